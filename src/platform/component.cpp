@@ -65,7 +65,9 @@ void TComponent::SetDesigning(bool designing) {
     child->SetDesigning(designing);
 }
 
-void TComponent::SetLoading(bool loading) { SetStateFlag(csLoading, loading); }
+void TComponent::SetLoading(bool loading) {
+  SetStateFlag(csLoading, loading);
+}
 
 void TComponent::FreeNotification(TComponent *component) {
   if (!component || component == this)

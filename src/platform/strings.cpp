@@ -1,0 +1,99 @@
+#include "platform/strings.h"
+
+#include "platform/exception.h"
+
+#include <algorithm>
+
+namespace qm {
+
+namespace {
+unsigned char FoldAscii(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+}
+} // namespace
+
+bool CollatesBefore(const std::string &a, const std::string &b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    const unsigned char fa = FoldAscii(static_cast<unsigned char>(a[i]));
+    const unsigned char fb = FoldAscii(static_cast<unsigned char>(b[i]));
+    if (fa != fb)
+      return fa < fb;
+  }
+  if (a.size() != b.size())
+    return a.size() < b.size();
+  return a < b;
+}
+
+TStringList::Item &TStringList::at(int index) {
+  if (index < 0 || index >= Count())
+    throw Exception("List index out of bounds (" + std::to_string(index) + ")");
+  return items_[std::size_t(index)];
+}
+
+const TStringList::Item &TStringList::at(int index) const {
+  return const_cast<TStringList *>(this)->at(index);
+}
+
+void TStringList::SetString(int index, const std::string &text) {
+  if (!sorted_) {
+    at(index).text = text;
+    return;
+  }
+  TObject *object = Objects(index);
+  Delete(index);
+  AddObject(text, object);
+}
+
+int TStringList::AddObject(const std::string &text, TObject *object) {
+  auto position = items_.end();
+  if (sorted_)
+    position = std::upper_bound(
+        items_.begin(), items_.end(), text,
+        [](const std::string &t, const Item &item) { return CollatesBefore(t, item.text); });
+  position = items_.insert(position, Item{text, object});
+  return int(position - items_.begin());
+}
+
+void TStringList::InsertObject(int index, const std::string &text, TObject *object) {
+  if (sorted_) {
+    AddObject(text, object);
+    return;
+  }
+  if (index < 0 || index > Count())
+    throw Exception("List index out of bounds (" + std::to_string(index) + ")");
+  items_.insert(items_.begin() + index, Item{text, object});
+}
+
+void TStringList::Delete(int index) {
+  at(index);
+  items_.erase(items_.begin() + index);
+}
+
+void TStringList::Assign(const TStringList &other) {
+  if (&other == this)
+    return;
+  items_ = other.items_;
+  if (sorted_ && !other.sorted_)
+    SortItems();
+}
+
+int TStringList::IndexOf(const std::string &text) const {
+  for (std::size_t i = 0; i < items_.size(); ++i)
+    if (items_[i].text == text)
+      return int(i);
+  return -1;
+}
+
+void TStringList::SortItems() {
+  std::stable_sort(items_.begin(), items_.end(),
+                   [](const Item &a, const Item &b) { return CollatesBefore(a.text, b.text); });
+}
+
+void TStringList::SetSorted(bool sorted) {
+  if (sorted && !sorted_)
+    SortItems();
+  sorted_ = sorted;
+}
+
+} // namespace qm

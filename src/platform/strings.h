@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/object.h"
+
+#include <string>
+#include <vector>
+
+namespace qm {
+
+// Orders texts as the sorted lists and list boxes do: ASCII letters without regard to case,
+// ties broken by the bytes, so that the order is total and repeatable.
+bool CollatesBefore(const std::string &a, const std::string &b);
+
+// A list of texts, each with one attached object reference (not owned).
+class TStringList : public TObject {
+public:
+  TStringList() = default;
+
+  int Count() const { return int(items_.size()); }
+  const std::string &Strings(int index) const { return at(index).text; }
+  void SetString(int index, const std::string &text);
+  TObject *Objects(int index) const { return at(index).object; }
+  void SetObject(int index, TObject *object) { at(index).object = object; }
+
+  // Appends, or in a sorted list inserts after every item that does not collate after it;
+  // returns the index the item landed at.
+  int Add(const std::string &text) { return AddObject(text, nullptr); }
+  int AddObject(const std::string &text, TObject *object);
+  // Insert at a position is for unsorted lists; a sorted list keeps its order and adds instead.
+  void Insert(int index, const std::string &text) { InsertObject(index, text, nullptr); }
+  void InsertObject(int index, const std::string &text, TObject *object);
+  void Delete(int index);
+  void Clear() { items_.clear(); }
+  // Copies texts and objects; keeps this list's sorted setting (and sorts when it is on).
+  void Assign(const TStringList &other);
+
+  // Exact (case-sensitive) search; -1 when absent.
+  int IndexOf(const std::string &text) const;
+
+  bool Sorted() const { return sorted_; }
+  void SetSorted(bool sorted);
+
+private:
+  struct Item {
+    std::string text;
+    TObject *object = nullptr;
+  };
+  Item &at(int index);
+  const Item &at(int index) const;
+  void SortItems();
+
+  std::vector<Item> items_;
+  bool sorted_ = false;
+};
+
+} // namespace qm

@@ -1,0 +1,182 @@
+#include "platform/thread.h"
+
+#include "platform/debug.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <chrono>
+#include <deque>
+#include <exception>
+
+namespace qm {
+
+namespace {
+
+struct HandOver {
+  const std::function<void()> *fn;
+  std::exception_ptr error;
+  bool done = false;
+};
+
+// The hand-overs waiting for the user-interface thread. One condition variable carries every
+// change a waiter cares about: a hand-over queued, one done, a thread ended.
+struct HandOverQueue {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<HandOver *> pending;
+};
+
+HandOverQueue &Queue() {
+  static HandOverQueue queue;
+  return queue;
+}
+
+std::thread::id FirstAskingThread() {
+  static const std::thread::id id = std::this_thread::get_id();
+  return id;
+}
+
+void WakeEventLoop() {
+  if (QCoreApplication *app = QCoreApplication::instance())
+    QMetaObject::invokeMethod(
+        app, [] { CheckSynchronize(); }, Qt::QueuedConnection);
+}
+
+} // namespace
+
+void Sleep(unsigned milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+bool IsUserInterfaceThread() {
+  if (QCoreApplication *app = QCoreApplication::instance())
+    return QThread::currentThread() == app->thread();
+  return std::this_thread::get_id() == FirstAskingThread();
+}
+
+bool CheckSynchronize() {
+  if (!IsUserInterfaceThread())
+    return false;
+  HandOverQueue &queue = Queue();
+  bool ran = false;
+  for (;;) {
+    HandOver *handOver = nullptr;
+    {
+      std::lock_guard lock(queue.mutex);
+      if (queue.pending.empty())
+        break;
+      handOver = queue.pending.front();
+      queue.pending.pop_front();
+    }
+    try {
+      (*handOver->fn)();
+    } catch (...) {
+      handOver->error = std::current_exception();
+    }
+    {
+      std::lock_guard lock(queue.mutex);
+      handOver->done = true;
+    }
+    queue.changed.notify_all();
+    ran = true;
+  }
+  return ran;
+}
+
+void TThread::Synchronize(const std::function<void()> &fn) {
+  if (IsUserInterfaceThread()) {
+    fn();
+    return;
+  }
+  HandOverQueue &queue = Queue();
+  HandOver handOver{&fn, nullptr, false};
+  {
+    std::lock_guard lock(queue.mutex);
+    queue.pending.push_back(&handOver);
+  }
+  queue.changed.notify_all();
+  WakeEventLoop();
+  {
+    std::unique_lock lock(queue.mutex);
+    queue.changed.wait(lock, [&] { return handOver.done; });
+  }
+  if (handOver.error)
+    std::rethrow_exception(handOver.error);
+}
+
+TThread::TThread() = default;
+
+TThread::~TThread() {
+  TerminateAndWait();
+}
+
+void TThread::Resume() {
+  if (!started_) {
+    started_ = true;
+    thread_ = std::thread(&TThread::Run, this);
+    return;
+  }
+  {
+    std::lock_guard lock(wakeMutex_);
+    wakePending_ = true;
+  }
+  wakeCondition_.notify_all();
+}
+
+void TThread::Terminate() {
+  {
+    std::lock_guard lock(wakeMutex_);
+    terminated_ = true;
+  }
+  wakeCondition_.notify_all();
+}
+
+void TThread::WaitFor() {
+  if (!started_ || !thread_.joinable() || thread_.get_id() == std::this_thread::get_id())
+    return;
+  if (IsUserInterfaceThread()) {
+    HandOverQueue &queue = Queue();
+    while (!finished_) {
+      CheckSynchronize();
+      std::unique_lock lock(queue.mutex);
+      queue.changed.wait_for(lock, std::chrono::milliseconds(50),
+                             [&] { return finished_ || !queue.pending.empty(); });
+    }
+  }
+  thread_.join();
+}
+
+void TThread::TerminateAndWait() {
+  Terminate();
+  WaitFor();
+}
+
+void TThread::SleepUntilWoken() {
+  std::unique_lock lock(wakeMutex_);
+  wakeCondition_.wait(lock, [&] { return wakePending_ || terminated_; });
+  wakePending_ = false;
+}
+
+void TThread::Pause(unsigned milliseconds) {
+  std::unique_lock lock(wakeMutex_);
+  wakeCondition_.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                          [&] { return terminated_.load(); });
+}
+
+void TThread::Run() {
+  try {
+    Execute();
+  } catch (const std::exception &error) {
+    OutputDebugString(std::string("Thread ended by an exception: ") + error.what());
+  } catch (...) {
+    OutputDebugString("Thread ended by an exception");
+  }
+  HandOverQueue &queue = Queue();
+  {
+    std::lock_guard lock(queue.mutex);
+    finished_ = true;
+  }
+  queue.changed.notify_all();
+}
+
+} // namespace qm

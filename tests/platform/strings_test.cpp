@@ -1,0 +1,79 @@
+#include "platform/strings.h"
+
+#include "platform/exception.h"
+
+#include <gtest/gtest.h>
+
+namespace qm {
+namespace {
+
+std::vector<std::string> Texts(const TStringList &list) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < list.Count(); ++i)
+    texts.push_back(list.Strings(i));
+  return texts;
+}
+
+TEST(StringList, SortedInsertionOrder) {
+  struct Case {
+    std::vector<std::string> added;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {{"b", "a", "c"}, {"a", "b", "c"}},
+      {{"beta", "Alpha", "alpha", "ALPHA"}, {"ALPHA", "Alpha", "alpha", "beta"}},
+      {{"a", "A"}, {"A", "a"}},                         // ties broken by bytes
+      {{"ab", "a", "abc"}, {"a", "ab", "abc"}},         // prefixes first
+      {{"Zed", "_x", "zed"}, {"_x", "Zed", "zed"}},     // letters fold to lower case, after "_"
+      {{"\xC3\xA9", "e", "f"}, {"e", "f", "\xC3\xA9"}}, // bytes above 127 after ASCII
+  };
+  for (const Case &c : cases) {
+    TStringList list;
+    list.SetSorted(true);
+    for (const std::string &text : c.added)
+      list.Add(text);
+    EXPECT_EQ(Texts(list), c.expected);
+  }
+}
+
+TEST(StringList, EqualItemsLandAfterExistingOnesWithTheirObjects) {
+  TObject first, second;
+  TStringList list;
+  list.SetSorted(true);
+  EXPECT_EQ(list.AddObject("x", &first), 0);
+  EXPECT_EQ(list.AddObject("x", &second), 1);
+  EXPECT_EQ(list.AddObject("a", nullptr), 0);
+  EXPECT_EQ(list.Objects(1), &first);
+  EXPECT_EQ(list.Objects(2), &second);
+}
+
+TEST(StringList, UnsortedInsertDeleteAssign) {
+  TObject glyph;
+  TStringList list;
+  list.Add("one");
+  list.Add("three");
+  list.InsertObject(1, "two", &glyph);
+  list.Insert(0, "zero");
+  EXPECT_EQ(Texts(list), (std::vector<std::string>{"zero", "one", "two", "three"}));
+  list.Delete(0);
+  EXPECT_EQ(list.Objects(1), &glyph);
+  EXPECT_EQ(list.IndexOf("three"), 2);
+  EXPECT_EQ(list.IndexOf("THREE"), -1);
+
+  TStringList sorted;
+  sorted.SetSorted(true);
+  sorted.Assign(list);
+  EXPECT_EQ(Texts(sorted), (std::vector<std::string>{"one", "three", "two"}));
+  EXPECT_EQ(sorted.Objects(2), &glyph);
+}
+
+TEST(StringList, OutOfRangeIsAnErrorNotACrash) {
+  TStringList list;
+  list.Add("a");
+  EXPECT_THROW(list.Strings(1), Exception);
+  EXPECT_THROW(list.Delete(-1), Exception);
+  EXPECT_THROW(list.Insert(3, "x"), Exception);
+}
+
+} // namespace
+} // namespace qm
