@@ -1,6 +1,7 @@
 #include "platform/application.h"
 #include "platform/exception.h"
 #include "platform/thread.h"
+#include "support/pump.h"
 
 #include <gtest/gtest.h>
 
@@ -13,17 +14,7 @@
 namespace qm {
 namespace {
 
-// Pumps the user-interface thread until the condition holds; fails after a generous bound.
-template <typename Condition> bool PumpUntil(Condition condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline)
-      return false;
-    Application->ProcessMessages();
-    Sleep(1);
-  }
-  return true;
-}
+using test::PumpUntil;
 
 // A thread that runs a given body.
 class BodyThread : public TThread {
