@@ -1,24 +1,86 @@
 #include "platform/canvas.h"
 
-#include <QFontMetrics>
+#include "platform/bitmap.h"
+
+#include <QImage>
 #include <QPainter>
 
 namespace qm {
 
-TCanvas::TCanvas(QFont font) : font_(std::move(font)) {}
+namespace {
+QString FromBytes(const std::string &text) {
+  return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+} // namespace
 
-TCanvas::TCanvas(QPainter *painter) : painter_(painter), font_(painter->font()) {}
+TCanvas::TCanvas(QFont font) : font_(std::move(font)), metrics_(font_) {}
+
+TCanvas::TCanvas(QPainter *painter) : painter_(painter), font_(painter->font()), metrics_(font_) {}
+
+TCanvas::TCanvas(QImage *image)
+    : ownPainter_(std::make_unique<QPainter>(image)), painter_(ownPainter_.get()),
+      font_(painter_->font()), metrics_(font_) {}
+
+TCanvas::~TCanvas() = default;
+
+void TCanvas::SetPainter(QPainter *painter) {
+  painter_ = painter;
+  if (painter_)
+    painter_->setFont(font_);
+}
 
 void TCanvas::SetFont(const QFont &font) {
   font_ = font;
+  metrics_ = QFontMetrics(font_);
   if (painter_)
-    painter_->setFont(font);
+    painter_->setFont(font_);
 }
 
 int TCanvas::TextWidth(const std::string &text) const {
-  return QFontMetrics(font_).horizontalAdvance(QString::fromUtf8(text.data(), qsizetype(text.size())));
+  return metrics_.horizontalAdvance(FromBytes(text));
 }
 
-int TCanvas::TextHeight(const std::string &) const { return QFontMetrics(font_).height(); }
+int TCanvas::TextHeight(const std::string &) const {
+  return metrics_.height();
+}
+
+void TCanvas::FillRect(const QRect &rect) {
+  if (painter_)
+    painter_->fillRect(rect, brushColor_);
+}
+
+void TCanvas::TextOut(int x, int y, const std::string &text) {
+  if (!painter_)
+    return;
+  const QString shown = FromBytes(text);
+  painter_->fillRect(QRect(x, y, metrics_.horizontalAdvance(shown), metrics_.height()),
+                     brushColor_);
+  painter_->setPen(fontColor_);
+  painter_->drawText(x, y + metrics_.ascent(), shown);
+}
+
+void TCanvas::Draw(int x, int y, const TBitmap &bitmap) {
+  if (painter_)
+    painter_->drawImage(QPoint(x, y), bitmap.Image());
+}
+
+void TCanvas::BrushCopy(const QRect &dest, const TBitmap &bitmap, const QRect &source,
+                        const QColor &colour) {
+  if (!painter_)
+    return;
+  // Under the now transparent pixels the brush shows; the others are opaque.
+  painter_->fillRect(dest, brushColor_);
+  painter_->drawImage(dest, bitmap.TransparentImage(colour), source);
+}
+
+QColor TCanvas::Pixel(int x, int y) const {
+  if (!painter_ || !painter_->device() || painter_->device()->devType() != QInternal::Image)
+    return QColor();
+  const auto *image = static_cast<const QImage *>(painter_->device());
+  const QPoint at = painter_->deviceTransform().map(QPoint(x, y));
+  if (!image->valid(at))
+    return QColor();
+  return image->pixelColor(at);
+}
 
 } // namespace qm

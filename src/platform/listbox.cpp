@@ -1,0 +1,573 @@
+#include "platform/listbox.h"
+
+#include "platform/exception.h"
+#include "platform/strings.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+
+namespace qm {
+
+namespace {
+
+bool ItemTextBefore(const std::string &a, const std::string &b) {
+  return CollatesBefore(a, b);
+}
+
+// Binds a canvas to a painter for the length of a paint.
+class PaintingCanvas {
+public:
+  PaintingCanvas(TCanvas &canvas, QPainter &painter) : canvas_(canvas) {
+    canvas_.SetPainter(&painter);
+  }
+  ~PaintingCanvas() { canvas_.SetPainter(nullptr); }
+  PaintingCanvas(const PaintingCanvas &) = delete;
+  PaintingCanvas &operator=(const PaintingCanvas &) = delete;
+
+private:
+  TCanvas &canvas_;
+};
+
+} // namespace
+
+TCustomListBox::TCustomListBox(TComponent *owner, QWidget *parent)
+    : QAbstractScrollArea(parent), TControl(this, owner), canvas_(font()) {
+  setFocusPolicy(Qt::StrongFocus);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+  viewport()->setAcceptDrops(true);
+  verticalScrollBar()->setSingleStep(1);
+}
+
+TCustomListBox::~TCustomListBox() {
+  DestroyingControl();
+}
+
+// Items
+
+const TCustomListBox::Item &TCustomListBox::At(int index) const {
+  Settle();
+  if (index < 0 || index >= Count())
+    throw Exception("List index out of bounds (" + std::to_string(index) + ")");
+  return items_[std::size_t(index)];
+}
+
+TCustomListBox::Item &TCustomListBox::At(int index) {
+  return const_cast<Item &>(std::as_const(*this).At(index));
+}
+
+const std::string &TCustomListBox::Strings(int index) const {
+  return At(index).text;
+}
+
+TObject *TCustomListBox::Objects(int index) const {
+  return At(index).object;
+}
+
+void TCustomListBox::AddObject(const std::string &text, TObject *object) {
+  if (!sorted_) {
+    items_.push_back(Item{text, object});
+    settled_ = items_.size();
+  } else if (!ordered_) {
+    InsertAt(SortedPosition(text), Item{text, object});
+  } else {
+    // In order already (the common case of a sorted listing): no merge needed later.
+    const bool inPlace =
+        settled_ == items_.size() && (items_.empty() || !ItemTextBefore(text, items_.back().text));
+    items_.push_back(Item{text, object});
+    if (inPlace)
+      settled_ = items_.size();
+  }
+  ItemsChanged();
+}
+
+void TCustomListBox::InsertObject(int index, const std::string &text, TObject *object) {
+  Settle();
+  if (index < 0 || index > Count())
+    throw Exception("List index out of bounds (" + std::to_string(index) + ")");
+  InsertAt(std::size_t(index), Item{text, object});
+  if (sorted_ && !OrderHoldsAround(std::size_t(index)))
+    ordered_ = false;
+  ItemsChanged();
+}
+
+void TCustomListBox::Delete(int index) {
+  At(index);
+  items_.erase(items_.begin() + index);
+  settled_ = items_.size();
+  for (int *mark : {&current_, &anchor_}) {
+    if (*mark == index)
+      *mark = -1;
+    else if (*mark > index)
+      --*mark;
+  }
+  if (items_.size() <= 1)
+    ordered_ = true;
+  topIndex_ = TopIndex();
+  ItemsChanged();
+}
+
+void TCustomListBox::Clear() {
+  items_.clear();
+  settled_ = 0;
+  current_ = anchor_ = -1;
+  ordered_ = true;
+  topIndex_ = 0;
+  ItemsChanged();
+}
+
+int TCustomListBox::IndexOf(const std::string &text) const {
+  Settle();
+  const auto found = std::find_if(items_.begin(), items_.end(),
+                                  [&text](const Item &item) { return item.text == text; });
+  return found == items_.end() ? -1 : int(found - items_.begin());
+}
+
+void TCustomListBox::SetSorted(bool sorted) {
+  if (sorted == sorted_)
+    return;
+  if (sorted) {
+    // Everything waits to be sorted, in its present order, so equal texts keep it.
+    sorted_ = true;
+    ordered_ = true;
+    settled_ = 0;
+  } else {
+    Settle();
+    sorted_ = false;
+  }
+  ItemsChanged();
+}
+
+void TCustomListBox::Merge() const {
+  // The current and anchor items are marked so that their indexes follow them.
+  if (current_ >= 0)
+    items_[std::size_t(current_)].marks |= kCurrent;
+  if (anchor_ >= 0)
+    items_[std::size_t(anchor_)].marks |= kAnchor;
+  const auto before = [](const Item &a, const Item &b) { return ItemTextBefore(a.text, b.text); };
+  const auto middle = items_.begin() + std::ptrdiff_t(settled_);
+  // Stable sort and merge: equal texts stay in the order they were added, after older ones.
+  std::stable_sort(middle, items_.end(), before);
+  std::inplace_merge(items_.begin(), middle, items_.end(), before);
+  settled_ = items_.size();
+  if (current_ < 0 && anchor_ < 0)
+    return;
+  current_ = anchor_ = -1;
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    Item &item = items_[i];
+    if (item.marks & kCurrent)
+      current_ = int(i);
+    if (item.marks & kAnchor)
+      anchor_ = int(i);
+    item.marks &= std::uint8_t(~(kCurrent | kAnchor));
+  }
+}
+
+std::size_t TCustomListBox::SortedPosition(const std::string &text) const {
+  std::size_t low = 0;
+  std::size_t high = settled_;
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    if (ItemTextBefore(text, items_[middle].text))
+      high = middle;
+    else
+      low = middle + 1;
+  }
+  return low;
+}
+
+void TCustomListBox::InsertAt(std::size_t position, Item item) {
+  items_.insert(items_.begin() + std::ptrdiff_t(position), std::move(item));
+  settled_ = items_.size();
+  for (int *mark : {&current_, &anchor_})
+    if (*mark >= int(position))
+      ++*mark;
+}
+
+bool TCustomListBox::OrderHoldsAround(std::size_t position) const {
+  const std::string &text = items_[position].text;
+  return (position == 0 || !ItemTextBefore(text, items_[position - 1].text)) &&
+         (position + 1 == items_.size() || !ItemTextBefore(items_[position + 1].text, text));
+}
+
+// Selection
+
+int TCustomListBox::ItemIndex() const {
+  Settle();
+  return current_;
+}
+
+void TCustomListBox::SetItemIndex(int index) {
+  Settle();
+  current_ = index >= 0 && index < Count() ? index : -1;
+  MakeVisible(current_);
+  viewport()->update();
+}
+
+bool TCustomListBox::Selected(int index) const {
+  const Item &item = At(index);
+  return multiSelect_ ? (item.marks & kSelected) != 0 : index == current_;
+}
+
+void TCustomListBox::SetSelected(int index, bool selected) {
+  Item &item = At(index);
+  if (!multiSelect_) {
+    if (selected)
+      SetItemIndex(index);
+    else if (index == current_)
+      SetItemIndex(-1);
+    return;
+  }
+  if (selected)
+    item.marks |= kSelected;
+  else
+    item.marks &= std::uint8_t(~kSelected);
+  viewport()->update();
+}
+
+int TCustomListBox::SelCount() const {
+  if (!multiSelect_)
+    return current_ >= 0 ? 1 : 0;
+  return int(std::count_if(items_.begin(), items_.end(),
+                           [](const Item &item) { return (item.marks & kSelected) != 0; }));
+}
+
+void TCustomListBox::SetMultiSelect(bool multiSelect) {
+  if (multiSelect == multiSelect_)
+    return;
+  Settle();
+  // Only a selected current item stays selected across the change.
+  const bool currentSelected = current_ >= 0 && Selected(current_);
+  for (Item &item : items_)
+    item.marks &= std::uint8_t(~kSelected);
+  multiSelect_ = multiSelect;
+  if (!currentSelected)
+    current_ = -1;
+  else if (multiSelect_)
+    items_[std::size_t(current_)].marks |= kSelected;
+  anchor_ = current_;
+  viewport()->update();
+}
+
+void TCustomListBox::SelectOnly(int index) {
+  for (Item &item : items_)
+    item.marks &= std::uint8_t(~kSelected);
+  items_[std::size_t(index)].marks |= kSelected;
+}
+
+void TCustomListBox::SelectRange(int from, int to) {
+  for (int i = std::min(from, to); i <= std::max(from, to); ++i)
+    items_[std::size_t(i)].marks |= kSelected;
+}
+
+void TCustomListBox::ClickAt(int index, Qt::KeyboardModifiers modifiers) {
+  const bool shift = modifiers & Qt::ShiftModifier;
+  const bool control = modifiers & Qt::ControlModifier;
+  if (multiSelect_ && (!extendedSelect_ || (control && !shift))) {
+    items_[std::size_t(index)].marks ^= kSelected;
+    anchor_ = index;
+  } else if (multiSelect_ && shift) {
+    if (anchor_ < 0)
+      anchor_ = index;
+    if (!control)
+      for (Item &item : items_)
+        item.marks &= std::uint8_t(~kSelected);
+    SelectRange(anchor_, index);
+  } else if (multiSelect_) {
+    SelectOnly(index);
+    anchor_ = index;
+  }
+  current_ = index;
+  MakeVisible(index);
+  viewport()->update();
+}
+
+void TCustomListBox::MoveCurrent(int index, Qt::KeyboardModifiers modifiers) {
+  if (multiSelect_ && extendedSelect_ && !(modifiers & Qt::ControlModifier)) {
+    if (modifiers & Qt::ShiftModifier) {
+      if (anchor_ < 0)
+        anchor_ = current_ >= 0 ? current_ : index;
+      for (Item &item : items_)
+        item.marks &= std::uint8_t(~kSelected);
+      SelectRange(anchor_, index);
+    } else {
+      SelectOnly(index);
+      anchor_ = index;
+    }
+  }
+  current_ = index;
+  MakeVisible(index);
+  viewport()->update();
+}
+
+bool TCustomListBox::Navigate(QKeyEvent *event) {
+  Settle();
+  if (items_.empty())
+    return false;
+  const int page = std::max(1, RowsInView() - 1);
+  int target = current_;
+  switch (event->key()) {
+  case Qt::Key_Up:
+    target = current_ - 1;
+    break;
+  case Qt::Key_Down:
+    target = current_ + 1;
+    break;
+  case Qt::Key_PageUp:
+    target = current_ - page;
+    break;
+  case Qt::Key_PageDown:
+    target = std::max(current_, 0) + page;
+    break;
+  case Qt::Key_Home:
+    target = 0;
+    break;
+  case Qt::Key_End:
+    target = Count() - 1;
+    break;
+  case Qt::Key_Space:
+    if (!multiSelect_ || extendedSelect_ || current_ < 0)
+      return false;
+    items_[std::size_t(current_)].marks ^= kSelected;
+    viewport()->update();
+    Click();
+    return true;
+  default:
+    return false;
+  }
+  target = std::clamp(target, 0, Count() - 1);
+  const int before = current_;
+  MoveCurrent(target, event->modifiers());
+  // A multiple-selection box reports every move key; a single one only a new selection.
+  if (multiSelect_ || target != before)
+    Click();
+  return true;
+}
+
+// Geometry
+
+int TCustomListBox::RowsInView() const {
+  return std::max(1, viewport()->height() / itemHeight_);
+}
+
+int TCustomListBox::MaxTopIndex() const {
+  return std::max(0, Count() - RowsInView());
+}
+
+int TCustomListBox::TopIndex() const {
+  return std::clamp(topIndex_, 0, MaxTopIndex());
+}
+
+void TCustomListBox::SetTopIndex(int index) {
+  topIndex_ = std::clamp(index, 0, MaxTopIndex());
+  SyncScrollBar();
+  viewport()->update();
+}
+
+void TCustomListBox::SetItemHeight(int height) {
+  if (height < 1 || height == itemHeight_)
+    return;
+  itemHeight_ = height;
+  topIndex_ = TopIndex();
+  ItemsChanged();
+}
+
+int TCustomListBox::ItemAtPos(const QPoint &pos, bool existing) const {
+  if (!viewport()->rect().contains(pos))
+    return -1;
+  const int index = TopIndex() + pos.y() / itemHeight_;
+  if (index < Count())
+    return index;
+  return existing ? -1 : Count();
+}
+
+QRect TCustomListBox::ItemRect(int index) const {
+  return QRect(0, (index - TopIndex()) * itemHeight_, viewport()->width(), itemHeight_);
+}
+
+void TCustomListBox::MakeVisible(int index) {
+  if (index < 0)
+    return;
+  const int top = TopIndex();
+  if (index < top)
+    SetTopIndex(index);
+  else if (index >= top + RowsInView())
+    SetTopIndex(index - RowsInView() + 1);
+}
+
+// Updates and window
+
+void TCustomListBox::BeginUpdate() {
+  ++updateCount_;
+}
+
+void TCustomListBox::EndUpdate() {
+  if (updateCount_ > 0 && --updateCount_ == 0)
+    Refresh();
+}
+
+void TCustomListBox::ItemsChanged() {
+  // One refresh for any number of changes in a row, after them.
+  if (updateCount_ > 0 || refreshPending_)
+    return;
+  refreshPending_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (refreshPending_ && updateCount_ == 0)
+          Refresh();
+      },
+      Qt::QueuedConnection);
+}
+
+void TCustomListBox::Refresh() {
+  refreshPending_ = false;
+  SyncScrollBar();
+  viewport()->update();
+}
+
+void TCustomListBox::SyncScrollBar() {
+  syncing_ = true;
+  QScrollBar *bar = verticalScrollBar();
+  bar->setRange(0, MaxTopIndex());
+  bar->setPageStep(RowsInView());
+  bar->setValue(TopIndex());
+  syncing_ = false;
+}
+
+void TCustomListBox::HandleNeeded() {
+  if (handleAllocated_)
+    return;
+  handleAllocated_ = true;
+  CreateWnd();
+}
+
+// Drawing
+
+void TCustomListBox::DrawItem(int index, const QRect &rect, TOwnerDrawState) {
+  canvas_.FillRect(rect);
+  canvas_.TextOut(rect.x() + 2, rect.y(), Strings(index));
+}
+
+void TCustomListBox::paintEvent(QPaintEvent *event) {
+  if (updateCount_ > 0)
+    return;
+  Settle();
+  QPainter painter(viewport());
+  const PaintingCanvas bound(canvas_, painter);
+  const QPalette &colours = palette();
+  const QRect area = event->rect();
+  const int top = TopIndex();
+  const int first = top + std::max(0, area.top()) / itemHeight_;
+  const int last = std::min(Count() - 1, top + area.bottom() / itemHeight_);
+  for (int i = first; i <= last; ++i) {
+    TOwnerDrawState state = 0;
+    if (Selected(i))
+      state |= odSelected;
+    if (i == current_ && hasFocus())
+      state |= odFocused;
+    const bool highlight = state & odSelected;
+    canvas_.SetBrushColor(colours.color(highlight ? QPalette::Highlight : QPalette::Base));
+    canvas_.SetFontColor(colours.color(highlight ? QPalette::HighlightedText : QPalette::Text));
+    const QRect rect = ItemRect(i);
+    DrawItem(i, rect, state);
+    if (state & odFocused) {
+      painter.setPen(QPen(canvas_.FontColor(), 1, Qt::DotLine));
+      painter.setBrush(Qt::NoBrush);
+      painter.drawRect(rect.adjusted(0, 0, -1, -1));
+    }
+  }
+  // The rest of the area, below the last item.
+  const int below = last >= first ? ItemRect(last).y() + itemHeight_ : area.top();
+  if (below <= area.bottom())
+    painter.fillRect(QRect(area.left(), below, area.width(), area.bottom() - below + 1),
+                     colours.color(QPalette::Base));
+}
+
+// Input
+
+void TCustomListBox::mousePressEvent(QMouseEvent *event) {
+  if (event->button() != Qt::LeftButton) {
+    QAbstractScrollArea::mousePressEvent(event);
+    return;
+  }
+  const int index = ItemAtPos(event->position().toPoint(), true);
+  if (index < 0)
+    return;
+  Settle();
+  ClickAt(index, event->modifiers());
+  Click();
+}
+
+void TCustomListBox::mouseDoubleClickEvent(QMouseEvent *event) {
+  // The second press of a double click selects like the first.
+  mousePressEvent(event);
+  if (event->button() == Qt::LeftButton)
+    DblClick();
+}
+
+void TCustomListBox::keyPressEvent(QKeyEvent *event) {
+  RouteKeyPress(event, [this](QKeyEvent *key) {
+    if (!Navigate(key))
+      QAbstractScrollArea::keyPressEvent(key);
+  });
+}
+
+void TCustomListBox::dragEnterEvent(QDragEnterEvent *event) {
+  RouteDragMove(event, TDragState::dsDragEnter);
+}
+
+void TCustomListBox::dragMoveEvent(QDragMoveEvent *event) {
+  RouteDragMove(event, TDragState::dsDragMove);
+}
+
+void TCustomListBox::dragLeaveEvent(QDragLeaveEvent *) {
+  RouteDragLeave();
+}
+
+void TCustomListBox::focusInEvent(QFocusEvent *event) {
+  QAbstractScrollArea::focusInEvent(event);
+  viewport()->update();
+}
+
+void TCustomListBox::focusOutEvent(QFocusEvent *event) {
+  QAbstractScrollArea::focusOutEvent(event);
+  viewport()->update();
+}
+
+// Qt's side
+
+bool TCustomListBox::event(QEvent *event) {
+  const bool handled = QAbstractScrollArea::event(event);
+  if (event->type() == QEvent::Polish)
+    HandleNeeded();
+  return handled;
+}
+
+void TCustomListBox::changeEvent(QEvent *event) {
+  if (event->type() == QEvent::FontChange)
+    canvas_.SetFont(font());
+  QAbstractScrollArea::changeEvent(event);
+  RouteChange(event);
+}
+
+void TCustomListBox::resizeEvent(QResizeEvent *event) {
+  QAbstractScrollArea::resizeEvent(event);
+  topIndex_ = TopIndex();
+  if (!syncing_)
+    SyncScrollBar();
+}
+
+void TCustomListBox::scrollContentsBy(int, int) {
+  if (syncing_)
+    return;
+  topIndex_ = std::clamp(verticalScrollBar()->value(), 0, MaxTopIndex());
+  viewport()->update();
+}
+
+} // namespace qm

@@ -1,0 +1,165 @@
+#pragma once
+
+#include "platform/canvas.h"
+#include "platform/control.h"
+
+#include <QAbstractScrollArea>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qm {
+
+// Item states handed to DrawItem, combined in a TOwnerDrawState.
+enum TOwnerDrawStateFlag : std::uint8_t {
+  odSelected = 1 << 0,
+  odFocused = 1 << 1, // the current item of a list box that has the focus
+};
+using TOwnerDrawState = std::uint8_t;
+
+// A list box that draws its items itself, all of one height: each item is a text and one
+// object reference (not owned), kept in one vector; only the rows in view are drawn.
+//
+// Sorted lists order the whole text by CollatesBefore; an added text lands after the items
+// equal to it. Sorted adds are appended and merged into place at the next read of the items,
+// so that filling a large list costs O(n log n) in all; Count does not wait for that.
+// Insert puts an item exactly where asked, also in a sorted list.
+//
+// Selection: without MultiSelect, ItemIndex is the selected item (-1: none). With it, each
+// item has its own selected state and ItemIndex is the current (focus) item, which need not be
+// selected; ExtendedSelect gives the click, shift-click and ctrl-click rules, without it a
+// click toggles an item. Selection and the current item stay with their items when others are
+// added or deleted.
+class TCustomListBox : public QAbstractScrollArea, public TControl {
+public:
+  explicit TCustomListBox(TComponent *owner = nullptr, QWidget *parent = nullptr);
+  ~TCustomListBox() override;
+
+  int Count() const { return int(items_.size()); }
+  const std::string &Strings(int index) const;
+  TObject *Objects(int index) const;
+  void Add(const std::string &text) { AddObject(text, nullptr); }
+  void AddObject(const std::string &text, TObject *object);
+  void Insert(int index, const std::string &text) { InsertObject(index, text, nullptr); }
+  void InsertObject(int index, const std::string &text, TObject *object);
+  void Delete(int index);
+  void Clear();
+  // Exact (case-sensitive) search; -1 when absent.
+  int IndexOf(const std::string &text) const;
+
+  bool Sorted() const { return sorted_; }
+  void SetSorted(bool sorted);
+
+  int ItemIndex() const;
+  // Makes the item current (and, without MultiSelect, selected) and scrolls it into view; an
+  // index outside the list means none.
+  void SetItemIndex(int index);
+  bool Selected(int index) const;
+  void SetSelected(int index, bool selected);
+  int SelCount() const;
+  bool MultiSelect() const { return multiSelect_; }
+  void SetMultiSelect(bool multiSelect);
+  bool ExtendedSelect() const { return extendedSelect_; }
+  void SetExtendedSelect(bool extendedSelect) { extendedSelect_ = extendedSelect; }
+
+  // The first item in view.
+  int TopIndex() const;
+  void SetTopIndex(int index);
+  int ItemHeight() const { return itemHeight_; }
+  // Heights below 1 are ignored.
+  void SetItemHeight(int height);
+  // The item at a point of the client area. A point outside the client area gives -1; one
+  // below the last item gives -1 when existing is true, Count otherwise.
+  int ItemAtPos(const QPoint &pos, bool existing) const;
+  // The item's rectangle in the client area (above or below it when out of view).
+  QRect ItemRect(int index) const;
+
+  // Between the outermost BeginUpdate and its EndUpdate nothing is painted and nothing is
+  // laid out; EndUpdate paints once.
+  void BeginUpdate();
+  void EndUpdate();
+
+  // The window is made when the box is first shown or rendered, or on demand; CreateWnd runs
+  // once, right after.
+  bool HandleAllocated() const { return handleAllocated_; }
+  void HandleNeeded();
+
+  // Draws during DrawItem; measures with the box's font at other times.
+  TCanvas *Canvas() { return &canvas_; }
+
+protected:
+  virtual void CreateWnd() {}
+  // Draws one item with Canvas(), whose brush and font colour are already those of the
+  // item's state. A rectangle's exclusive bottom is rect.y() + rect.height(). The default
+  // fills the rectangle and writes the text 2 pixels in.
+  virtual void DrawItem(int index, const QRect &rect, TOwnerDrawState state);
+
+  QWidget *ClientWidget() const override { return viewport(); }
+
+  bool event(QEvent *event) override;
+  void paintEvent(QPaintEvent *event) override;
+  void mousePressEvent(QMouseEvent *event) override;
+  void mouseDoubleClickEvent(QMouseEvent *event) override;
+  void keyPressEvent(QKeyEvent *event) override;
+  void dragEnterEvent(QDragEnterEvent *event) override;
+  void dragMoveEvent(QDragMoveEvent *event) override;
+  void dragLeaveEvent(QDragLeaveEvent *event) override;
+  void focusInEvent(QFocusEvent *event) override;
+  void focusOutEvent(QFocusEvent *event) override;
+  void changeEvent(QEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
+  void scrollContentsBy(int dx, int dy) override;
+
+private:
+  enum Mark : std::uint8_t { kSelected = 1 << 0, kCurrent = 1 << 1, kAnchor = 1 << 2 };
+  struct Item {
+    std::string text;
+    TObject *object = nullptr;
+    std::uint8_t marks = 0;
+  };
+
+  // Puts sorted adds that wait at the end into their places.
+  void Settle() const {
+    if (settled_ != items_.size())
+      Merge();
+  }
+  void Merge() const;
+  const Item &At(int index) const;
+  Item &At(int index);
+  // Where a sorted add lands in the settled items: after every item that does not collate
+  // after the text.
+  std::size_t SortedPosition(const std::string &text) const;
+  void InsertAt(std::size_t position, Item item);
+  bool OrderHoldsAround(std::size_t position) const;
+
+  void SelectOnly(int index);
+  void SelectRange(int from, int to);
+  void ClickAt(int index, Qt::KeyboardModifiers modifiers);
+  void MoveCurrent(int index, Qt::KeyboardModifiers modifiers);
+  bool Navigate(QKeyEvent *event);
+  void MakeVisible(int index);
+
+  int RowsInView() const;
+  int MaxTopIndex() const;
+  void ItemsChanged();
+  void Refresh();
+  void SyncScrollBar();
+
+  mutable std::vector<Item> items_;
+  mutable std::size_t settled_ = 0; // items_[0, settled_) are in place; the rest wait
+  mutable int current_ = -1;
+  mutable int anchor_ = -1; // where shift-click ranges start
+  bool sorted_ = false;
+  bool ordered_ = true; // the settled items of a sorted list are in order (no Insert broke it)
+  bool multiSelect_ = false;
+  bool extendedSelect_ = true;
+  int topIndex_ = 0;
+  int itemHeight_ = 16;
+  int updateCount_ = 0;
+  bool refreshPending_ = false;
+  bool syncing_ = false;
+  bool handleAllocated_ = false;
+  TCanvas canvas_;
+};
+
+} // namespace qm
