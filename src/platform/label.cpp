@@ -1,0 +1,42 @@
+#include "platform/label.h"
+
+#include <QEvent>
+
+namespace qm {
+
+TLabel::TLabel(TComponent *owner, QWidget *parent)
+    : QLabel(parent), TControl(this, owner), canvas_(font()) {
+  // Captions are names from outside (server paths): never markup.
+  setTextFormat(Qt::PlainText);
+}
+
+TLabel::~TLabel() {
+  DestroyingControl();
+}
+
+void TLabel::SetCaption(const std::string &caption) {
+  caption_ = caption;
+  setText(QString::fromUtf8(caption.data(), qsizetype(caption.size())));
+  FitToText();
+}
+
+void TLabel::SetAutoSize(bool autoSize) {
+  autoSize_ = autoSize;
+  FitToText();
+}
+
+void TLabel::FitToText() {
+  if (autoSize_)
+    resize(sizeHint());
+}
+
+void TLabel::changeEvent(QEvent *event) {
+  QLabel::changeEvent(event);
+  if (event->type() == QEvent::FontChange) {
+    canvas_.SetFont(font());
+    FitToText();
+  }
+  RouteChange(event);
+}
+
+} // namespace qm
