@@ -1,0 +1,54 @@
+#include "ftpclient/errors.h"
+
+#include <cerrno>
+#include <cstring>
+#include <iomanip>
+#include <sstream>
+
+namespace qm {
+
+namespace {
+constexpr char kSocketErrorPrefix[] = "Socket err "; // 11 characters: the number starts at 12
+constexpr int kNumberWidth = 8;                      // characters 12 to 19
+
+struct ErrnoMapping {
+  int Errno;
+  int Wsa;
+};
+
+// POSIX errno values and their Windows Sockets numbers.
+constexpr ErrnoMapping kErrnoMappings[] = {
+    {EINTR, 10004},       {EBADF, 10009},        {EACCES, 10013},      {EPERM, 10013},
+    {EFAULT, 10014},      {EINVAL, 10022},       {EMFILE, 10024},      {EWOULDBLOCK, 10035},
+    {EINPROGRESS, 10036}, {EALREADY, 10037},     {ENOTSOCK, 10038},    {EDESTADDRREQ, 10039},
+    {EMSGSIZE, 10040},    {EPROTOTYPE, 10041},   {ENOPROTOOPT, 10042}, {EPROTONOSUPPORT, 10043},
+    {EOPNOTSUPP, 10045},  {EAFNOSUPPORT, 10047}, {EADDRINUSE, 10048},  {EADDRNOTAVAIL, 10049},
+    {ENETDOWN, 10050},    {ENETUNREACH, 10051},  {ENETRESET, 10052},   {ECONNABORTED, 10053},
+    {ECONNRESET, 10054},  {EPIPE, 10054},        {ENOBUFS, 10055},     {EISCONN, 10056},
+    {ENOTCONN, 10057},    {ESHUTDOWN, 10058},    {ETIMEDOUT, 10060},   {ECONNREFUSED, 10061},
+    {ELOOP, 10062},       {ENAMETOOLONG, 10063}, {EHOSTDOWN, 10064},   {EHOSTUNREACH, 10065},
+};
+} // namespace
+
+EFTPSocketError::EFTPSocketError(int number, const std::string &reason, const std::string &address)
+    : EFTPError(SocketErrorMessage(number, reason, address)), FNumber(number) {}
+
+int SocketErrorNumber(int errnoValue) {
+  for (const ErrnoMapping &mapping : kErrnoMappings)
+    if (mapping.Errno == errnoValue)
+      return mapping.Wsa;
+  return wsa::kSystemCallFailure;
+}
+
+std::string SocketErrorMessage(int number, const std::string &reason, const std::string &address) {
+  std::ostringstream text;
+  text << kSocketErrorPrefix << std::setw(kNumberWidth) << number << ' ' << reason << " ("
+       << address << ')';
+  return text.str();
+}
+
+EFTPSocketError SocketErrorFromErrno(int errnoValue, const std::string &address) {
+  return EFTPSocketError(SocketErrorNumber(errnoValue), std::strerror(errnoValue), address);
+}
+
+} // namespace qm

@@ -1,0 +1,374 @@
+#include "ftpclient/ftpclient.h"
+
+#include "ftpclient/address.h"
+#include "ftpclient/dataconnection.h"
+#include "ftpclient/linereader.h"
+#include "ftpclient/reply.h"
+#include "ftpclient/socket.h"
+
+#include <exception>
+
+namespace qm {
+
+namespace {
+
+// RFC 959 does not bound a reply line; 8 KiB holds any path a server will name.
+constexpr std::size_t kMaxReplyLineBytes = 8 * 1024;
+// A few preliminary replies ("120 ready in 1 minute") may precede the real one; an endless
+// stream of them is a broken server.
+constexpr int kMaxPreliminaryReplies = 8;
+constexpr int kServiceClosing = 421;
+
+// A CR or LF would end the command early and let the rest of a name run as a second command.
+void RequireSafeArgument(const std::string &value, const char *what) {
+  if (value.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
+    throw EFTPError(std::string(what) +
+                    " holds a carriage return, line feed or NUL byte; nothing was sent");
+}
+
+const char *StateName(int state) {
+  static const char *const kNames[] = {"disconnected", "connected", "logged in"};
+  return kNames[state];
+}
+
+std::string WithArgument(const char *verb, const std::string &argument) {
+  return std::string(verb) + ' ' + argument;
+}
+
+[[noreturn]] void Refused(const FTPReply &reply) {
+  throw EFTPReplyError(reply.Code, reply.Text());
+}
+
+void Expect(const FTPReply &reply, int expectedClass) {
+  if (reply.Class() != expectedClass)
+    Refused(reply);
+}
+
+} // namespace
+
+TFTPClient::TFTPClient() = default;
+
+TFTPClient::~TFTPClient() {
+  CloseConnection();
+}
+
+void TFTPClient::SetHost(const std::string &host) {
+  std::lock_guard lock(FSettingsLock);
+  FHost = host;
+}
+
+std::string TFTPClient::Host() const {
+  std::lock_guard lock(FSettingsLock);
+  return FHost;
+}
+
+void TFTPClient::SetUsername(const std::string &username) {
+  std::lock_guard lock(FSettingsLock);
+  FUsername = username;
+}
+
+std::string TFTPClient::Username() const {
+  std::lock_guard lock(FSettingsLock);
+  return FUsername;
+}
+
+void TFTPClient::SetPassword(const std::string &password) {
+  std::lock_guard lock(FSettingsLock);
+  FPassword = password;
+}
+
+std::string TFTPClient::Password() const {
+  std::lock_guard lock(FSettingsLock);
+  return FPassword;
+}
+
+void TFTPClient::SetTransferType(TFTPTransferType type) {
+  FTransferType = type;
+  if (Connected())
+    ApplyTransferType();
+}
+
+void TFTPClient::ChangeState(State next) {
+  const State previous = FState.load();
+  if (previous == next)
+    return;
+  AddTrace(std::string("* ") + StateName(static_cast<int>(previous)) + " -> " +
+           StateName(static_cast<int>(next)));
+  if (next == State::Disconnected)
+    FQuirks = Quirks();
+  FState = next;
+}
+
+void TFTPClient::LearnEpsvRefused() {
+  FQuirks.EpsvRefused = true;
+  AddTrace("* EPSV refused: PASV from now on");
+}
+
+void TFTPClient::LearnUtf8On() {
+  FQuirks.Utf8On = true;
+  AddTrace("* UTF8 on");
+}
+
+void TFTPClient::CloseConnection() {
+  FControlReader.reset();
+  FControl.reset();
+  ChangeState(State::Disconnected);
+}
+
+void TFTPClient::RequireLoggedIn() const {
+  if (!Connected())
+    throw EFTPError("Not connected");
+}
+
+void TFTPClient::Connect() {
+  if (FState.load() != State::Disconnected)
+    throw EFTPError("Already connected");
+  const std::string username = Username();
+  const std::string password = Password();
+  RequireSafeArgument(username, "The user name");
+  RequireSafeArgument(password, "The password");
+  const HostPort target = ParseHostPort(Host());
+  try {
+    FControl = ConnectFirst(Resolve(target), FConnectTimeout);
+    FControlReader = std::make_unique<LineReader>(*FControl);
+    ChangeState(State::Open);
+    Expect(ReadFinalReply(), 2); // the greeting
+    Login(username, password);
+    NegotiateFeatures();
+    ApplyTransferType();
+    ChangeState(State::LoggedIn);
+  } catch (...) {
+    CloseConnection();
+    throw;
+  }
+}
+
+void TFTPClient::Login(const std::string &username, const std::string &password) {
+  FTPReply reply = Exchange(WithArgument("USER", username));
+  if (reply.Class() == 3) {
+    SendCommand(WithArgument("PASS", password), "PASS ****");
+    reply = ReadFinalReply();
+  }
+  Expect(reply, 2);
+}
+
+void TFTPClient::NegotiateFeatures() {
+  // Servers without FEAT refuse it; that only means no extras.
+  const FTPReply features = Exchange("FEAT");
+  if (features.Class() == 2 && ListsFeature(features, "UTF8") &&
+      Exchange("OPTS UTF8 ON").Class() == 2)
+    LearnUtf8On();
+}
+
+void TFTPClient::ApplyTransferType() {
+  Command(FTransferType == TFTPTransferType::Binary ? "TYPE I" : "TYPE A", 2);
+}
+
+void TFTPClient::Quit() {
+  if (FState.load() != State::Disconnected) {
+    try {
+      Exchange("QUIT");
+    } catch (const EFTPError &) {
+      // The connection closes below either way.
+    }
+  }
+  CloseConnection();
+}
+
+void TFTPClient::Disconnect() {
+  CloseConnection();
+}
+
+void TFTPClient::SendCommand(const std::string &line, const std::string &traced) {
+  AddTrace("> " + traced);
+  // One write per command: a command in pieces can wait out a delayed acknowledgement.
+  const std::string wire = line + "\r\n";
+  try {
+    FControl->WriteAll(wire.data(), wire.size(), Clock::now() + FReadTimeout);
+  } catch (const EFTPError &) {
+    CloseConnection();
+    throw;
+  }
+}
+
+FTPReply TFTPClient::ReadReply() {
+  try {
+    const Deadline deadline = Clock::now() + FReadTimeout;
+    ReplyAssembler assembler;
+    std::string line;
+    for (;;) {
+      switch (FControlReader->ReadLine(line, kMaxReplyLineBytes, deadline)) {
+      case LineReader::Result::End:
+        throw EFTPSocketError(wsa::kConnectionReset, "Connection closed by the server",
+                              FControl->PeerText());
+      case LineReader::Result::TooLong:
+        throw EFTPProtocolError("Reply line longer than " + std::to_string(kMaxReplyLineBytes) +
+                                " bytes (" + FControl->PeerText() + ")");
+      case LineReader::Result::Line:
+        break;
+      }
+      if (assembler.Add(std::move(line)))
+        break;
+    }
+    FTPReply reply = assembler.Take();
+    AddTrace("< " + std::to_string(reply.Code));
+    if (reply.Code == kServiceClosing)
+      CloseConnection();
+    return reply;
+  } catch (const EFTPError &) {
+    CloseConnection();
+    throw;
+  }
+}
+
+FTPReply TFTPClient::ReadFinalReply() {
+  for (int preliminary = 0;; ++preliminary) {
+    FTPReply reply = ReadReply();
+    if (reply.Class() != 1)
+      return reply;
+    if (preliminary == kMaxPreliminaryReplies) {
+      CloseConnection();
+      throw EFTPProtocolError("More than " + std::to_string(kMaxPreliminaryReplies) +
+                              " preliminary replies");
+    }
+  }
+}
+
+FTPReply TFTPClient::Exchange(const std::string &line) {
+  if (!FControl)
+    throw EFTPError("Not connected");
+  SendCommand(line, line);
+  return ReadFinalReply();
+}
+
+FTPReply TFTPClient::Command(const std::string &line, int expectedClass) {
+  FTPReply reply = Exchange(line);
+  Expect(reply, expectedClass);
+  return reply;
+}
+
+std::string TFTPClient::RetrieveCurrentDir() {
+  RequireLoggedIn();
+  return ParseQuotedPath(Command("PWD", 2));
+}
+
+void TFTPClient::ChangeDir(const std::string &path) {
+  RequireSafeArgument(path, "The directory name");
+  RequireLoggedIn();
+  Command(WithArgument("CWD", path), 2);
+}
+
+void TFTPClient::ChangeDirUp() {
+  RequireLoggedIn();
+  Command("CDUP", 2);
+}
+
+void TFTPClient::MakeDir(const std::string &name) {
+  RequireSafeArgument(name, "The directory name");
+  RequireLoggedIn();
+  Command(WithArgument("MKD", name), 2);
+}
+
+void TFTPClient::RemoveDir(const std::string &path) {
+  RequireSafeArgument(path, "The directory name");
+  RequireLoggedIn();
+  Command(WithArgument("RMD", path), 2);
+}
+
+void TFTPClient::Delete(const std::string &name) {
+  RequireSafeArgument(name, "The file name");
+  RequireLoggedIn();
+  Command(WithArgument("DELE", name), 2);
+}
+
+void TFTPClient::Rename(const std::string &from, const std::string &to) {
+  RequireSafeArgument(from, "The old name");
+  RequireSafeArgument(to, "The new name");
+  RequireLoggedIn();
+  Command(WithArgument("RNFR", from), 3);
+  Command(WithArgument("RNTO", to), 2);
+}
+
+std::int64_t TFTPClient::Size(const std::string &name) {
+  RequireSafeArgument(name, "The file name");
+  RequireLoggedIn();
+  return ParseSizeReply(Command(WithArgument("SIZE", name), 2));
+}
+
+void TFTPClient::Noop() {
+  RequireLoggedIn();
+  Command("NOOP", 2);
+}
+
+std::unique_ptr<DataConnection> TFTPClient::OpenDataConnection() {
+  std::uint16_t port = 0;
+  if (!FQuirks.EpsvRefused) {
+    const FTPReply reply = Exchange("EPSV");
+    if (reply.Class() == 2)
+      port = ParseEpsvPort(reply);
+    else if (reply.Class() == 5)
+      LearnEpsvRefused();
+    else
+      Refused(reply);
+  }
+  if (FQuirks.EpsvRefused) {
+    const PasvTarget target = ParsePasvReply(Command("PASV", 2));
+    if (target.Host != FControl->Peer().HostText())
+      AddTrace("* PASV named " + target.Host + "; connecting to the control peer instead");
+    port = target.Port;
+  }
+  return DataConnection::Open(FControl->Peer(), port, FConnectTimeout);
+}
+
+void TFTPClient::List(std::vector<std::string> &lines, const std::string &specifier, bool details) {
+  RequireSafeArgument(specifier, "The listing specifier");
+  RequireLoggedIn();
+  lines.clear();
+  std::unique_ptr<DataConnection> data = OpenDataConnection();
+  const char *verb = details ? "LIST" : "NLST";
+  const std::string command = specifier.empty() ? verb : WithArgument(verb, specifier);
+  SendCommand(command, command);
+  FTPReply reply = ReadReply();
+  if (reply.Class() > 2)
+    Refused(reply);
+  std::exception_ptr dataFailure;
+  try {
+    data->ReadLines(lines, FReadTimeout);
+  } catch (const EFTPSocketError &error) {
+    if (error.ErrorNumber() == wsa::kTimedOut) {
+      // What the server would still send is unknown: the next login starts afresh.
+      CloseConnection();
+      throw;
+    }
+    dataFailure = std::current_exception();
+  } catch (const EFTPError &) {
+    dataFailure = std::current_exception();
+  }
+  data.reset(); // a server still sending learns here that the transfer was abandoned
+  if (reply.Class() == 1)
+    reply = ReadFinalReply();
+  // The server's own account of a broken transfer ("426 Transfer aborted") says more than
+  // the socket's.
+  Expect(reply, 2);
+  if (dataFailure)
+    std::rethrow_exception(dataFailure);
+}
+
+std::vector<std::string> TFTPClient::Trace() const {
+  std::lock_guard lock(FTraceLock);
+  return FTrace;
+}
+
+void TFTPClient::ClearTrace() {
+  std::lock_guard lock(FTraceLock);
+  FTrace.clear();
+}
+
+void TFTPClient::AddTrace(std::string line) {
+  if (!FTraceEnabled.load())
+    return;
+  std::lock_guard lock(FTraceLock);
+  FTrace.push_back(std::move(line));
+}
+
+} // namespace qm

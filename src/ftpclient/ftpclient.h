@@ -1,0 +1,143 @@
+#pragma once
+
+// An FTP client over POSIX sockets: RFC 959 commands and replies, RFC 2428 extended passive
+// mode with a fall-back to PASV, RFC 2389 FEAT and the UTF8 option, IPv4 and IPv6.
+//
+// Thread contract: one worker thread makes every blocking call (Connect ... List, the setters,
+// Disconnect). Connected(), Host(), Username(), Password() and the trace may be read from any
+// other thread at any time.
+
+#include "ftpclient/errors.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace qm {
+
+class DataConnection;
+class LineReader;
+class Socket;
+struct FTPReply;
+
+// Ordinal 0 is binary: servers refuse SIZE in ASCII mode.
+enum class TFTPTransferType : std::uint8_t { Binary = 0, Ascii = 1 };
+
+class TFTPClient {
+public:
+  TFTPClient();
+  ~TFTPClient();
+  TFTPClient(const TFTPClient &) = delete;
+  TFTPClient &operator=(const TFTPClient &) = delete;
+
+  // Used by the next Connect. The host is "name", "name:port", an IPv4 or IPv6 address,
+  // or "[IPv6]:port"; the port is 21 unless given.
+  void SetHost(const std::string &host);
+  std::string Host() const;
+  void SetUsername(const std::string &username);
+  std::string Username() const;
+  void SetPassword(const std::string &password);
+  std::string Password() const;
+
+  // Stored for the next login, and sent at once while logged in.
+  void SetTransferType(TFTPTransferType type);
+  TFTPTransferType TransferType() const { return FTransferType; }
+
+  // Bounds on making a connection, and on every reply and every read of a transfer.
+  void SetConnectTimeout(std::chrono::milliseconds timeout) { FConnectTimeout = timeout; }
+  void SetReadTimeout(std::chrono::milliseconds timeout) { FReadTimeout = timeout; }
+  static constexpr std::chrono::milliseconds kDefaultConnectTimeout{30'000};
+  static constexpr std::chrono::milliseconds kDefaultReadTimeout{30'000};
+
+  // True exactly while connected and logged in. A time-out, a dropped connection or a broken
+  // reply closes the connection, so this then answers false and the next Connect starts anew.
+  bool Connected() const { return FState.load() == State::LoggedIn; }
+  // What this connection's server has taught the client (worker thread).
+  bool EpsvRefused() const { return FQuirks.EpsvRefused; }
+  bool Utf8On() const { return FQuirks.Utf8On; }
+
+  // Connects to the host (trying each of its addresses in order) and logs in with the user
+  // name and password; then asks FEAT and sends OPTS UTF8 ON when the server lists UTF8, and
+  // sets the transfer type. Throws EFTPSocketError when the server cannot be reached,
+  // EFTPReplyError when it refuses the login; the client is then disconnected.
+  void Connect();
+  // Logs out (QUIT) and closes the connection; never throws.
+  void Quit();
+  // Closes the connection at once, without a word to the server.
+  void Disconnect();
+
+  // Each of these needs a login and throws EFTPReplyError with the server's text when the
+  // server refuses. A name holding CR, LF or NUL is refused before anything is sent.
+  std::string RetrieveCurrentDir();
+  void ChangeDir(const std::string &path);
+  void ChangeDirUp();
+  void MakeDir(const std::string &name);
+  void RemoveDir(const std::string &path);
+  void Delete(const std::string &name);
+  void Rename(const std::string &from, const std::string &to);
+  std::int64_t Size(const std::string &name);
+  void Noop();
+  // LIST (details) or NLST, with the specifier as argument when it is not empty: one raw line
+  // per entry in lines, in the server's order, line ends removed, bytes unchanged. The lines
+  // received before a failure stay in lines.
+  void List(std::vector<std::string> &lines, const std::string &specifier, bool details);
+
+  // The trace of commands sent ("> CWD /pub"), reply codes received ("< 250") and changes of
+  // state ("* connected -> logged in"). Off by default; the password shows as "****".
+  void SetTraceEnabled(bool enabled) { FTraceEnabled = enabled; }
+  std::vector<std::string> Trace() const;
+  void ClearTrace();
+
+private:
+  enum class State : std::uint8_t { Disconnected, Open, LoggedIn };
+
+  // The one place where the connection state changes; leaving a connection forgets what the
+  // server taught the client.
+  void ChangeState(State next);
+  void LearnEpsvRefused();
+  void LearnUtf8On();
+  void CloseConnection();
+  void RequireLoggedIn() const;
+
+  void Login(const std::string &username, const std::string &password);
+  void NegotiateFeatures();
+  void ApplyTransferType();
+  std::unique_ptr<DataConnection> OpenDataConnection();
+
+  // Control connection traffic. A failure of the connection or a broken reply closes it.
+  void SendCommand(const std::string &line, const std::string &traced);
+  FTPReply ReadReply();
+  FTPReply ReadFinalReply(); // past preliminary (1xx) replies
+  FTPReply Exchange(const std::string &line);
+  FTPReply Command(const std::string &line, int expectedClass);
+  void AddTrace(std::string line);
+
+  mutable std::mutex FSettingsLock; // guards FHost, FUsername, FPassword
+  std::string FHost;
+  std::string FUsername;
+  std::string FPassword;
+
+  std::atomic<State> FState{State::Disconnected};
+  TFTPTransferType FTransferType = TFTPTransferType::Binary;
+  std::chrono::milliseconds FConnectTimeout = kDefaultConnectTimeout;
+  std::chrono::milliseconds FReadTimeout = kDefaultReadTimeout;
+  std::unique_ptr<Socket> FControl;
+  std::unique_ptr<LineReader> FControlReader; // reads FControl
+
+  // What the server taught the client; lives as long as the connection.
+  struct Quirks {
+    bool EpsvRefused = false;
+    bool Utf8On = false;
+  };
+  Quirks FQuirks;
+
+  std::atomic<bool> FTraceEnabled{false};
+  mutable std::mutex FTraceLock; // guards FTrace
+  std::vector<std::string> FTrace;
+};
+
+} // namespace qm

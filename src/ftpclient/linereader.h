@@ -1,0 +1,36 @@
+#pragma once
+
+#include "ftpclient/stream.h"
+
+#include <string>
+#include <vector>
+
+namespace qm {
+
+// Splits what a stream delivers into lines. A line ends with LF; a CR right before the LF is
+// part of the line end. Every other byte is kept as sent.
+class LineReader {
+public:
+  enum class Result { Line, End, TooLong };
+
+  explicit LineReader(Stream &stream);
+
+  // The next line into line. End: the stream ended with nothing left over (a last line without
+  // a line end is still delivered first). TooLong: no line end within maxBytes bytes.
+  Result ReadLine(std::string &line, std::size_t maxBytes, Deadline deadline);
+  // Bytes taken from the stream so far.
+  std::size_t BytesRead() const { return FBytesRead; }
+
+private:
+  // Reads more bytes behind the unread ones; false at the end of the stream.
+  bool Fill(Deadline deadline);
+
+  Stream &FStream;
+  std::vector<char> FBuffer;
+  std::size_t FBegin = 0; // first unread byte
+  std::size_t FEnd = 0;   // one past the last byte read
+  std::size_t FBytesRead = 0;
+  bool FEnded = false;
+};
+
+} // namespace qm

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "ftpclient/address.h"
+#include "ftpclient/stream.h"
+
+#include <memory>
+#include <vector>
+
+namespace qm {
+
+// A connected TCP socket, non-blocking underneath, with every wait bounded by poll().
+// Small writes go out at once (TCP_NODELAY): an FTP exchange is one short command and one
+// short reply, which Nagle's algorithm and delayed acknowledgements would hold ~40 ms.
+class Socket final : public Stream {
+public:
+  // Throws EFTPSocketError when the connection is refused, fails or takes longer than timeout.
+  static std::unique_ptr<Socket> Connect(const Endpoint &endpoint, Milliseconds timeout);
+  ~Socket() override;
+  Socket(const Socket &) = delete;
+  Socket &operator=(const Socket &) = delete;
+
+  std::size_t ReadSome(char *buffer, std::size_t size, Deadline deadline) override;
+  void WriteAll(const char *data, std::size_t size, Deadline deadline) override;
+  const std::string &PeerText() const override { return FPeerText; }
+  const Endpoint &Peer() const { return FPeer; }
+
+private:
+  Socket(int fd, const Endpoint &peer);
+  // Waits until the socket is ready for events; false when the deadline passed first.
+  bool WaitFor(short events, Deadline deadline) const;
+
+  int FFd;
+  Endpoint FPeer;
+  std::string FPeerText;
+};
+
+// Tries the endpoints in order and returns the first connection made; when none accepts,
+// throws the failure of the last one.
+std::unique_ptr<Socket> ConnectFirst(const std::vector<Endpoint> &endpoints, Milliseconds timeout);
+
+} // namespace qm
