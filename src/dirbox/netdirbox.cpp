@@ -1,0 +1,388 @@
+#include "dirbox/netdirbox.h"
+
+#include "dirtree/dirrecobj.h"
+#include "filebox/netfilebox.h"
+#include "ftpworker/dirthread.h"
+#include "platform/bitmap.h"
+#include "platform/exception.h"
+#include "platform/label.h"
+#include "platform/updatebracket.h"
+
+#include <QFontMetrics>
+#include <chrono>
+
+namespace qm {
+
+namespace {
+
+constexpr int kInitialWidth = 145;
+constexpr int kLevelsOfARequest = 99;
+constexpr double kUpdateIntervalDays = 1.0 / 288; // five minutes
+constexpr char kNoFtpConnection[] = "No FTP Connection";
+constexpr char kLoopbackHost[] = "localhost";
+constexpr char kPlaceholderPassword[] = "guest@example.org";
+
+// Days since the epoch of the day count (30 December 1899), the fraction being the time of day.
+double CurrentDayCount() {
+  using namespace std::chrono;
+  constexpr double kUnixEpochAsDayCount = 25569.0;
+  const double seconds = duration<double>(system_clock::now().time_since_epoch()).count();
+  return kUnixEpochAsDayCount + seconds / 86400.0;
+}
+
+// The window of an error text that holds the socket error number: characters 12 to 19.
+std::string ErrorNumberWindow(const std::string &text) {
+  constexpr std::size_t kFirst = 12, kLength = 8;
+  return text.size() < kFirst ? std::string() : text.substr(kFirst - 1, kLength);
+}
+
+// Leading blanks, then decimal digits up to the end; anything else counts as 0.
+long ReadErrorNumber(const std::string &window) {
+  std::size_t at = window.find_first_not_of(' ');
+  if (at == std::string::npos)
+    return 0;
+  long number = 0;
+  for (; at < window.size(); ++at) {
+    const char c = window[at];
+    if (c < '0' || c > '9')
+      return 0;
+    number = number * 10 + (c - '0');
+  }
+  return number;
+}
+
+} // namespace
+
+int GetFontHeight(const QFont &font) {
+  const QFontMetrics metrics(font);
+  return metrics.ascent() + metrics.descent();
+}
+
+TINetDirBx::TINetDirBx(TComponent *owner) : TCustomListBox(owner), Now(CurrentDayCount) {
+  SetWidth(kInitialWidth);
+  SetSorted(false);
+  ReadBitmaps();
+  ResetItemHeight();
+  if (!HasState(csDesigning))
+    FFTPThread = std::make_unique<TFTPDirThread>();
+  FServer.UserName = "anonymous";
+  FServer.Password = kPlaceholderPassword;
+  FServer.HostName = kLoopbackHost;
+}
+
+TINetDirBx::~TINetDirBx() {
+  DestroyingControl();
+  // The worker first: its teardown may still run a hand-over that reads the glyphs.
+  FFTPThread.reset();
+  HostBMP.reset();
+  NoHostBMP.reset();
+  OpenFolderBMP.reset();
+  ClosedFolderBMP.reset();
+  CurrentFolderBMP.reset();
+  ExeBMP.reset();
+  UnknownBMP.reset();
+  TextBMP.reset();
+  PictureBMP.reset();
+}
+
+void TINetDirBx::ReadBitmaps() {
+  if (NoHostBMP)
+    throw Exception("Dual Open ReadbitMaps");
+  const std::pair<std::unique_ptr<TBitmap> *, const char *> glyphs[] = {
+      {&HostBMP, "QMNETHOST"},           {&NoHostBMP, "QMNETNOHOST"},
+      {&OpenFolderBMP, "NETOPENFLD"},    {&ClosedFolderBMP, "NETCLSDFLD"},
+      {&CurrentFolderBMP, "NETCURTFLD"}, {&ExeBMP, "NETEXEFL"},
+      {&UnknownBMP, "NETUNKNFL"},        {&TextBMP, "NETTXTFL"},
+      {&PictureBMP, "NETPICFL"},
+  };
+  for (const auto &[field, resource] : glyphs) {
+    *field = std::make_unique<TBitmap>();
+    (*field)->LoadFromResourceName(resource);
+  }
+}
+
+void TINetDirBx::ModifyServerDetails(const std::string &host, const std::string &user,
+                                     const std::string &password) {
+  if (!host.empty())
+    FServer.HostName = host;
+  if (!user.empty())
+    FServer.UserName = user;
+  if (!password.empty())
+    FServer.Password = password;
+}
+
+void TINetDirBx::Update() {
+  if (!HasWorker())
+    return;
+  const TFTPDirThread &worker = *FFTPThread;
+  if (worker.Host() == FServer.HostName && worker.User() == FServer.UserName &&
+      worker.Password() == FServer.Password && worker.Connected())
+    LaunchBuildList();
+  else
+    LaunchChangeServer(FServer);
+}
+
+bool TINetDirBx::TryUpdate(bool force) {
+  const double now = Now();
+  if (!force && now - FLastUpdate <= kUpdateIntervalDays)
+    return false;
+  Update();
+  FLastUpdate = now;
+  return true;
+}
+
+void TINetDirBx::RefreshIfFileInDirectory(const std::string &fileName) {
+  if (FCurrentDir && FCurrentDir->FileMatchesDirectory(fileName))
+    Update();
+}
+
+void TINetDirBx::Push(TFTPCompActionList *request) {
+  if (HasWorker())
+    FFTPThread->PushList(request);
+  else
+    delete request;
+}
+
+void TINetDirBx::PushSimple(TFTPActions action, const std::string &param) {
+  if (HasWorker())
+    Push(new TFTPCompActionList(action, param));
+}
+
+void TINetDirBx::LaunchChangeServer(const TFTPServerRecord &server) {
+  TFTPServerRecord copy = server; // first: the caller may pass this box's own record
+  FServer.HostName.clear();
+  copy.HomeDir.clear();
+  if (!HasWorker())
+    return;
+  FFTPThread->SetDirBox(this);
+  FFTPThread->SetServer(copy);
+  FServer = copy;
+  Clear();
+  if (FNetFileList)
+    FNetFileList->Clear();
+  if (!copy.HostName.empty()) {
+    FCurrentDir = nullptr;
+    PushSimple(TFTPActions::taChangeServer);
+  }
+}
+
+void TINetDirBx::LaunchBuildList() {
+  PushSimple(TFTPActions::taBuildList);
+}
+
+void TINetDirBx::LaunchResetFTPDir() {
+  PushSimple(TFTPActions::taResetDir);
+}
+
+void TINetDirBx::LaunchSetMakeDirectory(const std::string &path, bool create) {
+  if (!HasWorker() || !FFTPThread->RootDir())
+    Clear();
+  if (!HasWorker())
+    return;
+  auto *request =
+      new TFTPCompActionList(create ? TFTPActions::taCreateDir : TFTPActions::taSetDir, path);
+  request->FLevels = kLevelsOfARequest;
+  Push(request);
+}
+
+void TINetDirBx::LaunchRename(const std::string &oldName, const std::string &newName) {
+  PushSimple(TFTPActions::taRename, JoinPair(oldName, newName));
+}
+
+void TINetDirBx::DeleteFile(const std::string &fileName) {
+  PushSimple(TFTPActions::taDeleteF, fileName);
+}
+
+void TINetDirBx::DeleteListOfFiles(const TStringList &names, bool) {
+  if (!HasWorker())
+    return;
+  auto *request = new TFTPCompActionList(TFTPActions::taDeleteFileList);
+  request->FParamList = std::make_unique<TStringList>();
+  request->FParamList->Assign(names);
+  Push(request);
+}
+
+void TINetDirBx::DeleteDirectoryRecord(const std::string &directory) {
+  PushSimple(TFTPActions::taRmDir, directory);
+}
+
+TStringList *TINetDirBx::ListOfCurrentFilesInDir() const {
+  return HasWorker() ? FFTPThread->FileNames() : nullptr;
+}
+
+TStringList *TINetDirBx::ExtendedFileList() const {
+  return HasWorker() ? FFTPThread->FileDetails() : nullptr;
+}
+
+char TINetDirBx::DirectorySeparator() const {
+  return HasWorker() ? FFTPThread->Separator() : '\\';
+}
+
+bool TINetDirBx::UnixDirStructure() const {
+  return HasWorker() && FFTPThread->UnixStructure();
+}
+
+void TINetDirBx::SetNetFileList(TINetFileBx *fileBox) {
+  if (FNetFileList)
+    FNetFileList->FNetDirectoryList = nullptr;
+  if (fileBox)
+    FNetFileList = fileBox;
+  if (FNetFileList && FNetFileList->NetDirectoryList() != this) {
+    FNetFileList->SetNetDirList(this);
+    FNetFileList->FreeNotification(this);
+  }
+}
+
+void TINetDirBx::Notification(TComponent *component, TOperation operation) {
+  TCustomListBox::Notification(component, operation);
+  if (operation != TOperation::opRemove)
+    return;
+  if (component == FNetFileList)
+    FNetFileList = nullptr;
+  else if (component == FDirLabel)
+    FDirLabel = nullptr;
+}
+
+bool TINetDirBx::ShouldShow(const std::string &errorText) {
+  switch (ReadErrorNumber(ErrorNumberWindow(errorText))) {
+  case 10013: // permission denied
+  case 10039: // destination address required
+  case 10049: // address not available
+  case 10050: // network is down
+  case 10051: // network is unreachable
+  case 10052: // connection reset by the network
+  case 10053: // connection aborted
+  case 10061: // connection refused
+  case 10064: // host is down
+  case 10065: // no route to host
+    return true;
+  default:
+    return false;
+  }
+}
+
+void TINetDirBx::AddRootLine(TBitmap *glyph) {
+  AddObject(BldRootDirectory(), glyph);
+}
+
+void TINetDirBx::BuildList(TStringList *names) {
+  int selection = -1;
+  {
+    TUpdateBracket bracket(*this);
+    Clear();
+    if (!HasWorker() || HasState(csLoading) || HasState(csDestroying) || HasState(csDesigning)) {
+      AddRootLine(NoHostBMP.get());
+      return;
+    }
+    if ((ComponentState() & ~csFreeNotification) != 0)
+      return;
+    AddRootLine(FFTPThread->Connected() ? HostBMP.get() : NoHostBMP.get());
+    const char separator = FFTPThread->Separator();
+    if (!names) {
+      AddObject(kNoConnectionHomeDir, ClosedFolderBMP.get());
+    } else {
+      if (!FCurrentDir)
+        return;
+      TDirRecObj *const startNode = FFTPThread->RootDir();
+      for (TDirRecObj *node = FCurrentDir; node && node != startNode; node = node->Parent()) {
+        node->SetGlyph(OpenFolderBMP.get());
+        InsertObject(1, node->Name(), node);
+      }
+      FCurrentDir->SetGlyph(CurrentFolderBMP.get());
+      selection = Count() - 1;
+      const std::string &currentPath = FCurrentDir->Path();
+      const bool atRoot = currentPath == std::string(1, separator);
+      for (int i = 0; i < names->Count(); ++i) {
+        const std::string path =
+            atRoot ? currentPath + names->Strings(i) : currentPath + separator + names->Strings(i);
+        if (FCurrentDir->FindExistingBestMatch(path)->Path() != path) {
+          TDirRecObj *anchor = FCurrentDir;
+          new TDirRecObj(path, anchor); // linked below the current node, owned by the tree
+        }
+      }
+      for (TDirRecObj *child = FCurrentDir->Child(); child; child = child->Next()) {
+        child->SetGlyph(ClosedFolderBMP.get());
+        AddObject(child->Name(), child);
+      }
+    }
+  }
+  if (HandleAllocated())
+    SetItemIndex(selection);
+}
+
+std::string TINetDirBx::BldRootDirectory() {
+  if (!HasWorker() || !FFTPThread->Connected())
+    return kNoFtpConnection;
+  if (!FCurrentDir)
+    SetDirectory("");
+  const std::string directory = GetDirectory();
+  if (!directory.empty() && directory[0] == '/')
+    return FFTPThread->Host() + "::";
+  return FFTPThread->Host() + "::" + FFTPThread->User();
+}
+
+std::string TINetDirBx::GetDirectory() {
+  std::string result = FServer.HomeDir;
+  if (!HasWorker())
+    return result;
+  if (!FCurrentDir) {
+    SetDirectory("");
+  } else {
+    const TDirRecObj *startNode = FFTPThread->RootDir();
+    const std::string &path = FCurrentDir->Path();
+    if (startNode && path.starts_with(startNode->Path()))
+      result = path.substr(startNode->Path().size());
+    else
+      result = path;
+  }
+  FDirectoryText = result;
+  return result;
+}
+
+std::string TINetDirBx::FullDirectoryName() const {
+  if (!FCurrentDir)
+    return "@";
+  const std::string &path = FCurrentDir->Path();
+  if (!path.empty() && path.back() == FCurrentDir->Separator())
+    return path;
+  return path + FCurrentDir->Separator();
+}
+
+void TINetDirBx::SetDirLabelCaption() {
+  if (!FDirLabel)
+    return;
+  if (!FCurrentDir) {
+    FDirLabel->SetCaption(kNoConnectionHomeDir);
+    return;
+  }
+  const int width = FDirLabel->AutoSize() ? Width() : FDirLabel->Width();
+  FDirLabel->SetCaption(FCurrentDir->MinimiseName(width, *FDirLabel->Canvas()));
+}
+
+void TINetDirBx::Change() {
+  if (FNetFileList)
+    FNetFileList->ReadFileNames();
+  SetDirLabelCaption();
+  if (OnChange)
+    OnChange(this);
+}
+
+void TINetDirBx::ResetItemHeight() {
+  int height = GetFontHeight(Font()) + 1;
+  if (OpenFolderBMP && OpenFolderBMP->Height() + 1 > height)
+    height = OpenFolderBMP->Height() + 1;
+  SetItemHeight(height);
+}
+
+void TINetDirBx::FontChanged() {
+  TCustomListBox::FontChanged();
+  ResetItemHeight();
+}
+
+void TINetDirBx::CreateWnd() {
+  TCustomListBox::CreateWnd();
+  if (Count() == 0)
+    AddRootLine(NoHostBMP.get());
+}
+
+} // namespace qm

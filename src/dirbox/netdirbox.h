@@ -1,0 +1,128 @@
+#pragma once
+
+#include "ftpworker/actions.h"
+#include "platform/listbox.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace qm {
+
+class TBitmap;
+class TDirRecObj;
+class TFTPDirThread;
+class TINetFileBx;
+class TLabel;
+class TStringList;
+
+// Character height of a font (ascent plus descent), from which the FTP boxes set their item
+// height.
+int GetFontHeight(const QFont &font);
+
+// The FTP directory box: the server and user, the path from the start directory down to the
+// current one, and the current directory's subdirectories. It never talks to the network: each
+// operation queues a request for its worker thread, which hands the results back in its
+// hand-overs on the user-interface thread.
+class TINetDirBx : public TCustomListBox {
+public:
+  explicit TINetDirBx(TComponent *owner = nullptr);
+  ~TINetDirBx() override;
+
+  // Rebuilds the list when the worker is logged in with the box's details, changes server
+  // otherwise. Hides QWidget::update on purpose: callers holding a QWidget still repaint.
+  void Update();
+  // Update at most once in five minutes unless forced; true when an update was started.
+  bool TryUpdate(bool force);
+  void RefreshIfFileInDirectory(const std::string &fileName);
+
+  void ModifyServerDetails(const std::string &host, const std::string &user,
+                           const std::string &password);
+  std::string GetHost() const { return FServer.HostName; }
+  std::string GetUser() const { return FServer.UserName; }
+  std::string GetPassword() const { return FServer.Password; }
+  void SetHost(const std::string &host) { ModifyServerDetails(host, "", ""); }
+  void SetUser(const std::string &user) { ModifyServerDetails("", user, ""); }
+  void SetPassword(const std::string &password) { ModifyServerDetails("", "", password); }
+
+  // Request launchers.
+  void LaunchChangeServer(const TFTPServerRecord &server);
+  void LaunchBuildList();
+  void LaunchResetFTPDir();
+  void LaunchSetMakeDirectory(const std::string &path, bool create);
+  void SetDirectory(const std::string &path) { LaunchSetMakeDirectory(path, false); }
+  void LaunchRename(const std::string &oldName, const std::string &newName);
+  void DeleteFile(const std::string &fileName);
+  // The flag has no effect; the names are copied, so the caller may change its list at once.
+  void DeleteListOfFiles(const TStringList &names, bool unused = false);
+  void DeleteDirectoryRecord(const std::string &directory);
+
+  // The worker's lists of the current directory; nil without a worker.
+  TStringList *ListOfCurrentFilesInDir() const;
+  TStringList *ExtendedFileList() const;
+  char DirectorySeparator() const;
+  bool UnixDirStructure() const;
+
+  TINetFileBx *NetFileList() const { return FNetFileList; }
+  void SetNetFileList(TINetFileBx *fileBox);
+  TLabel *DirLabel() const { return FDirLabel; }
+  void SetDirLabel(TLabel *label) { FDirLabel = label; }
+
+  // Whether a connection error reaches the user: true for ten socket error numbers read from
+  // characters 12 to 19 of the text.
+  static bool ShouldShow(const std::string &errorText);
+
+  // What the worker's hand-over calls.
+  void BuildList(TStringList *names);
+  std::string BldRootDirectory();
+  std::string GetDirectory();
+  std::string FullDirectoryName() const;
+  void SetDirLabelCaption();
+  virtual void Change();
+  void ResetItemHeight();
+
+  TFTPDirThread *FTPThread() const { return FFTPThread.get(); }
+  TDirRecObj *CurrentDir() const { return FCurrentDir; }
+  const TFTPServerRecord &Server() const { return FServer; }
+  const std::string &DirectoryText() const { return FDirectoryText; }
+
+  // The clock of TryUpdate, in days (the fraction is the time of day); replaceable for tests.
+  std::function<double()> Now;
+
+  std::function<void(const std::string &text)> OnReportFTPErrors;
+  std::function<void(TObject *sender)> OnChange;
+
+  std::unique_ptr<TBitmap> HostBMP;
+  std::unique_ptr<TBitmap> NoHostBMP;
+  std::unique_ptr<TBitmap> ExeBMP;
+  std::unique_ptr<TBitmap> UnknownBMP;
+  std::unique_ptr<TBitmap> ClosedFolderBMP;
+  std::unique_ptr<TBitmap> OpenFolderBMP;
+  std::unique_ptr<TBitmap> CurrentFolderBMP;
+  std::unique_ptr<TBitmap> TextBMP;
+  std::unique_ptr<TBitmap> PictureBMP;
+
+protected:
+  void Notification(TComponent *component, TOperation operation) override;
+  void CreateWnd() override;
+  void FontChanged() override;
+  virtual void ReadBitmaps();
+
+private:
+  friend class TFTPDirThread; // its hand-overs write the server, current node and path
+
+  void Push(TFTPCompActionList *request);
+  void PushSimple(TFTPActions action, const std::string &param = std::string());
+  void AddRootLine(TBitmap *glyph);
+  bool HasWorker() const { return FFTPThread != nullptr; }
+
+  double FLastUpdate = 0;
+  std::unique_ptr<TFTPDirThread> FFTPThread;
+  TLabel *FDirLabel = nullptr;
+  TINetFileBx *FNetFileList = nullptr;
+  TFTPServerRecord FServer;
+  TDirRecObj *FCurrentDir = nullptr;
+  std::string FDirectoryText;
+};
+
+} // namespace qm

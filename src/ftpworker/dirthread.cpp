@@ -1,0 +1,271 @@
+#include "ftpworker/dirthread.h"
+
+#include "dirbox/netdirbox.h"
+#include "dirtree/dirrecobj.h"
+#include "filebox/netfilebox.h"
+#include "ftpclient/ftpclient.h"
+#include "platform/application.h"
+#include "platform/cursor.h"
+#include "platform/debug.h"
+#include "platform/exception.h"
+
+namespace qm {
+
+namespace {
+constexpr unsigned kPauseAfterRequestMs = 100;
+constexpr unsigned kPauseAfterFailureMs = 1000;
+constexpr char kNoDirObject[] = "No Dir Object";
+} // namespace
+
+TFTPDirThread::TFTPDirThread() = default;
+
+TFTPDirThread::~TFTPDirThread() {
+  {
+    std::lock_guard lock(FLock);
+    FTearingDown = true;
+  }
+  if (TINetDirBx *box = FDirBox.load())
+    box->FCurrentDir = nullptr;
+  // Stop first, release afterwards: the wait keeps running the worker's hand-overs, so a
+  // worker inside one ends instead of waiting for a user-interface thread that waits for it.
+  TerminateAndWait();
+  FCurrentAction.reset();
+  FResultList.reset();
+  if (TFTPClient *client = FFTP.exchange(nullptr)) {
+    client->Disconnect();
+    delete client;
+  }
+  FRootDir = nullptr;
+  FCurrentDir = nullptr;
+  delete FTreeTop;
+  FTreeTop = nullptr;
+  delete FActionList;
+  FActionList = nullptr;
+}
+
+void TFTPDirThread::PushList(TFTPCompActionList *request) {
+  if (!request)
+    return;
+  {
+    std::lock_guard lock(FLock);
+    if (FTearingDown) {
+      delete request;
+      return;
+    }
+    if (request->FAction == TFTPActions::taChangeServer) {
+      delete FActionList; // the pending queue; the request being carried out is not in it
+      FActionList = nullptr;
+    }
+    if (!FActionList)
+      FActionList = request;
+    else
+      FActionList->AddToList(request);
+  }
+  Resume();
+}
+
+TFTPCompActionList *TFTPDirThread::PopList() {
+  std::lock_guard lock(FLock);
+  if (FTearingDown || !FActionList)
+    return nullptr;
+  TFTPCompActionList *head = FActionList;
+  FActionList = head->FNext;
+  head->FNext = nullptr;
+  return head;
+}
+
+int TFTPDirThread::PendingCount() const {
+  std::lock_guard lock(FLock);
+  int count = 0;
+  for (const TFTPCompActionList *request = FActionList; request; request = request->FNext)
+    ++count;
+  return count;
+}
+
+void TFTPDirThread::DiscardPendingQueue() {
+  std::lock_guard lock(FLock);
+  delete FActionList;
+  FActionList = nullptr;
+}
+
+void TFTPDirThread::SetServer(const TFTPServerRecord &server) {
+  std::lock_guard lock(FLock);
+  FServer = server;
+}
+
+TFTPServerRecord TFTPDirThread::Server() const {
+  std::lock_guard lock(FLock);
+  return FServer;
+}
+
+std::string TFTPDirThread::Host() const {
+  const TFTPClient *client = FFTP.load();
+  return client ? client->Host() : std::string();
+}
+
+std::string TFTPDirThread::User() const {
+  const TFTPClient *client = FFTP.load();
+  return client ? client->Username() : std::string();
+}
+
+std::string TFTPDirThread::Password() const {
+  const TFTPClient *client = FFTP.load();
+  return client ? client->Password() : std::string();
+}
+
+bool TFTPDirThread::Connected() const {
+  const TFTPClient *client = FFTP.load();
+  return client && client->Connected();
+}
+
+void TFTPDirThread::Execute() {
+  FCurrentAction.reset();
+  if (!FFTP.load())
+    FFTP = new TFTPClient;
+  while (!Terminated()) {
+    if (!FFTP.load())
+      Terminate();
+    if (Terminated())
+      break;
+    FCurrentAction.reset(PopList());
+    if (Terminated())
+      break;
+    if (!FCurrentAction) {
+      SleepUntilWoken();
+      continue;
+    }
+    try {
+      Dispatch();
+      if (Terminated())
+        break;
+      // Close every busy section the request left open, so that it ends published.
+      while (FBusyCount > 0)
+        RunRecoverValues();
+      Pause(kPauseAfterRequestMs);
+    } catch (const std::exception &error) {
+      if (Terminated())
+        break;
+      // A section the failure left open must not swallow the next request's publication.
+      FBusyCount = 0;
+      try {
+        RunReportFTPErrors(error.what());
+      } catch (const std::exception &reportError) {
+        OutputDebugString(reportError.what());
+      }
+      DiscardPendingQueue();
+      Pause(kPauseAfterFailureMs);
+    }
+    FCurrentAction.reset();
+  }
+}
+
+void TFTPDirThread::Dispatch() {
+  switch (FCurrentAction->FAction) {
+  case TFTPActions::taList:
+  case TFTPActions::taListDetails:
+    ListIntoResult(FCurrentAction->FAction == TFTPActions::taListDetails);
+    break;
+  default:
+    // The operations of the other kinds join the worker one by one; until then the request
+    // is taken off the queue and dropped.
+    break;
+  }
+}
+
+TStringList &TFTPDirThread::ClearedResultList() {
+  if (!FResultList)
+    FResultList = std::make_unique<TStringList>();
+  FResultList->Clear();
+  return *FResultList;
+}
+
+void TFTPDirThread::ListIntoResult(bool details) {
+  TStringList &result = ClearedResultList();
+  try {
+    std::vector<std::string> lines;
+    FFTP.load()->List(lines, FCurrentAction->FParam, details);
+    for (const std::string &line : lines)
+      result.Add(line);
+  } catch (const std::exception &error) {
+    RunReportFTPErrors(error.what());
+  }
+  RunReturnProcedure();
+}
+
+void TFTPDirThread::RunBusyCursorAndDisable() {
+  Synchronize([this] { BusyCursorAndDisable(); });
+}
+
+void TFTPDirThread::RunRecoverValues() {
+  Synchronize([this] { RecoverValues(); });
+}
+
+void TFTPDirThread::RunReturnProcedure() {
+  Synchronize([this] { ReturnProcedure(); });
+}
+
+void TFTPDirThread::RunReportFTPErrors(const std::string &text) {
+  Synchronize([this, &text] { ReportFTPErrors(text); });
+}
+
+void TFTPDirThread::BusyCursorAndDisable() {
+  if (++FBusyCount > 1)
+    return;
+  try {
+    TINetDirBx *box = FDirBox.load();
+    if (!box)
+      throw Exception(kNoDirObject);
+    FCurrentPath.clear();
+    FSavedCursor = box->Cursor();
+    box->SetCursor(crHourGlass);
+    if (TINetFileBx *fileBox = box->NetFileList())
+      fileBox->SetCursor(crHourGlass);
+    const int selected = box->ItemIndex();
+    FSelectedDir = selected >= 0 ? box->Objects(selected) : nullptr;
+  } catch (const std::exception &error) {
+    OutputDebugString(error.what());
+  }
+}
+
+void TFTPDirThread::RecoverValues() {
+  if (--FBusyCount > 0)
+    return;
+  TINetDirBx *const boxPointer = FDirBox.load();
+  if (!boxPointer)
+    throw Exception(kNoDirObject);
+  TINetDirBx &box = *boxPointer;
+  box.FServer = Server();
+  box.FCurrentDir = FCurrentDir;
+  if (!FRootDir.load())
+    box.Clear();
+  if (FCurrentDir) {
+    FCurrentPath = FCurrentDir->Path();
+    FSeparator = FCurrentDir->Separator();
+  } else {
+    FCurrentPath.clear();
+    FSeparator = '/';
+  }
+  box.FDirectoryText = FCurrentPath;
+  box.BuildList(FDirNames.get());
+  box.SetCursor(FSavedCursor);
+  if (TINetFileBx *fileBox = box.NetFileList())
+    fileBox->SetCursor(FSavedCursor);
+  box.Change();
+}
+
+void TFTPDirThread::ReturnProcedure() {
+  if (FCurrentAction && FCurrentAction->FOnReturn && FResultList)
+    FCurrentAction->FOnReturn(*FResultList);
+}
+
+void TFTPDirThread::ReportFTPErrors(const std::string &text) {
+  TINetDirBx *box = FDirBox.load();
+  if (!box)
+    return;
+  if (box->OnReportFTPErrors)
+    box->OnReportFTPErrors(text);
+  else
+    Application->MessageBox("FTP Error: " + text);
+}
+
+} // namespace qm

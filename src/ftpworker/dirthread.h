@@ -1,0 +1,114 @@
+#pragma once
+
+#include "ftpworker/actions.h"
+#include "platform/strings.h"
+#include "platform/thread.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace qm {
+
+class TDirRecObj;
+class TFTPClient;
+class TINetDirBx;
+
+// The background worker of one directory box: it holds the FTP client, the request queue, the
+// tree of server directories seen so far and the listing of the current directory, carries
+// out one request at a time, and hands its state to the box on the user-interface thread.
+//
+// Thread contract:
+// - User-interface thread: PushList, SetServer, Host/User/Password/Connected, the hand-overs
+//   (BusyCursorAndDisable, RecoverValues, ReturnProcedure, ReportFTPErrors), the destructor.
+// - Worker thread: Execute and every request operation; the only thread that uses FFTP.
+// - FLock guards the queue (FActionList and the links of queued requests) and FServer; the
+//   worker works on a copy of FServer that it takes under FLock.
+// - Everything else is written by the worker between hand-overs, or by a hand-over while the
+//   worker waits in Synchronize (which orders the two threads). FSeparator, FUnixStructure,
+//   FRootDir and FDirBox are read or written across threads at any time, so they are atomic.
+class TFTPDirThread : public TThread {
+public:
+  TFTPDirThread();
+  ~TFTPDirThread() override;
+
+  // User-interface thread; the queue takes ownership. A change-server request discards every
+  // request still waiting.
+  void PushList(TFTPCompActionList *request);
+  // Worker thread; the caller owns the request returned, or gets nil.
+  TFTPCompActionList *PopList();
+
+  // The hand-overs; they run on the user-interface thread.
+  void BusyCursorAndDisable();
+  void RecoverValues();
+  void ReturnProcedure();
+  void ReportFTPErrors(const std::string &text);
+
+  // The FTP client's current details; empty or false before the client exists.
+  std::string Host() const;
+  std::string User() const;
+  std::string Password() const;
+  bool Connected() const;
+
+  // Server details the next change of server logs in with (copied whole, under FLock).
+  void SetServer(const TFTPServerRecord &server);
+  TFTPServerRecord Server() const;
+  // Set by the box's change of server; the worker reads it at any time.
+  void SetDirBox(TINetDirBx *box) { FDirBox = box; }
+  TINetDirBx *DirBox() const { return FDirBox.load(); }
+
+  char Separator() const { return FSeparator.load(); }
+  bool UnixStructure() const { return FUnixStructure.load(); }
+  TDirRecObj *RootDir() const { return FRootDir.load(); }
+  TDirRecObj *CurrentDir() const { return FCurrentDir; }
+  TStringList *FileNames() const { return FFileNames.get(); }
+  TStringList *FileDetails() const { return FFileDetails.get(); }
+  TStringList *DirNames() const { return FDirNames.get(); }
+  TStringList *ResultList() const { return FResultList.get(); }
+  TYesNoDontKnow ListAllResult() const { return FListAllResult; }
+  int BusyCount() const { return FBusyCount; }
+  // Number of requests waiting (not counting the one being carried out).
+  int PendingCount() const;
+
+protected:
+  void Execute() override;
+
+private:
+  void Dispatch();
+  void ListIntoResult(bool details);
+  TStringList &ClearedResultList();
+  // Runs a hand-over through Synchronize.
+  void RunBusyCursorAndDisable();
+  void RunRecoverValues();
+  void RunReturnProcedure();
+  void RunReportFTPErrors(const std::string &text);
+  void DiscardPendingQueue();
+
+  std::unique_ptr<TFTPCompActionList> FCurrentAction;
+  TFTPCompActionList *FActionList = nullptr; // owned; guarded by FLock
+  TFTPServerRecord FServer;                  // guarded by FLock
+  std::int16_t FSavedCursor = 0;
+  std::unique_ptr<TStringList> FResultList;
+  std::atomic<TINetDirBx *> FDirBox{nullptr};
+  std::atomic<TFTPClient *> FFTP{nullptr}; // owned; made by the worker on its first run
+  mutable TCriticalSection FLock;
+  std::atomic<char> FSeparator{'/'};
+  std::string FCurrentPath;
+  int FBusyCount = 0;
+  int FDirDepth = 0;
+  std::atomic<bool> FUnixStructure{true};
+  std::atomic<TDirRecObj *> FRootDir{nullptr};
+  TDirRecObj *FTreeTop = nullptr; // owned: the whole tree
+  TDirRecObj *FCurrentDir = nullptr;
+  TObject *FSelectedDir = nullptr;
+  std::unique_ptr<TStringList> FFileNames;
+  std::unique_ptr<TStringList> FFileDetails;
+  std::unique_ptr<TStringList> FDirNames;
+  TYesNoDontKnow FListAllResult = TYesNoDontKnow::ynDontKnow;
+  bool FTearingDown = false; // guarded by FLock: no request is queued or taken once set
+};
+
+} // namespace qm
