@@ -12,6 +12,10 @@ struct CursorCase {
   Qt::CursorShape shape;
 };
 
+void PrintTo(const CursorCase &c, std::ostream *os) {
+  *os << c.cursor;
+}
+
 class CursorShapes : public testing::TestWithParam<CursorCase> {};
 
 TEST_P(CursorShapes, MapToQtShapes) {

@@ -18,14 +18,17 @@
 namespace qm {
 namespace {
 
-constexpr int kRow = 16;  // the default item height
-constexpr int kRows = 10; // rows of the probe box's client area
+// The probe box stays under 96 pixels high: Qt's raster engine splits taller fills over a
+// thread pool whose locks ThreadSanitizer cannot see (Qt is not instrumented).
+constexpr int kRow = 8;   // item height of the probe box
+constexpr int kRows = 10; // rows of its client area
 
 // A list box that records what the platform asks of it.
 class ProbeBox : public TCustomListBox {
 public:
   explicit ProbeBox(TComponent *owner = nullptr) : TCustomListBox(owner) {
     setFrameShape(QFrame::NoFrame); // client area = widget, less the scroll bar's width
+    SetItemHeight(kRow);
     resize(200, kRow * kRows);
     OnClick = [this](TObject *sender) {
       EXPECT_EQ(sender, static_cast<TObject *>(this));
@@ -163,6 +166,10 @@ struct SortCase {
   std::vector<std::string> expected;
 };
 
+void PrintTo(const SortCase &c, std::ostream *os) {
+  *os << c.name;
+}
+
 class ListBoxSortedOrder : public testing::TestWithParam<SortCase> {};
 
 TEST_P(ListBoxSortedOrder, AddsLandInOrder) {
@@ -278,6 +285,10 @@ struct SelectionCase {
   int itemIndex;
   int clicks; // Click notifications fired
 };
+
+void PrintTo(const SelectionCase &c, std::ostream *os) {
+  *os << c.name;
+}
 
 class ListBoxSelection : public testing::TestWithParam<SelectionCase> {};
 
@@ -442,8 +453,8 @@ TEST(ListBoxGeometry, ItemAtPosAndItemRectAfterScrolling) {
   box.SetTopIndex(30);
   EXPECT_EQ(box.TopIndex(), 30);
   EXPECT_EQ(box.ItemAtPos(QPoint(0, 0), true), 30);
-  EXPECT_EQ(box.ItemAtPos(QPoint(5, 3 * kRow + 15), true), 33);
-  EXPECT_EQ(box.ItemAtPos(QPoint(5, 3 * kRow + 16), true), 34);
+  EXPECT_EQ(box.ItemAtPos(QPoint(5, 4 * kRow - 1), true), 33);
+  EXPECT_EQ(box.ItemAtPos(QPoint(5, 4 * kRow), true), 34);
   EXPECT_EQ(box.ItemRect(33), QRect(0, 3 * kRow, box.viewport()->width(), kRow));
   EXPECT_EQ(box.ItemAtPos(QPoint(-1, 5), false), -1);
   EXPECT_EQ(box.ItemAtPos(QPoint(5, kRows * kRow), false), -1); // below the client area
@@ -469,6 +480,7 @@ TEST(ListBoxGeometry, ItemAtPosAndItemRectAfterScrolling) {
   EXPECT_EQ(box.ItemHeight(), 20);
   EXPECT_EQ(box.ItemAtPos(QPoint(5, 45), true), box.TopIndex() + 2);
 
+  box.SetItemHeight(kRow);
   box.Clear();
   box.Fill(3);
   EXPECT_EQ(box.TopIndex(), 0);
