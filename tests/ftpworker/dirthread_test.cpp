@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace qm {
@@ -185,6 +186,27 @@ TEST(DirThreadTeardown, BoxDestroyedWhileItsWorkerWaitsForAHandOver) {
     box.reset();
     EXPECT_LE(called, 3);
   }
+}
+
+TEST(DirThreadServer, ServerDetailsAreNeverReadHalfWritten) {
+  TFTPDirThread worker;
+  const TFTPServerRecord first{"anonymous", "127.0.0.1:2121", "", "guest@example.org"};
+  const TFTPServerRecord second{"writer", "[::1]:2122", "/home/writer", "secret"};
+  worker.SetServer(first);
+  std::atomic<bool> stop{false};
+  std::atomic<int> torn{0};
+  std::thread reader([&] {
+    while (!stop) {
+      const TFTPServerRecord seen = worker.Server();
+      if (!(seen == first) && !(seen == second))
+        ++torn;
+    }
+  });
+  for (int i = 0; i < 20000; ++i)
+    worker.SetServer(i % 2 ? first : second);
+  stop = true;
+  reader.join();
+  EXPECT_EQ(torn, 0);
 }
 
 } // namespace
