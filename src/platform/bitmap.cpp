@@ -1,24 +1,19 @@
 #include "platform/bitmap.h"
 
 #include "platform/exception.h"
+#include "platform/utf8.h"
 
 namespace qm {
 
-namespace {
-QString FromBytes(const std::string &text) {
-  return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-} // namespace
-
 void TBitmap::LoadFromResourceName(const std::string &name) {
-  QImage image(QStringLiteral(":/qm/") + FromBytes(name));
+  QImage image(QStringLiteral(":/qm/") + FromUtf8Bytes(name));
   if (image.isNull())
     throw Exception("Resource " + name + " not found");
   LoadFromImage(image);
 }
 
 void TBitmap::LoadFromFile(const std::string &path) {
-  QImage image(FromBytes(path));
+  QImage image(FromUtf8Bytes(path));
   if (image.isNull())
     throw Exception("Cannot read bitmap " + path);
   LoadFromImage(image);

@@ -1,17 +1,12 @@
 #include "platform/canvas.h"
 
 #include "platform/bitmap.h"
+#include "platform/utf8.h"
 
 #include <QImage>
 #include <QPainter>
 
 namespace qm {
-
-namespace {
-QString FromBytes(const std::string &text) {
-  return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-} // namespace
 
 TCanvas::TCanvas(QFont font) : font_(std::move(font)), metrics_(font_) {}
 
@@ -37,7 +32,7 @@ void TCanvas::SetFont(const QFont &font) {
 }
 
 int TCanvas::TextWidth(const std::string &text) const {
-  return metrics_.horizontalAdvance(FromBytes(text));
+  return metrics_.horizontalAdvance(FromUtf8Bytes(text));
 }
 
 int TCanvas::TextHeight(const std::string &) const {
@@ -52,7 +47,7 @@ void TCanvas::FillRect(const QRect &rect) {
 void TCanvas::TextOut(int x, int y, const std::string &text) {
   if (!painter_)
     return;
-  const QString shown = FromBytes(text);
+  const QString shown = FromUtf8Bytes(text);
   painter_->fillRect(QRect(x, y, metrics_.horizontalAdvance(shown), metrics_.height()),
                      brushColor_);
   painter_->setPen(fontColor_);

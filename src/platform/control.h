@@ -86,7 +86,8 @@ protected:
 
   virtual void Click();
   virtual void DblClick();
-  // Sees every typed character first; setting key to 0 swallows it, another value replaces it.
+  // Sees every typed one-byte (ASCII) character first, Enter as 13; setting key to 0 swallows
+  // it, another value replaces it. Other characters go to the widget unseen.
   virtual void KeyPress(char &key);
   // Accept starts true exactly when an OnDragOver handler is assigned, which may change it.
   virtual void DragOver(TObject *source, int x, int y, TDragState state, bool &accept);

@@ -1,5 +1,7 @@
 #include "platform/edit.h"
 
+#include "platform/utf8.h"
+
 #include <QFocusEvent>
 
 namespace qm {
@@ -19,7 +21,7 @@ std::string TEdit::Text() const {
 
 void TEdit::SetText(const std::string &text) {
   setBytes_ = text;
-  setShown_ = QString::fromUtf8(text.data(), qsizetype(text.size()));
+  setShown_ = FromUtf8Bytes(text);
   setText(setShown_);
 }
 

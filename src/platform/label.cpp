@@ -1,5 +1,7 @@
 #include "platform/label.h"
 
+#include "platform/utf8.h"
+
 #include <QEvent>
 
 namespace qm {
@@ -16,7 +18,7 @@ TLabel::~TLabel() {
 
 void TLabel::SetCaption(const std::string &caption) {
   caption_ = caption;
-  setText(QString::fromUtf8(caption.data(), qsizetype(caption.size())));
+  setText(FromUtf8Bytes(caption));
   FitToText();
 }
 
