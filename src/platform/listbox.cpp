@@ -14,10 +14,6 @@ namespace qm {
 
 namespace {
 
-bool ItemTextBefore(const std::string &a, const std::string &b) {
-  return CollatesBefore(a, b);
-}
-
 // Binds a canvas to a painter for the length of a paint.
 class PaintingCanvas {
 public:
@@ -78,7 +74,7 @@ void TCustomListBox::AddObject(const std::string &text, TObject *object) {
   } else {
     // In order already (the common case of a sorted listing): no merge needed later.
     const bool inPlace =
-        settled_ == items_.size() && (items_.empty() || !ItemTextBefore(text, items_.back().text));
+        settled_ == items_.size() && (items_.empty() || !CollatesBefore(text, items_.back().text));
     items_.push_back(Item{text, object});
     if (inPlace)
       settled_ = items_.size();
@@ -149,7 +145,7 @@ void TCustomListBox::Merge() const {
     items_[std::size_t(current_)].marks |= kCurrent;
   if (anchor_ >= 0)
     items_[std::size_t(anchor_)].marks |= kAnchor;
-  const auto before = [](const Item &a, const Item &b) { return ItemTextBefore(a.text, b.text); };
+  const auto before = [](const Item &a, const Item &b) { return CollatesBefore(a.text, b.text); };
   const auto middle = items_.begin() + std::ptrdiff_t(settled_);
   // Stable sort and merge: equal texts stay in the order they were added, after older ones.
   std::stable_sort(middle, items_.end(), before);
@@ -173,7 +169,7 @@ std::size_t TCustomListBox::SortedPosition(const std::string &text) const {
   std::size_t high = settled_;
   while (low < high) {
     const std::size_t middle = low + (high - low) / 2;
-    if (ItemTextBefore(text, items_[middle].text))
+    if (CollatesBefore(text, items_[middle].text))
       high = middle;
     else
       low = middle + 1;
@@ -191,8 +187,8 @@ void TCustomListBox::InsertAt(std::size_t position, Item item) {
 
 bool TCustomListBox::OrderHoldsAround(std::size_t position) const {
   const std::string &text = items_[position].text;
-  return (position == 0 || !ItemTextBefore(text, items_[position - 1].text)) &&
-         (position + 1 == items_.size() || !ItemTextBefore(items_[position + 1].text, text));
+  return (position == 0 || !CollatesBefore(text, items_[position - 1].text)) &&
+         (position + 1 == items_.size() || !CollatesBefore(items_[position + 1].text, text));
 }
 
 // Selection
