@@ -1,5 +1,6 @@
 #include "platform/control.h"
 
+#include "platform/edit.h"
 #include "platform/label.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,18 @@ TEST(Control, ClientRectIsTheWidgetsOwnArea) {
   label.SetAutoSize(false);
   label.SetBounds(5, 6, 70, 20);
   EXPECT_EQ(label.ClientRect(), QRect(0, 0, 70, 20));
+}
+
+// A control's owner and its parent widget may differ; whichever goes first, it is freed once.
+TEST(Control, ParentWidgetGoingFirstLeavesTheOwnerWithoutIt) {
+  TComponent form;
+  auto *window = new QWidget;
+  auto *edit = new TEdit(&form);
+  edit->SetParent(window);
+  new TLabel(&form, window);
+  EXPECT_EQ(form.ComponentCount(), 2);
+  delete window; // Qt frees both controls
+  EXPECT_EQ(form.ComponentCount(), 0);
 }
 
 } // namespace
