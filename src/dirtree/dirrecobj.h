@@ -1,0 +1,106 @@
+#pragma once
+
+#include "platform/object.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace qm {
+
+class TBitmap;
+class TCanvas;
+
+// One known directory of an FTP server, keyed by its full path as the server spells it. The
+// nodes of a tree own each other: a node owns its next sibling and its first child, so the one
+// who holds the top of a tree owns all of it. Every node of a tree uses the same separator,
+// '/' or '\'.
+//
+// Links are changed only by the operations below, which keep each child list and its lookup in
+// step. Freeing a node frees its following siblings and all their descendants, and clears the
+// link that pointed to it (the parent's first child, or the previous sibling's next).
+//
+// The tree has no lock: it is used by one thread at a time (the worker, or the user-interface
+// thread while the worker waits for a hand-over).
+class TDirRecObj : public TObject {
+public:
+  // With a nil `node`: starts a new tree from `path` and all its ancestors ('/pub/linux' makes
+  // '/pub/linux' below '/pub'), returns the top through `node`; the new node itself is the
+  // deepest one and belongs to the tree. With a node of a tree: links the new node into that
+  // tree, below `node` (as its last child) or above it (when `node` is a top whose path begins
+  // with the new one); `node` is left unchanged. Throws qm::Exception, leaving the tree as it
+  // was, when the path does not fit there.
+  TDirRecObj(const std::string &path, TDirRecObj *&node);
+  ~TDirRecObj() override;
+
+  TDirRecObj *Next() const { return FNext; }
+  TDirRecObj *Child() const { return FChild; }
+  TDirRecObj *Parent() const { return FParent; }
+  const std::string &Name() const { return FName; }
+  const std::string &Path() const { return FPath; }
+  char Separator() const { return FSeparator; }
+  // Glyph the directory box draws the node with; not owned.
+  TBitmap *Glyph() const { return FGlyph; }
+  void SetGlyph(TBitmap *glyph) { FGlyph = glyph; }
+
+  // Appends a node made for this node's child list (its parent already set to this node) at
+  // the end of the list; returns it. Throws when a child with exactly that path exists, or when
+  // the node does not belong in this list (already linked elsewhere, or without a parent).
+  TDirRecObj *AddObjToList(TDirRecObj *newObj);
+  // Frees every child (and their descendants): the list is rebuilt from the next listing.
+  void FreeChildList();
+
+  // Parent directory of `path` by this tree's separator: trailing separators are dropped, then
+  // everything from the last separator on; empty for a path directly below the root or without
+  // a separator.
+  std::string GetPathName(const std::string &path) const;
+  // Whether `fileName` lies directly in this directory, or (ending with a separator) is it.
+  bool FileMatchesDirectory(const std::string &fileName) const;
+  // The node of `wanted`, or the deepest known node on the way to it; never nil. A miss can
+  // also end on the last child of the deepest matching directory: callers compare the path.
+  TDirRecObj *FindExistingBestMatch(const std::string &wanted);
+  // The node whose path is exactly `wanted`, among this node and its descendants; or nil.
+  TDirRecObj *FindFullNameDownLevel(const std::string &wanted);
+  // The same over this node, its following siblings and all their descendants.
+  TDirRecObj *FindFullThisLevel(const std::string &wanted);
+  // Name of the next directory to enter on the way down to `target`; empty when none.
+  std::string OneDirStepRef(const std::string &target) const;
+
+  // Local file name below `localDirectory` for a server name below this node; empty when the
+  // name does not lie below the node or climbs out of it with "..".
+  std::string BuildRelativeLocalPathName(const std::string &serverName,
+                                         const std::string &localDirectory) const;
+  // Server path below this node for a local name below `localDirectory`; empty when the name
+  // does not lie below that directory.
+  std::string BuildRelativeNetPathName(const std::string &localName,
+                                       const std::string &localDirectory) const;
+  // Server path of a file (its local directory and drive dropped) in this node's directory.
+  std::string MakeFullNetFileName(const std::string &fileName) const;
+  // This node's path, its leading components replaced by "..." until it is at most
+  // `maxWidth` pixels wide in the canvas's font; at last the bare name, even if wider.
+  std::string MinimiseName(int maxWidth, const TCanvas &canvas) const;
+
+private:
+  struct ChildList;
+
+  void LinkTo(TDirRecObj &node);
+  void AppendChild(TDirRecObj &child);
+  const TDirRecObj *ChildWithPath(const std::string &path) const;
+  TDirRecObj *NextStopOrLast(const TDirRecObj &after, const std::string &wanted) const;
+  void DetachFromParent();
+  static void FreeAll(TDirRecObj *node);
+
+  TDirRecObj *FNext = nullptr;
+  TDirRecObj *FChild = nullptr;
+  TDirRecObj *FParent = nullptr;
+  std::string FName;
+  std::string FPath;
+  TBitmap *FGlyph = nullptr;
+  char FSeparator = '/';
+  // Lookup over the child list and its last child; nil while there are no children.
+  std::unique_ptr<ChildList> FChildren;
+  // Rank in the parent's child list: children are only ever appended, so ranks grow along it.
+  std::uint64_t FOrder = 0;
+};
+
+} // namespace qm
