@@ -344,6 +344,7 @@ void TFTPClient::List(std::vector<std::string> &lines, const std::string &specif
   } catch (const EFTPError &) {
     dataFailure = std::current_exception();
   }
+  FLastTransferBytes = data->BytesRead();
   data.reset(); // a server still sending learns here that the transfer was abandoned
   if (reply.Class() == 1)
     reply = ReadFinalReply();

@@ -85,6 +85,8 @@ public:
   // per entry in lines, in the server's order, line ends removed, bytes unchanged. The lines
   // received before a failure stay in lines.
   void List(std::vector<std::string> &lines, const std::string &specifier, bool details);
+  // Bytes the data connection of the last listing delivered, line ends included.
+  std::size_t LastTransferBytes() const { return FLastTransferBytes; }
 
   // The trace of commands sent ("> CWD /pub"), reply codes received ("< 250") and changes of
   // state ("* connected -> logged in"). Off by default; the password shows as "****".
@@ -127,6 +129,7 @@ private:
   std::chrono::milliseconds FReadTimeout = kDefaultReadTimeout;
   std::unique_ptr<Socket> FControl;
   std::unique_ptr<LineReader> FControlReader; // reads FControl
+  std::size_t FLastTransferBytes = 0;
 
   // What the server taught the client; lives as long as the connection.
   struct Quirks {

@@ -169,10 +169,12 @@ TEST_F(ScriptedServerTest, APasvReplyNamingAnotherHostIsNotFollowed) {
 }
 
 TEST_F(ScriptedServerTest, ListingLinesKeepEveryByteButTheLineEnds) {
-  FServer.SetListing("one\r\ntwo\nthree \r\n\r\n  four\tx\r\n\xff\xfe\r\nlast");
+  const std::string listing = "one\r\ntwo\nthree \r\n\r\n  four\tx\r\n\xff\xfe\r\nlast";
+  FServer.SetListing(listing);
   auto client = LoggedIn();
   std::vector<std::string> lines;
   client->List(lines, "-p /dir", false);
+  EXPECT_EQ(client->LastTransferBytes(), listing.size());
   EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "three ", "", "  four\tx", "\xff\xfe",
                                              "last"}));
   EXPECT_EQ(FServer.Commands().back(), "NLST -p /dir");

@@ -1,0 +1,221 @@
+// The FTP client's cost on loopback:
+// - a 100,000-entry listing from vsftpd, connect to the last line, beside curl fetching the same
+//   listing in the same run (client_ms, curl_ms, ratio);
+// - the same number of lines from the scripted server, whose own cost is next to nothing,
+//   beside a plain socket read of the same bytes over the same commands (client_ms, plain_ms,
+//   ratio);
+// - one command round trip (NOOP, PWD) on vsftpd.
+#include "ftpclient/errors.h"
+#include "ftpclient/ftpclient.h"
+#include "ftpclient/socket.h"
+
+#include "fixtures/process.h"
+#include "fixtures/realserver.h"
+#include "fixtures/scriptedserver.h"
+#include "fixtures/vsftpdserver.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kEntries = 100'000;
+constexpr char kBigDir[] = "big";
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::string EntryName(int index) {
+  char name[32];
+  std::snprintf(name, sizeof name, "file-%06d.txt", index);
+  return name;
+}
+
+// vsftpd with kEntries empty files in /big; made once per run.
+qm::test::VsftpdServer &BigServer() {
+  static qm::test::VsftpdServer server;
+  static const bool filled = [] {
+    server.MakeDir(kBigDir);
+    for (int index = 0; index < kEntries; ++index)
+      server.WriteFile(std::string(kBigDir) + "/" + EntryName(index));
+    return true;
+  }();
+  (void)filled;
+  return server;
+}
+
+std::unique_ptr<qm::TFTPClient> Client(const std::string &host) {
+  auto client = std::make_unique<qm::TFTPClient>();
+  client->SetHost(host);
+  client->SetUsername(qm::test::kAnonymousUser);
+  client->SetPassword(qm::test::kAnonymousPassword);
+  return client;
+}
+
+// Connect, log in, change into the directory, list it: the seconds to the last line.
+double ClientListSeconds(const std::string &host, std::size_t &lines) {
+  const Clock::time_point start = Clock::now();
+  auto client = Client(host);
+  client->Connect();
+  client->ChangeDir(std::string("/") + kBigDir);
+  std::vector<std::string> listing;
+  client->List(listing, "", true);
+  const double seconds = SecondsSince(start);
+  client->Quit();
+  lines = listing.size();
+  return seconds;
+}
+
+// curl as a whole process: it logs in, changes into the directory and lists it.
+double CurlListSeconds(std::uint16_t port) {
+  const std::string url = "ftp://127.0.0.1:" + std::to_string(port) + "/" + kBigDir + "/";
+  const Clock::time_point start = Clock::now();
+  if (qm::test::RunToEnd({"/usr/bin/curl", "-s", "-S", "-o", "/dev/null", url}) != 0)
+    throw std::runtime_error("curl failed on " + url);
+  return SecondsSince(start);
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The server's own time for the listing (about 0.5 s) varies by tens of percent from one
+// round to the next; medians of interleaved rounds keep that noise out of the ratio.
+void VsftpdList100kClientBesideCurl(benchmark::State &state) {
+  qm::test::VsftpdServer &server = BigServer();
+  std::size_t lines = 0;
+  ClientListSeconds(server.host(), lines); // warm the server's directory cache
+  std::vector<double> client;
+  std::vector<double> curl;
+  for (auto _ : state) {
+    // Alternate who goes first, so that neither always meets a warmer server.
+    const bool curlFirst = client.size() % 2 == 1;
+    if (curlFirst)
+      curl.push_back(CurlListSeconds(server.port()));
+    client.push_back(ClientListSeconds(server.host(), lines));
+    if (!curlFirst)
+      curl.push_back(CurlListSeconds(server.port()));
+    state.SetIterationTime(client.back());
+  }
+  state.counters["lines"] = static_cast<double>(lines);
+  state.counters["client_median_ms"] = Median(client) * 1e3;
+  state.counters["curl_median_ms"] = Median(curl) * 1e3;
+  state.counters["ratio"] = Median(client) / Median(curl);
+}
+BENCHMARK(VsftpdList100kClientBesideCurl)
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
+
+// The canned listing: vsftpd's line shape.
+std::string CannedListing() {
+  std::string listing;
+  for (int index = 0; index < kEntries; ++index)
+    listing +=
+        "-rw-r--r--    1 1001     1001            0 Dec 22 04:42 " + EntryName(index) + "\r\n";
+  return listing;
+}
+
+// A reply's code, read plainly from the control socket (every reply here is one line).
+void ReadReply(qm::Socket &control, const char *code) {
+  char buffer[512];
+  std::string text;
+  while (text.find('\n') == std::string::npos) {
+    const std::size_t count =
+        control.ReadSome(buffer, sizeof buffer, Clock::now() + std::chrono::seconds(10));
+    if (count == 0)
+      throw std::runtime_error("control connection closed");
+    text.append(buffer, count);
+  }
+  if (text.compare(0, 3, code) != 0)
+    throw std::runtime_error("unexpected reply " + text);
+}
+
+void Send(qm::Socket &control, const std::string &command) {
+  control.WriteAll(command.data(), command.size(), Clock::now() + std::chrono::seconds(10));
+}
+
+// The same commands as the client's listing, the data read into one buffer and dropped.
+std::size_t PlainList(qm::Socket &control) {
+  Send(control, "EPSV\r\n");
+  char buffer[512];
+  const std::size_t count =
+      control.ReadSome(buffer, sizeof buffer, Clock::now() + std::chrono::seconds(10));
+  const std::string reply(buffer, count);
+  const std::size_t open = reply.find("(|||");
+  const auto port = static_cast<std::uint16_t>(std::stoi(reply.substr(open + 4)));
+  auto data = qm::Socket::Connect(control.Peer().WithPort(port), std::chrono::seconds(10));
+  Send(control, "LIST\r\n");
+  ReadReply(control, "150");
+  std::vector<char> chunk(64 * 1024);
+  std::size_t total = 0;
+  while (const std::size_t got =
+             data->ReadSome(chunk.data(), chunk.size(), Clock::now() + std::chrono::seconds(10)))
+    total += got;
+  data.reset();
+  ReadReply(control, "226");
+  return total;
+}
+
+void ScriptedList100kClientBesidePlainRead(benchmark::State &state) {
+  qm::test::ScriptedFtpServer server;
+  server.SetListing(CannedListing());
+  auto client = Client(server.host());
+  client->Connect();
+  auto plain = qm::Socket::Connect(qm::Resolve({"127.0.0.1", server.port()}).front(),
+                                   std::chrono::seconds(10));
+  ReadReply(*plain, "220");
+  std::vector<std::string> lines;
+  double clientTotal = 0;
+  double plainTotal = 0;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    Clock::time_point start = Clock::now();
+    client->List(lines, "", true);
+    const double clientTime = SecondsSince(start);
+    start = Clock::now();
+    bytes = PlainList(*plain);
+    plainTotal += SecondsSince(start);
+    clientTotal += clientTime;
+    state.SetIterationTime(clientTime);
+  }
+  if (bytes != client->LastTransferBytes() || lines.size() != static_cast<std::size_t>(kEntries))
+    state.SkipWithError("the two reads did not get the same listing");
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.counters["client_ms"] = clientTotal / state.iterations() * 1e3;
+  state.counters["plain_ms"] = plainTotal / state.iterations() * 1e3;
+  state.counters["ratio"] = clientTotal / plainTotal;
+}
+BENCHMARK(ScriptedList100kClientBesidePlainRead)
+    ->UseManualTime()
+    ->Iterations(50)
+    ->Unit(benchmark::kMillisecond);
+
+void VsftpdRoundTrip(benchmark::State &state, bool pwd) {
+  qm::test::VsftpdServer &server = BigServer();
+  auto client = Client(server.host());
+  client->Connect();
+  for (auto _ : state) {
+    if (pwd)
+      benchmark::DoNotOptimize(client->RetrieveCurrentDir());
+    else
+      client->Noop();
+  }
+  client->Quit();
+}
+BENCHMARK_CAPTURE(VsftpdRoundTrip, NOOP, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(VsftpdRoundTrip, PWD, true)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
