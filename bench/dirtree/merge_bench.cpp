@@ -56,6 +56,17 @@ void BM_SearchMerged(benchmark::State &state) {
   delete top;
 }
 
+// One exact search (as the worker makes per step of a walk) for the last name of the listing.
+void BM_FullNameInMerged(benchmark::State &state) {
+  const std::vector<std::string> paths = ListedPaths(int(state.range(0)));
+  TDirRecObj *top = nullptr;
+  TDirRecObj *current = new TDirRecObj("/pub/linux", top);
+  Merge(current, paths);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(current->FindFullNameDownLevel(paths.back()));
+  delete top;
+}
+
 void BM_FreeMerged(benchmark::State &state) {
   const std::vector<std::string> paths = ListedPaths(int(state.range(0)));
   for (auto _ : state) {
@@ -71,6 +82,7 @@ void BM_FreeMerged(benchmark::State &state) {
 
 BENCHMARK(BM_MergeListing)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchMerged)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullNameInMerged)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FreeMerged)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
