@@ -260,7 +260,8 @@ void TFTPDirThread::ReturnProcedure() {
 
 void TFTPDirThread::ReportFTPErrors(const std::string &text) {
   TINetDirBx *box = FDirBox.load();
-  if (!box)
+  // Once teardown has begun nobody waits for the request: no dialog may hold the teardown up.
+  if (!box || Terminated())
     return;
   if (box->OnReportFTPErrors)
     box->OnReportFTPErrors(text);

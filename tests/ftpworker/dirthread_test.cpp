@@ -138,12 +138,12 @@ TEST(DirThreadWithoutBox, HandOversAssertNoDirObject) {
   }
   EXPECT_EQ(worker.BusyCount(), 0);
   bool reported = false;
-  Application->SetMessageBoxHandler([&](const std::string &, const std::string &) {
+  auto previous = Application->SetMessageBoxHandler([&](const std::string &, const std::string &) {
     reported = true;
     return 0;
   });
   worker.ReportFTPErrors("nobody hears this");
-  Application->SetMessageBoxHandler(nullptr);
+  Application->SetMessageBoxHandler(previous);
   EXPECT_FALSE(reported);
 }
 
@@ -182,6 +182,7 @@ TEST(DirThreadTeardown, BoxDestroyedWhileItsWorkerWaitsForAHandOver) {
     for (int i = 0; i < 3; ++i)
       box->FTPThread()->PushList(ListRequest([&] { ++called; }));
     // No pumping: the worker soon sits in a hand-over nobody runs until the teardown waits.
+    // Its failed listings have no handler to go to, yet the teardown shows no message box.
     Sleep(unsigned(round * 20));
     box.reset();
     EXPECT_LE(called, 3);
