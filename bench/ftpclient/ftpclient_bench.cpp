@@ -83,6 +83,15 @@ double CurlListSeconds(std::uint16_t port) {
   return SecondsSince(start);
 }
 
+// A server or client failure ends the benchmark with its message, not the whole run.
+template <typename Body> void Guarded(benchmark::State &state, Body body) {
+  try {
+    body();
+  } catch (const std::exception &error) {
+    state.SkipWithError(error.what());
+  }
+}
+
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const std::size_t middle = values.size() / 2;
@@ -92,25 +101,27 @@ double Median(std::vector<double> values) {
 // The server's own time for the listing (about 0.5 s) varies by tens of percent from one
 // round to the next; medians of interleaved rounds keep that noise out of the ratio.
 void VsftpdList100kClientBesideCurl(benchmark::State &state) {
-  qm::test::VsftpdServer &server = BigServer();
-  std::size_t lines = 0;
-  ClientListSeconds(server.host(), lines); // warm the server's directory cache
-  std::vector<double> client;
-  std::vector<double> curl;
-  for (auto _ : state) {
-    // Alternate who goes first, so that neither always meets a warmer server.
-    const bool curlFirst = client.size() % 2 == 1;
-    if (curlFirst)
-      curl.push_back(CurlListSeconds(server.port()));
-    client.push_back(ClientListSeconds(server.host(), lines));
-    if (!curlFirst)
-      curl.push_back(CurlListSeconds(server.port()));
-    state.SetIterationTime(client.back());
-  }
-  state.counters["lines"] = static_cast<double>(lines);
-  state.counters["client_median_ms"] = Median(client) * 1e3;
-  state.counters["curl_median_ms"] = Median(curl) * 1e3;
-  state.counters["ratio"] = Median(client) / Median(curl);
+  Guarded(state, [&] {
+    qm::test::VsftpdServer &server = BigServer();
+    std::size_t lines = 0;
+    ClientListSeconds(server.host(), lines); // warm the server's directory cache
+    std::vector<double> client;
+    std::vector<double> curl;
+    for (auto _ : state) {
+      // Alternate who goes first, so that neither always meets a warmer server.
+      const bool curlFirst = client.size() % 2 == 1;
+      if (curlFirst)
+        curl.push_back(CurlListSeconds(server.port()));
+      client.push_back(ClientListSeconds(server.host(), lines));
+      if (!curlFirst)
+        curl.push_back(CurlListSeconds(server.port()));
+      state.SetIterationTime(client.back());
+    }
+    state.counters["lines"] = static_cast<double>(lines);
+    state.counters["client_median_ms"] = Median(client) * 1e3;
+    state.counters["curl_median_ms"] = Median(curl) * 1e3;
+    state.counters["ratio"] = Median(client) / Median(curl);
+  });
 }
 BENCHMARK(VsftpdList100kClientBesideCurl)
     ->UseManualTime()
@@ -168,33 +179,35 @@ std::size_t PlainList(qm::Socket &control) {
 }
 
 void ScriptedList100kClientBesidePlainRead(benchmark::State &state) {
-  qm::test::ScriptedFtpServer server;
-  server.SetListing(CannedListing());
-  auto client = Client(server.host());
-  client->Connect();
-  auto plain = qm::Socket::Connect(qm::Resolve({"127.0.0.1", server.port()}).front(),
-                                   std::chrono::seconds(10));
-  ReadReply(*plain, "220");
-  std::vector<std::string> lines;
-  double clientTotal = 0;
-  double plainTotal = 0;
-  std::size_t bytes = 0;
-  for (auto _ : state) {
-    Clock::time_point start = Clock::now();
-    client->List(lines, "", true);
-    const double clientTime = SecondsSince(start);
-    start = Clock::now();
-    bytes = PlainList(*plain);
-    plainTotal += SecondsSince(start);
-    clientTotal += clientTime;
-    state.SetIterationTime(clientTime);
-  }
-  if (bytes != client->LastTransferBytes() || lines.size() != static_cast<std::size_t>(kEntries))
-    state.SkipWithError("the two reads did not get the same listing");
-  state.counters["bytes"] = static_cast<double>(bytes);
-  state.counters["client_ms"] = clientTotal / state.iterations() * 1e3;
-  state.counters["plain_ms"] = plainTotal / state.iterations() * 1e3;
-  state.counters["ratio"] = clientTotal / plainTotal;
+  Guarded(state, [&] {
+    qm::test::ScriptedFtpServer server;
+    server.SetListing(CannedListing());
+    auto client = Client(server.host());
+    client->Connect();
+    auto plain = qm::Socket::Connect(qm::Resolve({"127.0.0.1", server.port()}).front(),
+                                     std::chrono::seconds(10));
+    ReadReply(*plain, "220");
+    std::vector<std::string> lines;
+    double clientTotal = 0;
+    double plainTotal = 0;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+      Clock::time_point start = Clock::now();
+      client->List(lines, "", true);
+      const double clientTime = SecondsSince(start);
+      start = Clock::now();
+      bytes = PlainList(*plain);
+      plainTotal += SecondsSince(start);
+      clientTotal += clientTime;
+      state.SetIterationTime(clientTime);
+    }
+    if (bytes != client->LastTransferBytes() || lines.size() != static_cast<std::size_t>(kEntries))
+      state.SkipWithError("the two reads did not get the same listing");
+    state.counters["bytes"] = static_cast<double>(bytes);
+    state.counters["client_ms"] = clientTotal / state.iterations() * 1e3;
+    state.counters["plain_ms"] = plainTotal / state.iterations() * 1e3;
+    state.counters["ratio"] = clientTotal / plainTotal;
+  });
 }
 BENCHMARK(ScriptedList100kClientBesidePlainRead)
     ->UseManualTime()
@@ -202,16 +215,18 @@ BENCHMARK(ScriptedList100kClientBesidePlainRead)
     ->Unit(benchmark::kMillisecond);
 
 void VsftpdRoundTrip(benchmark::State &state, bool pwd) {
-  qm::test::VsftpdServer &server = BigServer();
-  auto client = Client(server.host());
-  client->Connect();
-  for (auto _ : state) {
-    if (pwd)
-      benchmark::DoNotOptimize(client->RetrieveCurrentDir());
-    else
-      client->Noop();
-  }
-  client->Quit();
+  Guarded(state, [&] {
+    qm::test::VsftpdServer &server = BigServer();
+    auto client = Client(server.host());
+    client->Connect();
+    for (auto _ : state) {
+      if (pwd)
+        benchmark::DoNotOptimize(client->RetrieveCurrentDir());
+      else
+        client->Noop();
+    }
+    client->Quit();
+  });
 }
 BENCHMARK_CAPTURE(VsftpdRoundTrip, NOOP, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(VsftpdRoundTrip, PWD, true)->Unit(benchmark::kMicrosecond);

@@ -109,6 +109,7 @@ TEST_P(RealServerTest, AWrongPasswordIsRefusedAndTheNextLoginWorks) {
 
 TEST_P(RealServerTest, ChangeDirAndChangeDirUpMoveOneCommandEach) {
   FServer->MakeDir(Local("sub/deeper"));
+  FServer->MakeDir(Local("say \"hi\""));
   auto client = LoggedIn();
   const struct {
     std::function<void()> Move;
@@ -118,6 +119,8 @@ TEST_P(RealServerTest, ChangeDirAndChangeDirUpMoveOneCommandEach) {
       {[&] { client->ChangeDir("deeper"); }, Remote("sub/deeper")},
       {[&] { client->ChangeDirUp(); }, Remote("sub")},
       {[&] { client->ChangeDirUp(); }, Remote()},
+      // Both servers double the quotes inside the 257 reply's path.
+      {[&] { client->ChangeDir("say \"hi\""); }, Remote("say \"hi\"")},
   };
   for (const auto &step : steps) {
     client->ClearTrace();
