@@ -80,6 +80,9 @@ public:
   void SetDirLabelCaption();
   virtual void Change();
   void ResetItemHeight();
+  // The tab-separated details line of a listing line whose entry is name; empty for an entry
+  // that is not shown. The worker calls it while it lists.
+  std::string ReconstructFileDetails(const std::string &name, const std::string &line) const;
 
   TFTPDirThread *FTPThread() const { return FFTPThread.get(); }
   TDirRecObj *CurrentDir() const { return FCurrentDir; }

@@ -27,6 +27,11 @@ class TINetDirBx;
 // - Worker thread: Execute and every request operation; the only thread that uses FFTP.
 // - FLock guards the queue (FActionList and the links of queued requests) and FServer; the
 //   worker works on a copy of FServer that it takes under FLock.
+// - The three name lists are filled in lists of the worker's own and swapped in by a
+//   hand-over, so that the user-interface thread, which reads them at any time, never sees
+//   one half-filled.
+// - Trees the worker discards stay alive until the next publication (the outermost
+//   RecoverValues), because until then the box's items and current node point into them.
 // - Everything else is written by the worker between hand-overs, or by a hand-over while the
 //   worker waits in Synchronize (which orders the two threads). FSeparator, FUnixStructure,
 //   FRootDir and FDirBox are read or written across threads at any time, so they are atomic.
@@ -73,10 +78,39 @@ public:
   // Number of requests waiting (not counting the one being carried out).
   int PendingCount() const;
 
+  // Request operations; all run on the worker thread.
+  // Logs in to the server of FServer, starts a new tree at the login directory and lists it.
+  void ChangeServer();
+  // True when the client is connected afterwards; logs in again with the last details.
+  bool CheckCurrentConnection();
+  // Walks the working directory to Target one directory at a time (making missing ones when
+  // createIt), growing the tree, and lists where it ends; false (and disconnected) when it
+  // lost track of the server.
+  bool SetMakeDirectory(const std::string &target, bool createIt, int levels);
+  // SetMakeDirectory in a busy section of its own, with the worker's own level limit.
+  void SetDirectory(const std::string &target);
+  // Goes to the directory selected in the box, or one level up.
+  void ResetCurrentFTPDir();
+  void UpdateCurrentNetDir();
+  // Lists the working directory into the three name lists.
+  void ReadFtpDirectoryNames();
+  // The entry name of one listing line.
+  std::string ExtractShortNetFileName(const std::string &line);
+
 protected:
   void Execute() override;
 
 private:
+  bool SetMakeDirLevel(const std::string &target, bool createIt, int levels);
+  // Fills the three lists from raw listing lines (on the worker), then hands them over.
+  void FillNameLists(std::vector<std::string> &lines, TStringList &dirNames,
+                     TStringList &fileNames, TStringList &fileDetails);
+  void PublishNameLists(TStringList &dirNames, TStringList &fileNames, TStringList &fileDetails);
+  // Moves the tree out of reach of new work; it is freed at the next publication, since until
+  // then the box's items and its current node still point into it.
+  void DiscardTree();
+  void FreeDiscardedTrees();
+  TFTPClient &Client() const { return *FFTP.load(); }
   void Dispatch();
   void ListIntoResult(bool details);
   TStringList &ClearedResultList();
@@ -108,6 +142,7 @@ private:
   std::unique_ptr<TStringList> FFileDetails;
   std::unique_ptr<TStringList> FDirNames;
   TYesNoDontKnow FListAllResult = TYesNoDontKnow::ynDontKnow;
+  std::vector<TDirRecObj *> FDiscardedTrees; // owned; freed at the next publication
   bool FTearingDown = false; // guarded by FLock: no request is queued or taken once set
 };
 
