@@ -1,1 +1,70 @@
-// Being written.
+// The listing of the working directory: one LIST, split into the directory names, the file
+// names with glyphs and the details lines that the boxes show.
+#include "dirbox/netdirbox.h"
+#include "ftpclient/ftpclient.h"
+#include "ftpworker/dirthread.h"
+#include "ftpworker/listingparser.h"
+
+namespace qm {
+
+namespace {
+
+constexpr char kListingErrorPrefix[] = "FTP Error:: ";
+// Parsed in place of a listing that failed: its name '.' is not shown, so the error text
+// stands alone in the lists.
+constexpr char kFailedListingLine[] = "drw-rw-rw-   1 FTP FAIL FTP FAIL       0 May 27  1998 .";
+
+} // namespace
+
+void TFTPDirThread::ReadFtpDirectoryNames() {
+  if (!FFTP.load() || !FDirBox.load())
+    return;
+  InBusySection([&] {
+    TStringList dirNames, fileNames, fileDetails;
+    std::vector<std::string> lines;
+    try {
+      Client().List(lines, "", true);
+    } catch (const std::exception &error) {
+      dirNames.Add(kListingErrorPrefix + std::string(error.what()));
+      lines.assign(1, kFailedListingLine); // the lines received before the failure go
+    }
+    try {
+      FillNameLists(lines, dirNames, fileNames, fileDetails);
+    } catch (...) {
+      PublishNameLists(dirNames, fileNames, fileDetails); // as far as they were filled
+      throw;
+    }
+    PublishNameLists(dirNames, fileNames, fileDetails);
+  });
+}
+
+std::string TFTPDirThread::ExtractShortNetFileName(const std::string &line) {
+  return ExtractListingName(line, FUnixStructure).Name;
+}
+
+void TFTPDirThread::FillNameLists(std::vector<std::string> &lines, TStringList &dirNames,
+                                  TStringList &fileNames, TStringList &fileDetails) {
+  // The box made its glyphs before its worker and frees them after it.
+  const TINetDirBx &box = *FDirBox.load();
+  const ListingGlyphs glyphs{box.ClosedFolderBMP.get(), box.TextBMP.get(), box.ExeBMP.get(),
+                             box.PictureBMP.get(), box.UnknownBMP.get()};
+  FillListingNames(lines, Separator(), glyphs, FUnixStructure, dirNames, fileNames, fileDetails);
+}
+
+void TFTPDirThread::PublishNameLists(TStringList &dirNames, TStringList &fileNames,
+                                     TStringList &fileDetails) {
+  // On the user-interface thread, which reads the member lists at any time: it sees either
+  // the last listing or this one, never one half-filled.
+  Synchronize([&] {
+    const std::pair<std::unique_ptr<TStringList> *, TStringList *> lists[] = {
+        {&FDirNames, &dirNames}, {&FFileNames, &fileNames}, {&FFileDetails, &fileDetails}};
+    for (const auto &[member, filled] : lists) {
+      if (!*member)
+        *member = std::make_unique<TStringList>();
+      (*member)->SetSorted(false);
+      (*member)->Assign(*filled);
+    }
+  });
+}
+
+} // namespace qm

@@ -1,0 +1,63 @@
+#pragma once
+
+// Splitting the raw lines of a directory listing into names, glyphs and details lines. Two line
+// styles are understood:
+//   Unix: 'drwxr-xr-x   2 ftp      ftp          4096 Mar 01 12:00 pub'
+//   NT:   '03-01-04  12:00PM       <DIR>          pub'
+// Positions in the comments are 1-based, as in a text editor.
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace qm {
+
+class TBitmap;
+class TStringList;
+
+// Number of characters in front of the name in the last Unix-style line whose name any worker
+// extracted; shared by the whole process. A listing cuts each line's details with the column
+// of that line's own extraction (a box listing at the same time cannot shift them); only a
+// details line asked for from outside a listing reads this value.
+inline std::atomic<int> UnixNameColumn{55};
+
+struct ListingName {
+  // Empty when the line gives no name (it holds no blank, or ends in one).
+  std::string Name;
+  // Characters in front of the name, for this line's details cut: what this extraction wrote
+  // to UnixNameColumn, or UnixNameColumn as it stood when the line is not Unix style.
+  int NameColumn = 0;
+};
+
+// The name of the entry of one listing line. An NT directory line met while unixStructure is
+// set clears it; a Unix-style extraction stores the line's name column in UnixNameColumn.
+// Unexpected shapes are reported to the debugger output.
+ListingName ExtractListingName(const std::string &line, std::atomic<bool> &unixStructure);
+
+// The tab-separated details line of a listing line whose entry is name, cut at the given name
+// column for a Unix-style line; empty for an entry that is not shown (a name beginning with a
+// dot) and for an empty name or line. A directory's display name starts with the separator.
+std::string ListingDetails(const std::string &name, const std::string &line, bool unixStyle,
+                           char separator, int nameColumn);
+
+// The glyphs the entries of a listing carry (owned by the directory box).
+struct ListingGlyphs {
+  TBitmap *ClosedFolder = nullptr;
+  TBitmap *Text = nullptr;
+  TBitmap *Exe = nullptr;
+  TBitmap *Picture = nullptr;
+  TBitmap *Unknown = nullptr;
+};
+
+// The glyph of a file, chosen by what its name contains.
+TBitmap *FileGlyph(const std::string &name, const ListingGlyphs &glyphs);
+
+// Sorts the raw lines of one listing into the three lists: directory names (after any entries
+// dirNames already holds), file names with glyphs behind the directories (each with the
+// separator in front, in listing order), and details lines with glyphs in listing order. A
+// leading "total" line is dropped; the first remaining line decides unixStructure.
+void FillListingNames(const std::vector<std::string> &lines, char separator,
+                      const ListingGlyphs &glyphs, std::atomic<bool> &unixStructure,
+                      TStringList &dirNames, TStringList &fileNames, TStringList &fileDetails);
+
+} // namespace qm
