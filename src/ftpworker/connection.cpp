@@ -1,1 +1,77 @@
-// Being written.
+// The change of server: log in with the box's details, start a new tree at the directory the
+// server puts the user in, and list it.
+#include "dirbox/netdirbox.h"
+#include "ftpclient/address.h"
+#include "ftpclient/ftpclient.h"
+#include "ftpworker/dirthread.h"
+#include "libbits/host.h"
+#include "platform/debug.h"
+
+namespace qm {
+
+namespace {
+
+constexpr int kLoginWalkLevels = 40;
+
+// The host part of a host setting ("name:port", "[::1]:port"), for the test whether a
+// connection is worth trying.
+std::string HostWithoutPort(const std::string &setting) {
+  try {
+    return ParseHostPort(setting).Host;
+  } catch (const std::exception &) {
+    return setting; // the login reports what is wrong with it
+  }
+}
+
+bool SameLogin(const TFTPClient &client, const TFTPServerRecord &server) {
+  return client.Username() == server.UserName && client.Host() == server.HostName &&
+         client.Password() == server.Password;
+}
+
+} // namespace
+
+void TFTPDirThread::StoreHomeDir(const TFTPServerRecord &loggedInWith, const std::string &homeDir) {
+  std::lock_guard lock(FLock);
+  if (FServer.UserName == loggedInWith.UserName && FServer.HostName == loggedInWith.HostName &&
+      FServer.Password == loggedInWith.Password)
+    FServer.HomeDir = homeDir;
+}
+
+void TFTPDirThread::ChangeServer() {
+  TINetDirBx *const box = FDirBox.load();
+  if (!FFTP.load() || !box)
+    return;
+  InBusySection([&] {
+    DiscardTree();
+    TStringList noDirNames, noFileNames, noFileDetails;
+    PublishNameLists(noDirNames, noFileNames, noFileDetails);
+    // A copy taken under the lock: the box may replace the details while this login runs.
+    const TFTPServerRecord server = Server();
+    TFTPClient &client = Client();
+    if (client.Connected() && !SameLogin(client, server))
+      client.Quit();
+    try {
+      if (!client.Connected()) {
+        client.SetUsername(server.UserName);
+        client.SetHost(server.HostName);
+        client.SetPassword(server.Password);
+        client.SetTransferType(TFTPTransferType::Binary);
+        if (!server.HostName.empty() && SimpleIPConnection(HostWithoutPort(server.HostName)))
+          client.Connect();
+      }
+      if (client.Connected()) {
+        const std::string homeDir = client.RetrieveCurrentDir();
+        StoreHomeDir(server, homeDir);
+        SetMakeDirectory(homeDir, false, kLoginWalkLevels);
+      } else {
+        StoreHomeDir(server, kNoConnectionHomeDir);
+      }
+    } catch (const std::exception &error) {
+      if (TINetDirBx::ShouldShow(error.what()))
+        RunReportFTPErrors(std::string(error.what()) + " :: " + server.HostName);
+      OutputDebugString(std::string("Server Change Error::") + error.what());
+    }
+  });
+}
+
+} // namespace qm

@@ -39,6 +39,7 @@ TFTPDirThread::~TFTPDirThread() {
   FCurrentDir = nullptr;
   delete FTreeTop;
   FTreeTop = nullptr;
+  FreeDiscardedTrees();
   delete FActionList;
   FActionList = nullptr;
 }
@@ -160,10 +161,24 @@ void TFTPDirThread::Execute() {
 }
 
 void TFTPDirThread::Dispatch() {
-  switch (FCurrentAction->FAction) {
+  const TFTPCompActionList &request = *FCurrentAction;
+  switch (request.FAction) {
   case TFTPActions::taList:
   case TFTPActions::taListDetails:
-    ListIntoResult(FCurrentAction->FAction == TFTPActions::taListDetails);
+    ListIntoResult(request.FAction == TFTPActions::taListDetails);
+    break;
+  case TFTPActions::taBuildList:
+    ReadFtpDirectoryNames();
+    break;
+  case TFTPActions::taChangeServer:
+    ChangeServer();
+    break;
+  case TFTPActions::taResetDir:
+    ResetCurrentFTPDir();
+    break;
+  case TFTPActions::taSetDir:
+  case TFTPActions::taCreateDir:
+    SetMakeDirectory(request.FParam, request.FAction == TFTPActions::taCreateDir, request.FLevels);
     break;
   default:
     // The operations of the other kinds join the worker one by one; until then the request
@@ -247,6 +262,7 @@ void TFTPDirThread::RecoverValues() {
   }
   box.FDirectoryText = FCurrentPath;
   box.BuildList(FDirNames.get());
+  FreeDiscardedTrees(); // the box's lines no longer point into them
   box.SetCursor(FSavedCursor);
   if (TINetFileBx *fileBox = box.NetFileList())
     fileBox->SetCursor(FSavedCursor);

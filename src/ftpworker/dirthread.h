@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace qm {
@@ -81,8 +82,6 @@ public:
   // Request operations; all run on the worker thread.
   // Logs in to the server of FServer, starts a new tree at the login directory and lists it.
   void ChangeServer();
-  // True when the client is connected afterwards; logs in again with the last details.
-  bool CheckCurrentConnection();
   // Walks the working directory to Target one directory at a time (making missing ones when
   // createIt), growing the tree, and lists where it ends; false (and disconnected) when it
   // lost track of the server.
@@ -103,13 +102,39 @@ protected:
 private:
   bool SetMakeDirLevel(const std::string &target, bool createIt, int levels);
   // Fills the three lists from raw listing lines (on the worker), then hands them over.
-  void FillNameLists(std::vector<std::string> &lines, TStringList &dirNames,
-                     TStringList &fileNames, TStringList &fileDetails);
+  void FillNameLists(std::vector<std::string> &lines, TStringList &dirNames, TStringList &fileNames,
+                     TStringList &fileDetails);
   void PublishNameLists(TStringList &dirNames, TStringList &fileNames, TStringList &fileDetails);
   // Moves the tree out of reach of new work; it is freed at the next publication, since until
   // then the box's items and its current node still point into it.
   void DiscardTree();
   void FreeDiscardedTrees();
+  // Writes the login directory into FServer, unless the box has replaced the details since
+  // the login began with these.
+  void StoreHomeDir(const TFTPServerRecord &loggedInWith, const std::string &homeDir);
+  // Runs work between a busy and a recover hand-over; the recover runs however work ends.
+  template <typename Work> auto InBusySection(Work work) -> decltype(work()) {
+    RunBusyCursorAndDisable();
+    if constexpr (std::is_void_v<decltype(work())>) {
+      try {
+        work();
+      } catch (...) {
+        RunRecoverValues();
+        throw;
+      }
+      RunRecoverValues();
+    } else {
+      decltype(work()) result{};
+      try {
+        result = work();
+      } catch (...) {
+        RunRecoverValues();
+        throw;
+      }
+      RunRecoverValues();
+      return result;
+    }
+  }
   TFTPClient &Client() const { return *FFTP.load(); }
   void Dispatch();
   void ListIntoResult(bool details);

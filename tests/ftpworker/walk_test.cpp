@@ -1,0 +1,245 @@
+// The worker against real servers: the change of server, the directory walk and the listing,
+// seen through the directory box as a host application sees them.
+#include "dirbox/netdirbox.h"
+#include "dirtree/dirrecobj.h"
+#include "filebox/netfilebox.h"
+#include "fixtures/ports.h"
+#include "fixtures/pyftpdserver.h"
+#include "fixtures/vsftpdserver.h"
+#include "ftpworker/dirthread.h"
+#include "platform/debug.h"
+#include "support/pump.h"
+
+#include <gtest/gtest.h>
+
+namespace qm {
+namespace {
+
+using test::PumpFor;
+using test::PumpUntil;
+
+enum class ServerKind { Pyftpd, Vsftpd };
+
+std::string KindName(const testing::TestParamInfo<ServerKind> &info) {
+  return info.param == ServerKind::Pyftpd ? "pyftpdlib" : "vsftpd";
+}
+
+std::vector<std::string> Lines(const TCustomListBox &box) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < box.Count(); ++i)
+    lines.push_back(box.Strings(i));
+  return lines;
+}
+
+class WalkTest : public testing::TestWithParam<ServerKind> {
+protected:
+  void SetUp() override {
+    try {
+      if (GetParam() == ServerKind::Pyftpd)
+        server = std::make_unique<test::PyFtpdServer>();
+      else
+        server = std::make_unique<test::VsftpdServer>();
+    } catch (const std::exception &error) {
+      FAIL() << "server did not start: " << error.what();
+    }
+    for (const char *dir : {"pub", "pub/linux", "pub/linux/kernel", "pub/docs", "incoming"})
+      server->MakeDir(dir);
+    server->WriteFile("README.txt", "hello");
+    server->WriteFile("pub/notes.txt", "notes");
+    box = new TINetDirBx(&form);
+    files = new TINetFileBx(&form);
+    box->SetNetFileList(files);
+    box->OnReportFTPErrors = [this](const std::string &text) { reports.push_back(text); };
+    box->OnChange = [this](TObject *) { ++changes; };
+    box->SetHost(server->host());
+    box->SetUser(test::kWriteUser);
+    box->SetPassword(test::kWritePassword);
+  }
+
+  // Runs an action and waits for the publication that ends the request it queues.
+  bool Published(const std::function<void()> &action) {
+    const int before = changes;
+    action();
+    return PumpUntil([&] { return changes > before && box->FTPThread()->PendingCount() == 0; });
+  }
+  bool LoggedIn() {
+    return Published([&] { box->Update(); }) && box->FTPThread()->Connected();
+  }
+  std::string CurrentPath() const { return box->CurrentDir() ? box->CurrentDir()->Path() : "-"; }
+
+  std::unique_ptr<test::RealFtpServer> server;
+  TComponent form;
+  TINetDirBx *box = nullptr;
+  TINetFileBx *files = nullptr;
+  std::vector<std::string> reports;
+  int changes = 0;
+};
+
+TEST_P(WalkTest, ChangeOfServerLogsInStartsTheTreeAtTheLoginDirectoryAndListsIt) {
+  ASSERT_TRUE(LoggedIn());
+  EXPECT_EQ(box->Server().HomeDir, "/");
+  EXPECT_EQ(CurrentPath(), "/");
+  const std::vector<std::string> lines = Lines(*box);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0], server->host() + "::" + test::kWriteUser);
+  EXPECT_EQ(box->ItemIndex(), 0); // the start directory is the root line
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "pub"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "incoming"), lines.end());
+  EXPECT_NE(files->IndexOf("README.txt"), -1);
+  EXPECT_NE(files->IndexOf("/pub"), -1);
+  EXPECT_TRUE(reports.empty());
+}
+
+TEST_P(WalkTest, WalkDownAndUpOneDirectoryAtATime) {
+  ASSERT_TRUE(LoggedIn());
+  ASSERT_TRUE(Published([&] { box->SetDirectory("/pub/linux/kernel/"); }));
+  EXPECT_EQ(CurrentPath(), "/pub/linux/kernel");
+  // Below a start directory that is the root, the path reads without its leading separator,
+  // so the root line names the user.
+  EXPECT_EQ(Lines(*box), (std::vector<std::string>{server->host() + "::" + test::kWriteUser, "pub",
+                                                   "linux", "kernel"}));
+  EXPECT_EQ(box->ItemIndex(), 3);
+  EXPECT_EQ(box->GetDirectory(), "pub/linux/kernel");
+  // Without a trailing separator a target two levels away ends in the directory holding it.
+  ASSERT_TRUE(Published([&] { box->SetDirectory("/pub/docs"); }));
+  EXPECT_EQ(CurrentPath(), "/pub");
+  EXPECT_NE(files->IndexOf("notes.txt"), -1);
+  ASSERT_TRUE(Published([&] { box->SetDirectory("/incoming"); }));
+  EXPECT_EQ(CurrentPath(), "/incoming");
+}
+
+TEST_P(WalkTest, ResetGoesToTheSelectedDirectoryOrOneLevelUp) {
+  ASSERT_TRUE(LoggedIn());
+  const int pubLine = box->IndexOf("pub");
+  ASSERT_GE(pubLine, 0);
+  box->SetItemIndex(pubLine);
+  ASSERT_TRUE(Published([&] { box->LaunchResetFTPDir(); }));
+  EXPECT_EQ(CurrentPath(), "/pub");
+  box->SetItemIndex(0); // the root line holds a glyph, not a directory: one level up
+  ASSERT_TRUE(Published([&] { box->LaunchResetFTPDir(); }));
+  EXPECT_EQ(CurrentPath(), "/");
+}
+
+TEST_P(WalkTest, CreatingMakesEachMissingDirectoryOnTheWay) {
+  ASSERT_TRUE(LoggedIn());
+  ASSERT_TRUE(Published([&] { box->LaunchSetMakeDirectory("/incoming/x/y/", true); }));
+  EXPECT_TRUE(server->Exists("incoming/x/y"));
+  EXPECT_EQ(CurrentPath(), "/incoming/x/y");
+  // One level below: made, not entered; the listing of where the walk stays shows it.
+  ASSERT_TRUE(Published([&] { box->LaunchSetMakeDirectory("/incoming/x/y/new", true); }));
+  EXPECT_TRUE(server->Exists("incoming/x/y/new"));
+  EXPECT_EQ(CurrentPath(), "/incoming/x/y");
+  EXPECT_NE(box->IndexOf("new"), -1);
+}
+
+TEST_P(WalkTest, RefusedStepDiscardsTheTreeKeepsTheLoginAndTheBoxAsksForANewTree) {
+  ASSERT_TRUE(LoggedIn());
+  ASSERT_TRUE(Published([&] { box->SetDirectory("/pub/linux/"); }));
+  // What the box shows at each publication from now on.
+  std::vector<std::vector<std::string>> shown;
+  std::vector<bool> hadCurrentDir;
+  box->OnChange = [&](TObject *) {
+    shown.push_back(Lines(*box));
+    hadCurrentDir.push_back(box->CurrentDir() != nullptr);
+  };
+  box->SetDirectory("/pub/linux/missing/");
+  // The publication of the failed walk shows the root line alone; building it, the box finds
+  // no current directory and queues a walk that starts a new tree where the server is.
+  ASSERT_TRUE(PumpUntil([&] { return shown.size() >= 2; }));
+  // Without a current directory the path reads as the login directory "/".
+  EXPECT_EQ(shown[0], (std::vector<std::string>{server->host() + "::"}));
+  EXPECT_FALSE(hadCurrentDir[0]);
+  EXPECT_TRUE(hadCurrentDir[1]);
+  EXPECT_EQ(CurrentPath(), "/pub/linux");
+  EXPECT_EQ(box->FTPThread()->RootDir(), box->CurrentDir());
+  EXPECT_TRUE(box->FTPThread()->Connected());
+  EXPECT_TRUE(reports.empty()); // walk failures are not reported
+}
+
+TEST_P(WalkTest, UpdateWithTheSameDetailsRebuildsWithoutANewLogin) {
+  ASSERT_TRUE(LoggedIn());
+  const TDirRecObj *startNode = box->FTPThread()->RootDir();
+  server->MakeDir("later");
+  ASSERT_TRUE(Published([&] { box->Update(); }));
+  EXPECT_EQ(box->FTPThread()->RootDir(), startNode); // the tree was kept
+  EXPECT_NE(box->IndexOf("later"), -1);
+  // Another user on the same host is another server: a new login and a new tree.
+  box->SetUser(test::kAnonymousUser);
+  box->SetPassword(test::kAnonymousPassword);
+  ASSERT_TRUE(Published([&] { box->Update(); }));
+  EXPECT_EQ(box->FTPThread()->User(), test::kAnonymousUser);
+  EXPECT_EQ(box->Strings(0), server->host() + "::" + test::kAnonymousUser);
+}
+
+TEST_P(WalkTest, WrongPasswordIsNotShownButWrittenToTheDebuggerOutput) {
+  DebugOutputCapture debug;
+  box->SetPassword("wrong");
+  ASSERT_TRUE(Published([&] { box->Update(); }));
+  EXPECT_TRUE(reports.empty()); // a refused login is no connection error
+  EXPECT_EQ(box->Server().HomeDir, "");
+  EXPECT_EQ(Lines(*box), (std::vector<std::string>{"No FTP Connection"}));
+  const std::vector<std::string> lines = debug.Lines();
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string &line) {
+    return line.rfind("Server Change Error::530", 0) == 0;
+  }));
+}
+
+TEST_P(WalkTest, LevelLimitEndsTheWalkDisconnectedWithoutAListing) {
+  ASSERT_TRUE(LoggedIn());
+  auto *request = new TFTPCompActionList(TFTPActions::taSetDir, "/pub/linux/kernel/");
+  request->FLevels = 2;
+  ASSERT_TRUE(Published([&] { box->FTPThread()->PushList(request); }));
+  EXPECT_FALSE(box->FTPThread()->Connected());
+}
+
+TEST_P(WalkTest, ChangesOfServerRacingTheLoginEndWithTheLastDetails) {
+  const TFTPServerRecord writer{test::kWriteUser, server->host(), "", test::kWritePassword};
+  const TFTPServerRecord anonymous{test::kAnonymousUser, server->host(), "",
+                                   test::kAnonymousPassword};
+  for (int i = 0; i < 12; ++i) {
+    box->LaunchChangeServer(i % 2 ? writer : anonymous);
+    PumpFor(std::chrono::milliseconds(i * 3));
+  }
+  ASSERT_TRUE(PumpUntil([&] {
+    return box->FTPThread()->PendingCount() == 0 && box->Server().HomeDir == "/" &&
+           box->FTPThread()->User() == test::kWriteUser && box->CurrentDir();
+  }));
+  EXPECT_EQ(box->Server().UserName, test::kWriteUser);
+  EXPECT_EQ(box->Strings(0), server->host() + "::" + test::kWriteUser);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothServers, WalkTest,
+                         testing::Values(ServerKind::Pyftpd, ServerKind::Vsftpd), KindName);
+
+TEST(WalkWithoutServer, ClosedPortIsReportedWithTheHost) {
+  TINetDirBx box;
+  std::vector<std::string> reports;
+  int changes = 0;
+  box.OnReportFTPErrors = [&](const std::string &text) { reports.push_back(text); };
+  box.OnChange = [&](TObject *) { ++changes; };
+  const std::string host = test::HostSetting("127.0.0.1", test::FreePortBlock(1));
+  box.SetHost(host);
+  box.Update();
+  ASSERT_TRUE(PumpUntil([&] { return changes > 0; }));
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].substr(11, 8), "   10061");
+  EXPECT_TRUE(reports[0].ends_with(" :: " + host));
+  EXPECT_EQ(box.Strings(0), "No FTP Connection");
+}
+
+TEST(WalkWithoutBox, SetDirectoryBeforeAnyChangeOfServerDropsTheQueue) {
+  TFTPDirThread worker;
+  DebugOutputCapture debug;
+  worker.PushList(new TFTPCompActionList(TFTPActions::taSetDir, "/pub"));
+  worker.PushList(new TFTPCompActionList(TFTPActions::taSetDir, "/pub"));
+  auto asserted = [&] {
+    const std::vector<std::string> lines = debug.Lines();
+    return std::count(lines.begin(), lines.end(), "No Dir Object");
+  };
+  ASSERT_TRUE(PumpUntil([&] { return asserted() == 1 && worker.PendingCount() == 0; }));
+  PumpFor(std::chrono::milliseconds(400)); // the second request would run after 100 ms
+  EXPECT_EQ(asserted(), 1);
+}
+
+} // namespace
+} // namespace qm
