@@ -198,7 +198,7 @@ void TFTPDirThread::ListIntoResult(bool details) {
   TStringList &result = ClearedResultList();
   try {
     std::vector<std::string> lines;
-    FFTP.load()->List(lines, FCurrentAction->FParam, details);
+    Client().List(lines, FCurrentAction->FParam, details);
     for (const std::string &line : lines)
       result.Add(line);
   } catch (const std::exception &error) {
