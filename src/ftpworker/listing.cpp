@@ -56,12 +56,14 @@ void TFTPDirThread::PublishNameLists(TStringList &dirNames, TStringList &fileNam
   // On the user-interface thread, which reads the member lists at any time: it sees either
   // the last listing or this one, never one half-filled.
   Synchronize([&] {
+    // The directory names keep the server's order, whatever a host set.
+    if (FDirNames)
+      FDirNames->SetSorted(false);
     const std::pair<std::unique_ptr<TStringList> *, TStringList *> lists[] = {
         {&FDirNames, &dirNames}, {&FFileNames, &fileNames}, {&FFileDetails, &fileDetails}};
     for (const auto &[member, filled] : lists) {
       if (!*member)
         *member = std::make_unique<TStringList>();
-      (*member)->SetSorted(false);
       (*member)->Assign(*filled);
     }
   });
