@@ -55,16 +55,17 @@ void TFTPDirThread::PublishNameLists(TStringList &dirNames, TStringList &fileNam
                                      TStringList &fileDetails) {
   // On the user-interface thread, which reads the member lists at any time: it sees either
   // the last listing or this one, never one half-filled.
+  // The lists are swapped, not copied, so the hand-over costs nothing per entry; the member
+  // objects stay, as the boxes may hold pointers to them, and keep the server's order (the
+  // filled lists are unsorted), whatever a host set.
   Synchronize([&] {
-    // The directory names keep the server's order, whatever a host set.
-    if (FDirNames)
-      FDirNames->SetSorted(false);
     const std::pair<std::unique_ptr<TStringList> *, TStringList *> lists[] = {
         {&FDirNames, &dirNames}, {&FFileNames, &fileNames}, {&FFileDetails, &fileDetails}};
     for (const auto &[member, filled] : lists) {
       if (!*member)
         *member = std::make_unique<TStringList>();
-      (*member)->Assign(*filled);
+      filled->SetSorted(false);
+      (*member)->Swap(*filled);
     }
   });
 }

@@ -5,7 +5,9 @@
 
 namespace qm {
 
-Q_LOGGING_CATEGORY(debugOutput, "qm.debug")
+// Quiet unless asked for (QT_LOGGING_RULES="qm.debug.debug=true"), as a debugger output is
+// seen only by a developer who listens.
+Q_LOGGING_CATEGORY(debugOutput, "qm.debug", QtWarningMsg)
 
 namespace {
 struct CaptureState {

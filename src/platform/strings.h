@@ -3,6 +3,7 @@
 #include "platform/object.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qm {
@@ -31,6 +32,11 @@ public:
   void InsertObject(int index, const std::string &text, TObject *object);
   void Delete(int index);
   void Clear() { items_.clear(); }
+  // Exchanges the contents (texts, objects and sorted setting) in constant time.
+  void Swap(TStringList &other) noexcept {
+    items_.swap(other.items_);
+    std::swap(sorted_, other.sorted_);
+  }
   // Copies texts and objects; keeps this list's sorted setting (and sorts when it is on).
   void Assign(const TStringList &other);
 

@@ -67,6 +67,20 @@ TEST(StringList, UnsortedInsertDeleteAssign) {
   EXPECT_EQ(sorted.Objects(2), &glyph);
 }
 
+TEST(StringList, SwapExchangesContentsAndSorting) {
+  TObject glyph;
+  TStringList names, other;
+  names.SetSorted(true);
+  names.AddObject("b", &glyph);
+  other.Add("z");
+  other.Add("a");
+  names.Swap(other);
+  EXPECT_EQ(Texts(names), (std::vector<std::string>{"z", "a"}));
+  EXPECT_FALSE(names.Sorted());
+  EXPECT_TRUE(other.Sorted());
+  EXPECT_EQ(other.Objects(0), &glyph);
+}
+
 TEST(StringList, OutOfRangeIsAnErrorNotACrash) {
   TStringList list;
   list.Add("a");
