@@ -27,11 +27,14 @@ void TFTPDirThread::UpdateCurrentNetDir() {
 }
 
 bool TFTPDirThread::SetMakeDirectory(const std::string &target, bool createIt, int levels) {
-  FDirDepth = 0;
-  const bool reached = SetMakeDirLevel(target, createIt, levels);
-  if (!reached)
-    Client().Disconnect();
-  return reached;
+  // A section of its own, so that a walk that disconnects is published disconnected.
+  return InBusySection([&] {
+    FDirDepth = 0;
+    const bool reached = SetMakeDirLevel(target, createIt, levels);
+    if (!reached)
+      Client().Disconnect();
+    return reached;
+  });
 }
 
 void TFTPDirThread::SetDirectory(const std::string &target) {

@@ -190,6 +190,7 @@ TEST_P(WalkTest, LevelLimitEndsTheWalkDisconnectedWithoutAListing) {
   request->FLevels = 2;
   ASSERT_TRUE(Published([&] { box->FTPThread()->PushList(request); }));
   EXPECT_FALSE(box->FTPThread()->Connected());
+  EXPECT_EQ(box->Strings(0), "No FTP Connection"); // published after the disconnect
 }
 
 TEST_P(WalkTest, ChangesOfServerRacingTheLoginEndWithTheLastDetails) {
