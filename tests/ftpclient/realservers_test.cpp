@@ -4,8 +4,7 @@
 
 #include "clienttest.h"
 #include "fixtures/ports.h"
-#include "fixtures/pyftpdserver.h"
-#include "fixtures/vsftpdserver.h"
+#include "support/realservers.h"
 
 #include <gtest/gtest.h>
 
@@ -22,11 +21,8 @@ using test::CommandsSent;
 using test::NewClient;
 using test::TraceHas;
 
-enum class ServerKind { Pyftpd, Vsftpd };
-
-std::string KindName(const testing::TestParamInfo<ServerKind> &info) {
-  return info.param == ServerKind::Pyftpd ? "pyftpdlib" : "vsftpd";
-}
+using test::KindName;
+using test::ServerKind;
 
 class RealServerTest : public testing::TestWithParam<ServerKind> {
 protected:
@@ -34,12 +30,8 @@ protected:
   static test::RealFtpServer &Server(ServerKind kind) {
     static std::map<ServerKind, std::unique_ptr<test::RealFtpServer>> servers;
     std::unique_ptr<test::RealFtpServer> &server = servers[kind];
-    if (!server) {
-      if (kind == ServerKind::Pyftpd)
-        server = std::make_unique<test::PyFtpdServer>();
-      else
-        server = std::make_unique<test::VsftpdServer>();
-    }
+    if (!server)
+      server = test::StartServer(kind);
     return *server;
   }
 
@@ -324,8 +316,7 @@ TEST_P(RealServerTest, SettingsAndStateCanBeReadFromAnotherThreadWhileTheWorkerR
   EXPECT_GT(reads.load(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothServers, RealServerTest,
-                         testing::Values(ServerKind::Pyftpd, ServerKind::Vsftpd), KindName);
+INSTANTIATE_TEST_SUITE_P(BothServers, RealServerTest, test::BothServers(), KindName);
 
 // Where the machine has an IPv6 loopback, the client reaches a server on it.
 TEST(RealServerIPv6, ListsFromAServerOnTheIPv6Loopback) {

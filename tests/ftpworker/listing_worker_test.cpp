@@ -1,12 +1,11 @@
 // The worker's listing as the boxes see it: after a failed LIST, and against real servers.
 #include "dirbox/netdirbox.h"
 #include "filebox/netfilebox.h"
-#include "fixtures/pyftpdserver.h"
-#include "fixtures/vsftpdserver.h"
 #include "ftpworker/dirthread.h"
 #include "ftpworker/listingparser.h"
 #include "platform/bitmap.h"
 #include "support/pump.h"
+#include "support/realservers.h"
 
 #include <gtest/gtest.h>
 
@@ -102,16 +101,13 @@ TEST_F(ListingBoxTest, BoxDetailsFollowTheWorkersStyleAndTheSharedColumn) {
             "/pub\t          \t03-01-04  12:00PM       <DIR> ");
 }
 
-enum class ServerKind { Pyftpd, Vsftpd };
+using test::ServerKind;
 
 class ListingServerTest : public ListingBoxTest, public ::testing::WithParamInterface<ServerKind> {
 protected:
   void SetUp() override {
     try {
-      if (GetParam() == ServerKind::Pyftpd)
-        server = std::make_unique<test::PyFtpdServer>();
-      else
-        server = std::make_unique<test::VsftpdServer>();
+      server = test::StartServer(GetParam());
     } catch (const std::exception &error) {
       FAIL() << "server did not start: " << error.what();
     }
@@ -187,11 +183,7 @@ TEST_P(ListingServerTest, EntriesGlyphsAndDetailColumnsOfARealListing) {
   EXPECT_TRUE(reports.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(BothServers, ListingServerTest,
-                         ::testing::Values(ServerKind::Pyftpd, ServerKind::Vsftpd),
-                         [](const testing::TestParamInfo<ServerKind> &info) {
-                           return info.param == ServerKind::Pyftpd ? "pyftpdlib" : "vsftpd";
-                         });
+INSTANTIATE_TEST_SUITE_P(BothServers, ListingServerTest, test::BothServers(), test::KindName);
 
 } // namespace
 } // namespace qm

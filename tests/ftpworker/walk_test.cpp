@@ -4,11 +4,10 @@
 #include "dirtree/dirrecobj.h"
 #include "filebox/netfilebox.h"
 #include "fixtures/ports.h"
-#include "fixtures/pyftpdserver.h"
-#include "fixtures/vsftpdserver.h"
 #include "ftpworker/dirthread.h"
 #include "platform/debug.h"
 #include "support/pump.h"
+#include "support/realservers.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +17,7 @@ namespace {
 using test::PumpFor;
 using test::PumpUntil;
 
-enum class ServerKind { Pyftpd, Vsftpd };
-
-std::string KindName(const testing::TestParamInfo<ServerKind> &info) {
-  return info.param == ServerKind::Pyftpd ? "pyftpdlib" : "vsftpd";
-}
+using test::ServerKind;
 
 std::vector<std::string> Lines(const TCustomListBox &box) {
   std::vector<std::string> lines;
@@ -35,10 +30,7 @@ class WalkTest : public testing::TestWithParam<ServerKind> {
 protected:
   void SetUp() override {
     try {
-      if (GetParam() == ServerKind::Pyftpd)
-        server = std::make_unique<test::PyFtpdServer>();
-      else
-        server = std::make_unique<test::VsftpdServer>();
+      server = test::StartServer(GetParam());
     } catch (const std::exception &error) {
       FAIL() << "server did not start: " << error.what();
     }
@@ -209,8 +201,7 @@ TEST_P(WalkTest, ChangesOfServerRacingTheLoginEndWithTheLastDetails) {
   EXPECT_EQ(box->Strings(0), server->host() + "::" + test::kWriteUser);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothServers, WalkTest,
-                         testing::Values(ServerKind::Pyftpd, ServerKind::Vsftpd), KindName);
+INSTANTIATE_TEST_SUITE_P(BothServers, WalkTest, test::BothServers(), test::KindName);
 
 TEST(WalkWithoutServer, ClosedPortIsReportedWithTheHost) {
   TINetDirBx box;

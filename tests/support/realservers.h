@@ -1,0 +1,31 @@
+#pragma once
+
+#include "fixtures/pyftpdserver.h"
+#include "fixtures/vsftpdserver.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace qm::test {
+
+// The real servers that behaviour is tested against; a test suite runs once with each.
+enum class ServerKind { Pyftpd, Vsftpd };
+
+inline std::unique_ptr<RealFtpServer> StartServer(ServerKind kind) {
+  if (kind == ServerKind::Pyftpd)
+    return std::make_unique<PyFtpdServer>();
+  return std::make_unique<VsftpdServer>();
+}
+
+// Names the parameter in test names: .../pyftpdlib, .../vsftpd.
+inline std::string KindName(const testing::TestParamInfo<ServerKind> &info) {
+  return info.param == ServerKind::Pyftpd ? "pyftpdlib" : "vsftpd";
+}
+
+inline auto BothServers() {
+  return testing::Values(ServerKind::Pyftpd, ServerKind::Vsftpd);
+}
+
+} // namespace qm::test
