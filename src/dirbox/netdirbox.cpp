@@ -9,6 +9,7 @@
 #include "platform/updatebracket.h"
 
 #include <QFontMetrics>
+#include <algorithm>
 #include <chrono>
 
 namespace qm {
@@ -377,6 +378,54 @@ void TINetDirBx::ResetItemHeight() {
 void TINetDirBx::FontChanged() {
   TCustomListBox::FontChanged();
   ResetItemHeight();
+}
+
+void TINetDirBx::DrawItem(int index, const QRect &rect, TOwnerDrawState) {
+  if (index >= Count())
+    return;
+  TCanvas &canvas = *Canvas();
+  const char separator = DirectorySeparator();
+  canvas.FillRect(rect);
+  constexpr int kGlyphWidth = 16, kIndentStep = 4, kIndentBase = 2, kTextGap = 4;
+  int glyphWidth = kGlyphWidth;
+  int indent = kIndentStep * index + kIndentBase;
+  TObject *object = Objects(index);
+  const auto *node = dynamic_cast<const TDirRecObj *>(object);
+  const TBitmap *glyph = node ? node->Glyph() : dynamic_cast<const TBitmap *>(object);
+  if (glyph) {
+    if (glyph == ClosedFolderBMP.get()) {
+      // Every subdirectory line stands one step in from the deepest path line.
+      const auto depth = std::count(FDirectoryText.begin(), FDirectoryText.end(), separator);
+      indent = kIndentStep * (int(depth) + 2) + kIndentBase;
+    }
+    glyphWidth = glyph->Width();
+    const int height = glyph->Height();
+    const QColor transparent = glyph->Pixel(0, height - 1);
+    const int bottom = rect.y() + rect.height(); // exclusive, as the centring expects
+    const QRect target(rect.x() + indent, (rect.y() + bottom - height) / 2, glyphWidth, height);
+    canvas.BrushCopy(target, *glyph, QRect(0, 0, glyphWidth, height), transparent);
+  }
+  canvas.TextOut(rect.x() + glyphWidth + indent + kTextGap, rect.y(), Strings(index));
+}
+
+void TINetDirBx::DblClick() {
+  TCustomListBox::DblClick();
+  LaunchResetFTPDir();
+}
+
+void TINetDirBx::KeyPress(char &key) {
+  TCustomListBox::KeyPress(key);
+  if (key == '\r')
+    LaunchResetFTPDir();
+}
+
+void TINetDirBx::DragOver(TObject *source, int x, int y, TDragState state, bool &accept) {
+  TCustomListBox::DragOver(source, x, y, state, accept);
+  if (!accept)
+    return;
+  const QRect client = ClientRect();
+  const int leftThirdEnd = (2 * client.x() + client.x() + client.width()) / 3;
+  SetItemIndex(x > leftThirdEnd ? -1 : ItemAtPos(QPoint(x, y), true));
 }
 
 void TINetDirBx::CreateWnd() {

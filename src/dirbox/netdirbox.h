@@ -109,6 +109,13 @@ protected:
   void Notification(TComponent *component, TOperation operation) override;
   void CreateWnd() override;
   void FontChanged() override;
+  void DrawItem(int index, const QRect &rect, TOwnerDrawState state) override;
+  // A double-click, or Enter, goes to the directory of the selected line (one level up from
+  // the root line).
+  void DblClick() override;
+  void KeyPress(char &key) override;
+  // While a drag the host accepts passes over the left third, the selection follows it.
+  void DragOver(TObject *source, int x, int y, TDragState state, bool &accept) override;
   virtual void ReadBitmaps();
 
 private:

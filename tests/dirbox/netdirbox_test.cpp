@@ -85,6 +85,18 @@ TEST(DirBox, GlyphsAreLoadedOnceWithTheirSizes) {
   }
 }
 
+TEST(DirBox, ItemHeightFollowsTheFontButNeverGoesBelowTheFolderGlyph) {
+  TINetDirBx box;
+  QFont font = box.Font();
+  font.setPixelSize(6);
+  box.SetFont(font);
+  EXPECT_EQ(box.ItemHeight(), 16); // the 15-pixel folder glyph plus one
+  font.setPixelSize(30);
+  box.SetFont(font);
+  EXPECT_EQ(box.ItemHeight(), GetFontHeight(font) + 1);
+  EXPECT_GT(box.ItemHeight(), 16);
+}
+
 TEST(DirBox, AtDesignTimeThereIsNoWorker) {
   TComponent form;
   form.SetDesigning(true);

@@ -5,7 +5,9 @@
 #include "filebox/netfilebox.h"
 #include "fixtures/ports.h"
 #include "ftpworker/dirthread.h"
+#include "platform/bitmap.h"
 #include "platform/debug.h"
+#include "platform/label.h"
 #include "support/pump.h"
 #include "support/realservers.h"
 
@@ -92,12 +94,65 @@ TEST_P(WalkTest, WalkDownAndUpOneDirectoryAtATime) {
                                                    "linux", "kernel"}));
   EXPECT_EQ(box->ItemIndex(), 3);
   EXPECT_EQ(box->GetDirectory(), "pub/linux/kernel");
+  // A label that sizes itself shows the path shortened to the box's width.
+  auto *label = new TLabel(&form);
+  label->SetAutoSize(true);
+  box->SetDirLabel(label);
+  box->SetWidth(label->Canvas()->TextWidth("...kernel") + 2);
+  box->SetDirLabelCaption();
+  EXPECT_EQ(label->Caption(), "...kernel");
   // Without a trailing separator a target two levels away ends in the directory holding it.
   ASSERT_TRUE(Published([&] { box->SetDirectory("/pub/docs"); }));
   EXPECT_EQ(CurrentPath(), "/pub");
   EXPECT_NE(files->IndexOf("notes.txt"), -1);
   ASSERT_TRUE(Published([&] { box->SetDirectory("/incoming"); }));
   EXPECT_EQ(CurrentPath(), "/incoming");
+}
+
+// Column of the first pixel of each line that is not the line's background: where its glyph
+// begins to show.
+std::vector<int> GlyphColumns(TINetDirBx &box) {
+  const QImage shot = box.viewport()->grab().toImage();
+  std::vector<int> columns;
+  for (int row = 0; row < box.Count(); ++row) {
+    int first = shot.width();
+    for (int y = row * box.ItemHeight(); y < (row + 1) * box.ItemHeight(); ++y) {
+      const QRgb background = shot.pixel(0, y);
+      for (int x = 0; x < first; ++x)
+        if (shot.pixel(x, y) != background)
+          first = x;
+    }
+    columns.push_back(first);
+  }
+  return columns;
+}
+
+// The first column of a glyph that holds a pixel other than its transparent colour.
+int FirstOpaqueColumn(const TBitmap &glyph) {
+  const QColor transparent = glyph.Pixel(0, glyph.Height() - 1);
+  for (int x = 0; x < glyph.Width(); ++x)
+    for (int y = 0; y < glyph.Height(); ++y)
+      if (glyph.Pixel(x, y) != transparent)
+        return x;
+  return glyph.Width();
+}
+
+TEST_P(WalkTest, LinesAreIndentedByDepthAndSubdirectoriesOneStepInFromThePath) {
+  server->MakeDir("pub/linux/kernel/alpha");
+  server->MakeDir("pub/linux/kernel/beta");
+  ASSERT_TRUE(LoggedIn());
+  ASSERT_TRUE(Published([&] { box->SetDirectory("/pub/linux/kernel/"); }));
+  ASSERT_EQ(Lines(*box), (std::vector<std::string>{server->host() + "::" + test::kWriteUser, "pub",
+                                                   "linux", "kernel", "alpha", "beta"}));
+  box->SetItemIndex(-1); // every line on the same background
+  box->resize(200, box->ItemHeight() * 7);
+  const int host = FirstOpaqueColumn(*box->HostBMP);
+  const int open = FirstOpaqueColumn(*box->OpenFolderBMP);
+  const int current = FirstOpaqueColumn(*box->CurrentFolderBMP);
+  const int closed = FirstOpaqueColumn(*box->ClosedFolderBMP);
+  // Line k at 4k + 2; subdirectories at 4n + 10 for the n separators of "pub/linux/kernel".
+  EXPECT_EQ(GlyphColumns(*box), (std::vector<int>{2 + host, 6 + open, 10 + open, 14 + current,
+                                                  18 + closed, 18 + closed}));
 }
 
 TEST_P(WalkTest, ResetGoesToTheSelectedDirectoryOrOneLevelUp) {
