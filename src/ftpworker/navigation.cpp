@@ -13,10 +13,6 @@ namespace {
 // The limit of the walks the worker starts itself.
 constexpr int kWorkerLevels = 40;
 
-bool SamePathNoCase(const std::string &a, const std::string &b) {
-  return StrEquNoCase(a, b);
-}
-
 } // namespace
 
 void TFTPDirThread::UpdateCurrentNetDir() {
@@ -78,11 +74,11 @@ bool TFTPDirThread::SetMakeDirLevel(const std::string &target, bool createIt, in
       }
       if (!FCurrentDir)
         FCurrentDir = FRootDir.load()->FindExistingBestMatch(FCurrentPath);
-      if (!SamePathNoCase(FCurrentDir->Path(), FCurrentPath)) {
+      if (!StrEquNoCase(FCurrentDir->Path(), FCurrentPath)) {
         // The server is somewhere else (a new login elsewhere): bring it back to the node.
         Client().ChangeDir(FCurrentDir->Path());
         UpdateCurrentNetDir();
-        if (!SamePathNoCase(FCurrentDir->Path(), FCurrentPath))
+        if (!StrEquNoCase(FCurrentDir->Path(), FCurrentPath))
           throw Exception("Set Directory Out of Step");
       }
       reached = true;
@@ -111,7 +107,7 @@ bool TFTPDirThread::SetMakeDirLevel(const std::string &target, bool createIt, in
           Client().ChangeDirUp();
           UpdateCurrentNetDir();
           FCurrentDir = FCurrentDir->Parent();
-          if (!FCurrentDir || !SamePathNoCase(FCurrentDir->Path(), FCurrentPath))
+          if (!FCurrentDir || !StrEquNoCase(FCurrentDir->Path(), FCurrentPath))
             throw Exception("Set Directory Out of Step - Non Matching Change Up");
         }
         if (!FCurrentDir->FileMatchesDirectory(target))
