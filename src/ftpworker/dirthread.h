@@ -35,7 +35,7 @@ class TINetDirBx;
 //   RecoverValues), because until then the box's items and current node point into them.
 // - Everything else is written by the worker between hand-overs, or by a hand-over while the
 //   worker waits in Synchronize (which orders the two threads). FSeparator, FUnixStructure,
-//   FRootDir and FDirBox are read or written across threads at any time, so they are atomic.
+//   FListingFailed, FRootDir and FDirBox are read or written across threads at any time, so they are atomic.
 class TFTPDirThread : public TThread {
 public:
   TFTPDirThread();
@@ -73,6 +73,9 @@ public:
   TStringList *FileNames() const { return FFileNames.get(); }
   TStringList *FileDetails() const { return FFileDetails.get(); }
   TStringList *DirNames() const { return FDirNames.get(); }
+  // Whether the last listing failed: the first directory name is then its error text, which the
+  // box shows but never takes for a directory.
+  bool ListingFailed() const { return FListingFailed.load(); }
   TStringList *ResultList() const { return FResultList.get(); }
   TYesNoDontKnow ListAllResult() const { return FListAllResult; }
   int BusyCount() const { return FBusyCount; }
@@ -104,7 +107,8 @@ private:
   // Fills the three lists from raw listing lines (on the worker), then hands them over.
   void FillNameLists(std::vector<std::string> &lines, TStringList &dirNames, TStringList &fileNames,
                      TStringList &fileDetails);
-  void PublishNameLists(TStringList &dirNames, TStringList &fileNames, TStringList &fileDetails);
+  void PublishNameLists(TStringList &dirNames, TStringList &fileNames, TStringList &fileDetails,
+                        bool listingFailed = false);
   // Moves the tree out of reach of new work; it is freed at the next publication, since until
   // then the box's items and its current node still point into it.
   void DiscardTree();
@@ -166,6 +170,7 @@ private:
   std::unique_ptr<TStringList> FFileNames;
   std::unique_ptr<TStringList> FFileDetails;
   std::unique_ptr<TStringList> FDirNames;
+  std::atomic<bool> FListingFailed{false}; // swapped in with the lists
   TYesNoDontKnow FListAllResult = TYesNoDontKnow::ynDontKnow;
   std::vector<TDirRecObj *> FDiscardedTrees; // owned; freed at the next publication
   bool FTearingDown = false; // guarded by FLock: no request is queued or taken once set

@@ -22,19 +22,21 @@ void TFTPDirThread::ReadFtpDirectoryNames() {
   InBusySection([&] {
     TStringList dirNames, fileNames, fileDetails;
     std::vector<std::string> lines;
+    bool failed = false;
     try {
       Client().List(lines, "", true);
     } catch (const std::exception &error) {
       dirNames.Add(kListingErrorPrefix + std::string(error.what()));
       lines.assign(1, kFailedListingLine); // the lines received before the failure go
+      failed = true;
     }
     try {
       FillNameLists(lines, dirNames, fileNames, fileDetails);
     } catch (...) {
-      PublishNameLists(dirNames, fileNames, fileDetails); // as far as they were filled
+      PublishNameLists(dirNames, fileNames, fileDetails, failed); // as far as they were filled
       throw;
     }
-    PublishNameLists(dirNames, fileNames, fileDetails);
+    PublishNameLists(dirNames, fileNames, fileDetails, failed);
   });
 }
 
@@ -52,21 +54,25 @@ void TFTPDirThread::FillNameLists(std::vector<std::string> &lines, TStringList &
 }
 
 void TFTPDirThread::PublishNameLists(TStringList &dirNames, TStringList &fileNames,
-                                     TStringList &fileDetails) {
+                                     TStringList &fileDetails, bool listingFailed) {
   // On the user-interface thread, which reads the member lists at any time: it sees either
   // the last listing or this one, never one half-filled.
   // The lists are swapped, not copied, so the hand-over costs nothing per entry; the member
-  // objects stay, as the boxes may hold pointers to them, and keep the server's order (the
-  // filled lists are unsorted), whatever a host set.
+  // objects stay, as the boxes may hold pointers to them. The directory names keep the
+  // server's order whatever a host set; the file lists keep the sorting a host chose.
   Synchronize([&] {
     const std::pair<std::unique_ptr<TStringList> *, TStringList *> lists[] = {
         {&FDirNames, &dirNames}, {&FFileNames, &fileNames}, {&FFileDetails, &fileDetails}};
     for (const auto &[member, filled] : lists) {
       if (!*member)
         *member = std::make_unique<TStringList>();
-      filled->SetSorted(false);
+      if (member == &FDirNames)
+        filled->SetSorted(false);
+      else if ((*member)->Sorted())
+        filled->SetSorted(true); // sorts what the listing gave
       (*member)->Swap(*filled);
     }
+    FListingFailed = listingFailed;
   });
 }
 
