@@ -1,11 +1,14 @@
 #include "ftpworker/listingparser.h"
 
+#include "ftpworker/listingline.h"
+
 #include "libbits/text.h"
 #include "platform/bitmap.h"
 #include "platform/debug.h"
 #include "platform/strings.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <utility>
 
@@ -16,6 +19,7 @@ namespace {
 constexpr char kLessFoundInUnix[] = "< found in Unix Structure";
 constexpr char kLessNotAtNtPosition[] = "< not atr Nt position";
 constexpr char kNtNameStartError[] = "NT Name Start Error ";
+constexpr char kNoEntry[] = "Listing line holds no entry: ";
 
 // Where the columns of an NT line stand: '03-01-04  12:00PM       <DIR>          pub'.
 constexpr int kNtDirMarkerMinimum = 6;   // a '<' before this is no directory marker
@@ -64,17 +68,65 @@ std::string NtDetails(const std::string &display, const std::string &line) {
   return display + '\t' + Cut(line, 30, 39) + '\t' + Cut(line, 1, 30);
 }
 
-} // namespace
+// A cut point moved into the blanks between two columns: `wanted` where it falls there,
+// otherwise the edge of the column it would split.
+int Clamp(int wanted, int lowest, int highest) {
+  return std::clamp(wanted, lowest, std::max(lowest, highest));
+}
 
-ListingName ExtractListingName(const std::string &line, std::atomic<bool> &unixStructure) {
+// The details of a Unix line whose layout was read: the fixed cuts around the name column, each
+// moved to a column's edge where it would split one ('drwxr-xr-x    2 1000     1000' of vsftpd
+// puts the link count where the owner column begins; a 16-character ISO date is wider than
+// the 12 the cut gives it).
+std::string ReadUnixDetails(const std::string &display, const std::string &line,
+                            const ListingLine &layout, int column) {
+  const int permissionsLast = std::max(11, PositionOf(layout.permissions.end - 1));
+  const Span ownersAfter = layout.links.empty() ? layout.permissions : layout.links;
+  const std::size_t ownersBegin = layout.owners.empty() ? layout.size.begin : layout.owners.begin;
+  const int ownerFirst = Clamp(15, PositionOf(ownersAfter.end), PositionOf(ownersBegin));
+  const std::size_t sizeAfter = layout.owners.empty() ? ownersAfter.end : layout.owners.end;
+  const int sizeFirst = Clamp(column - 24, PositionOf(sizeAfter), PositionOf(layout.size.begin));
+  const int dateFirst =
+      Clamp(column - 12, PositionOf(layout.size.end), PositionOf(layout.date.begin));
+  std::string details = display + '\t' + Cut(line, sizeFirst, dateFirst - 1) + '\t' +
+                        Cut(line, dateFirst, column - 1) + '\t' + Cut(line, 1, permissionsLast) +
+                        '\t' + Cut(line, ownerFirst, sizeFirst - 1);
+  // A link keeps where it points in a column of its own: 'bin -> usr/bin'.
+  if (layout.nameEnd < line.size())
+    details += '\t' + line.substr(layout.nameEnd + 1);
+  return details;
+}
+
+// The details of an NT line whose layout was read. In the usual layout, name at character 40,
+// the fixed cuts; in any other ('04-08-14  03:09PM  <DIR> docs') the same cuts moved to the
+// columns' edges.
+std::string ReadNtDetails(const std::string &display, const std::string &line,
+                          const ListingLine &layout) {
+  if (PositionOf(layout.nameBegin) == kNtNameStart + 1)
+    return NtDetails(display, line);
+  const int beforeName = PositionOf(layout.nameBegin) - 1;
+  int dateLast = 0, sizeFirst = 0;
+  if (layout.directory) {
+    dateLast = Clamp(30, PositionOf(layout.marker.end - 1), beforeName);
+    sizeFirst = dateLast + 1;
+  } else {
+    dateLast = Clamp(30, PositionOf(layout.ntDateTime.end - 1), PositionOf(layout.size.begin) - 1);
+    sizeFirst = Clamp(30, dateLast + 1, PositionOf(layout.size.begin));
+  }
+  const int sizeLast = Clamp(39, sizeFirst - 1, beforeName);
+  return display + '\t' + Cut(line, sizeFirst, sizeLast) + '\t' + Cut(line, 1, dateLast);
+}
+
+// The scan of a line whose layout is not known, from its last blank leftwards: the first blank
+// behind a digit ('12:00 pub', '1998 pub', '1234 readme.txt') or, in an NT directory line,
+// behind another blank ('<DIR>   pub') ends the columns; a blank behind a letter lies inside the
+// name ('my file.txt'). Without one, the name begins after the first blank. Gives the name's
+// offset, npos for a line without a blank.
+std::size_t ScanNameBegin(const std::string &line, std::atomic<bool> &unixStructure) {
   std::size_t candidate = line.rfind(' ');
   if (candidate == std::string::npos)
-    return {std::string(), UnixNameColumn.load()};
+    return std::string::npos;
   const int firstLess = FirstPosition(line, '<');
-  // From the last blank leftwards, the first blank behind a digit ('12:00 pub', '1998 pub',
-  // '1234 readme.txt') or, in an NT directory line, behind another blank ('<DIR>   pub') ends
-  // the columns; a blank behind a letter lies inside the name ('my file.txt'). Without one,
-  // the name begins after the first blank.
   while (candidate > 0) {
     const char before = line[candidate - 1];
     if (IsDigit(before))
@@ -91,30 +143,164 @@ ListingName ExtractListingName(const std::string &line, std::atomic<bool> &unixS
       break;
     candidate = previous;
   }
-  const std::size_t nameIndex = candidate + 1;
-  ListingName result{line.substr(nameIndex), 0};
-  if (unixStructure.load()) {
-    result.NameColumn = PositionOf(nameIndex) - 1;
+  return candidate + 1;
+}
+
+void CheckNtNameStart(std::size_t nameBegin) {
+  if (PositionOf(nameBegin) != kNtNameStart)
+    OutputDebugString(kNtNameStartError);
+}
+
+// The name of a line whose layout was read, with the diagnostics and the shared column the
+// extraction writes.
+ListingName NameOf(const std::string &line, const ListingLine &layout,
+                   std::atomic<bool> &unixStructure) {
+  switch (layout.shape) {
+  case LineShape::NoEntry:
+    return {std::string(), UnixNameColumn.load()};
+  case LineShape::Unix: {
+    const int column = PositionOf(layout.nameBegin) - 1;
+    UnixNameColumn = column;
+    return {line.substr(layout.nameBegin, layout.nameEnd - layout.nameBegin), column};
+  }
+  case LineShape::Nt:
+    if (layout.directory) {
+      if (unixStructure.exchange(false))
+        OutputDebugString(kLessFoundInUnix);
+      if (FirstPosition(line, '<') != kNtDirMarkerPosition)
+        OutputDebugString(kLessNotAtNtPosition);
+    }
+    CheckNtNameStart(layout.nameBegin);
+    return {line.substr(layout.nameBegin), UnixNameColumn.load()};
+  case LineShape::Other:
+    break;
+  }
+  const std::size_t nameBegin = ScanNameBegin(line, unixStructure);
+  if (nameBegin == std::string::npos)
+    return {std::string(), UnixNameColumn.load()};
+  ListingName result{line.substr(nameBegin), 0};
+  if (unixStructure.load() || layout.unixPermissions) {
+    result.NameColumn = PositionOf(nameBegin) - 1;
     UnixNameColumn = result.NameColumn;
   } else {
     result.NameColumn = UnixNameColumn.load();
-    if (PositionOf(nameIndex) != kNtNameStart)
-      OutputDebugString(kNtNameStartError);
+    CheckNtNameStart(nameBegin);
   }
   return result;
 }
 
-std::string ListingDetails(const std::string &name, const std::string &line, bool unixStyle,
-                           char separator, int nameColumn) {
+std::string DetailsOf(const std::string &name, const std::string &line, const ListingLine &layout,
+                      bool unixStyle, char separator, int nameColumn) {
   // '.', '..' and hidden entries ('.profile') are not shown.
   if (name.empty() || name.front() == '.' || line.empty())
     return {};
-  const bool directory =
-      unixStyle ? line.front() == 'd' : FirstPosition(line, '<') >= kNtDirDisplayMinimum;
+  bool directory = layout.directory;
+  if (layout.shape == LineShape::Other && !layout.unixPermissions)
+    directory = unixStyle ? line.front() == 'd' : FirstPosition(line, '<') >= kNtDirDisplayMinimum;
   const std::string display = directory ? separator + name : name;
   if (line.find(name) == std::string::npos)
     return line;
-  return unixStyle ? UnixDetails(display, line, nameColumn) : NtDetails(display, line);
+  switch (layout.shape) {
+  case LineShape::Unix:
+    return ReadUnixDetails(display, line, layout, nameColumn);
+  case LineShape::Nt:
+    return ReadNtDetails(display, line, layout);
+  default:
+    return unixStyle || layout.unixPermissions ? UnixDetails(display, line, nameColumn)
+                                               : NtDetails(display, line);
+  }
+}
+
+// How often each name column occurs among the lines of one shape whose name column is certain.
+class ColumnCounts {
+public:
+  void Count(const ListingLine &layout) {
+    if (!layout.Ambiguous() && layout.nameBegin < kColumns)
+      ++counts(layout.shape)[layout.nameBegin];
+  }
+  // The column most lines of the shape show; npos when none is known.
+  std::size_t Prevailing(LineShape shape) const {
+    const auto &of = const_cast<ColumnCounts *>(this)->counts(shape);
+    const auto most = std::max_element(of.begin(), of.end());
+    return *most == 0 ? std::string::npos : std::size_t(most - of.begin());
+  }
+
+private:
+  static constexpr std::size_t kColumns = 256; // wider layouts are left to each line's guess
+  std::array<int, kColumns> &counts(LineShape shape) { return shape == LineShape::Nt ? nt : unix; }
+  std::array<int, kColumns> unix{}, nt{};
+};
+
+// Where the name of an ambiguous line begins given the column its listing shows.
+std::size_t ResolvedNameBegin(const ListingLine &layout, std::size_t column) {
+  if (column != std::string::npos && column >= layout.earliestName && column <= layout.latestName)
+    return column;
+  return layout.nameBegin;
+}
+
+std::string Excerpt(const std::string &line) {
+  constexpr std::size_t kShown = 120;
+  return line.size() <= kShown ? line : line.substr(0, kShown) + "...";
+}
+
+struct FillTarget {
+  char separator;
+  const ListingGlyphs &glyphs;
+  std::atomic<bool> &unixStructure;
+  TStringList &dirNames;
+  TStringList &fileNames;
+  TStringList &fileDetails;
+};
+
+// One pass over the lines. With `columns`, an ambiguous line takes the column its listing shows;
+// without, it keeps its own guess and is noted in `ambiguous`.
+void FillOnce(const std::vector<std::string> &lines, const FillTarget &target,
+              const ColumnCounts *columns, ColumnCounts &counted,
+              std::vector<ListingLine> *ambiguous) {
+  bool styleSet = false;
+  for (const std::string &line : lines) {
+    ListingLine layout = ReadListingLine(line);
+    if (layout.shape == LineShape::NoEntry) {
+      if (ambiguous) // said once, in the first pass
+        OutputDebugString(kNoEntry + ("'" + Excerpt(line) + "'"));
+      continue;
+    }
+    if (!styleSet) { // decided by the first entry, not by a header or a total line
+      target.unixStructure = layout.shape == LineShape::Unix || layout.unixPermissions;
+      styleSet = true;
+    }
+    counted.Count(layout);
+    if (layout.Ambiguous()) {
+      if (columns)
+        layout.nameBegin = ResolvedNameBegin(layout, columns->Prevailing(layout.shape));
+      else if (ambiguous)
+        ambiguous->push_back(layout);
+    }
+    const ListingName entry = NameOf(line, layout, target.unixStructure);
+    const std::string details = DetailsOf(entry.Name, line, layout, target.unixStructure.load(),
+                                          target.separator, entry.NameColumn);
+    if (details.empty())
+      continue;
+    TBitmap *glyph = target.glyphs.ClosedFolder;
+    if (details.front() == target.separator) {
+      target.dirNames.Add(entry.Name);
+    } else {
+      glyph = FileGlyph(entry.Name, target.glyphs);
+      target.fileNames.AddObject(entry.Name, glyph);
+    }
+    target.fileDetails.AddObject(details, glyph);
+  }
+}
+
+} // namespace
+
+ListingName ExtractListingName(const std::string &line, std::atomic<bool> &unixStructure) {
+  return NameOf(line, ReadListingLine(line), unixStructure);
+}
+
+std::string ListingDetails(const std::string &name, const std::string &line, bool unixStyle,
+                           char separator, int nameColumn) {
+  return DetailsOf(name, line, ReadListingLine(line), unixStyle, separator, nameColumn);
 }
 
 TBitmap *FileGlyph(const std::string &name, const ListingGlyphs &glyphs) {
@@ -133,27 +319,26 @@ TBitmap *FileGlyph(const std::string &name, const ListingGlyphs &glyphs) {
 void FillListingNames(const std::vector<std::string> &lines, char separator,
                       const ListingGlyphs &glyphs, std::atomic<bool> &unixStructure,
                       TStringList &dirNames, TStringList &fileNames, TStringList &fileDetails) {
-  // Only the first line may be a 'total 8' line (any case); one elsewhere is an entry.
-  const std::size_t first = !lines.empty() && StartsWithNoCase(lines.front(), "total") ? 1 : 0;
-  if (first >= lines.size())
-    return;
-  const std::string &firstLine = lines[first];
-  unixStructure = !firstLine.empty() && (firstLine.front() == '-' || firstLine.front() == 'd');
-  for (std::size_t i = first; i < lines.size(); ++i) {
-    const std::string &line = lines[i];
-    const ListingName entry = ExtractListingName(line, unixStructure);
-    const std::string details =
-        ListingDetails(entry.Name, line, unixStructure.load(), separator, entry.NameColumn);
-    if (details.empty())
-      continue;
-    TBitmap *glyph = glyphs.ClosedFolder;
-    if (details.front() == separator) {
-      dirNames.Add(entry.Name);
-    } else {
-      glyph = FileGlyph(entry.Name, glyphs);
-      fileNames.AddObject(entry.Name, glyph);
-    }
-    fileDetails.AddObject(details, glyph);
+  const FillTarget target{separator, glyphs, unixStructure, dirNames, fileNames, fileDetails};
+  const int counts[] = {dirNames.Count(), fileNames.Count(), fileDetails.Count()};
+  const bool unixBefore = unixStructure.load();
+  ColumnCounts counted;
+  std::vector<ListingLine> ambiguous;
+  FillOnce(lines, target, nullptr, counted, &ambiguous);
+  const bool guessedOtherwise =
+      std::any_of(ambiguous.begin(), ambiguous.end(), [&](const ListingLine &layout) {
+        return ResolvedNameBegin(layout, counted.Prevailing(layout.shape)) != layout.nameBegin;
+      });
+  if (guessedOtherwise) {
+    // A line alone could not tell where its name begins: once more, with the column the other
+    // lines show. Rare, so the common listing is read once.
+    TStringList *const lists[] = {&dirNames, &fileNames, &fileDetails};
+    for (int i = 0; i < 3; ++i)
+      while (lists[i]->Count() > counts[i])
+        lists[i]->Delete(lists[i]->Count() - 1);
+    unixStructure = unixBefore;
+    ColumnCounts again;
+    FillOnce(lines, target, &counted, again, nullptr);
   }
   // Directories in front of the files, in listing order; built in one pass, since inserting
   // each at the front costs quadratic time in a directory of many subdirectories.

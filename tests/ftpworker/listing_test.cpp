@@ -91,30 +91,35 @@ TEST(ListingLines, UnixStyle) {
        Fields({"/pub", Blanks(7) + "4096 ", "Mar 01 12:00", "drwxr-xr-x ", kFtpFtp}), 55},
       {"-rw-r--r--   1 ftp      ftp           512 Jan 15  1998 README.txt", "README.txt", false,
        Fields({"README.txt", Blanks(8) + "512 ", "Jan 15  1998", "-rw-r--r-- ", kFtpFtp}), 55},
-      // The blanks before '->' and 'usr/bin' follow a letter and '>': all of it is the name.
-      {"lrwxrwxrwx   1 ftp      ftp             7 Mar 01 09:15 bin -> usr/bin", "bin -> usr/bin",
-       false,
-       Fields({"bin -> usr/bin", Blanks(10) + "7 ", "Mar 01 09:15", "lrwxrwxrwx ", kFtpFtp}), 55},
+      // A link is named by what stands before its arrow; where it points is a column of its own.
+      {"lrwxrwxrwx   1 ftp      ftp             7 Mar 01 09:15 bin -> usr/bin", "bin", false,
+       Fields({"bin", Blanks(10) + "7 ", "Mar 01 09:15", "lrwxrwxrwx ", kFtpFtp, "-> usr/bin"}),
+       55},
       {"-rw-r--r--   1 ftp      ftp           512 Jan 15  1998 my file.txt", "my file.txt", false,
        Fields({"my file.txt", Blanks(8) + "512 ", "Jan 15  1998", "-rw-r--r-- ", kFtpFtp}), 55},
-      // A blank behind a digit ends the columns, even inside a name: the columns shift.
-      {"-rw-r--r--   1 ftp      ftp           512 Jan 15  1998 release 2 notes.txt", "notes.txt",
-       false,
-       Fields({"notes.txt", "2 Jan 15  19", "98 release 2", "-rw-r--r-- ",
-               " ftp" + Blanks(6) + "ftp" + Blanks(11) + "51"}), 65},
+      // The name begins behind the date, whatever digits it holds.
+      {"-rw-r--r--   1 ftp      ftp           512 Jan 15  1998 release 2 notes.txt",
+       "release 2 notes.txt", false,
+       Fields({"release 2 notes.txt", Blanks(8) + "512 ", "Jan 15  1998", "-rw-r--r-- ",
+               kFtpFtp}), 55},
       {"-rw-r--r--   1 ftp      ftp           512 Jan 15  1998 2024", "2024", false,
        Fields({"2024", Blanks(8) + "512 ", "Jan 15  1998", "-rw-r--r-- ", kFtpFtp}), 55},
       // A trailing blank belongs to the name.
       {"drwxr-xr-x   2 ftp      ftp          4096 Mar 01 12:00 pub ", "pub ", true,
        Fields({"/pub ", Blanks(7) + "4096 ", "Mar 01 12:00", "drwxr-xr-x ", kFtpFtp}), 55},
-      // vsftpd's layout: a four-wide link count, so the name begins at 57.
+      // vsftpd's layout: a four-wide link count, so the name begins at 57 and the owner column
+      // begins behind the link count.
       {"drwxr-xr-x    2 1000     1000         4096 Jan 01 12:00 pub", "pub", true,
        Fields({"/pub", Blanks(7) + "4096 ", "Jan 01 12:00", "drwxr-xr-x ",
-               "2 1000" + Blanks(5) + "1000" + Blanks(2)}), 56},
-      // A long owner name pushes the name to 59; the cuts follow it.
+               " 1000" + Blanks(5) + "1000" + Blanks(2)}), 56},
+      // A long owner name pushes the name to 59; the cuts follow it, never splitting a column.
       {"-rw-r--r--   1 averylongowner staff      512 Jan 15  1998 a.txt", "a.txt", false,
-       Fields({"a.txt", "ff" + Blanks(6) + "512 ", "Jan 15  1998", "-rw-r--r-- ",
-               " averylongowner sta"}), 58},
+       Fields({"a.txt", Blanks(6) + "512 ", "Jan 15  1998", "-rw-r--r-- ",
+               " averylongowner staff"}), 58},
+      // A year-first date is wider than the twelve characters the date column has.
+      {"-rw-r--r--    1 qm       qm             5 2024-03-01 12:00 notes.txt", "notes.txt", false,
+       Fields({"notes.txt", Blanks(6) + "5 ", "2024-03-01 12:00", "-rw-r--r-- ",
+               " qm" + Blanks(7) + "qm" + Blanks(7)}), 59},
       {"-rw-r--r--   1 ftp      ftp           512 Jan 15  1998 .profile", ".profile", false, "", 55},
       {"drwxr-xr-x   2 ftp      ftp          4096 Mar 01 12:00 .", ".", false, "", 55},
       {"drwxr-xr-x   2 ftp      ftp          4096 Mar 01 12:00 ..", "..", false, "", 55},
@@ -166,8 +171,8 @@ TEST(ListingLines, BrokenLinesGiveNoNameOrAPlainOne) {
       {"<<<<<<<<<<<<", false, "", false},
       {"total", false, "", false},
       {"drwxr-xr-x   2 ftp      ftp          4096 Mar 01 12:00 ", true, "", false},
-      {Blanks(6), false, Blanks(5), true},
-      {Blanks(6), true, Blanks(5), true},
+      {Blanks(6), false, "", false},
+      {Blanks(6), true, "", false},
       {binary, true, "\x80\x90", true},
       {binary, false, "\x80\x90", true},
       {manyWords, true, manyWords.substr(2), true},
@@ -226,10 +231,8 @@ TEST(ListingLines, DiagnosticsOfUnexpectedShapes) {
        false},
       {"03-01-04  12:00PM                1234 x", false, {}, false},
       {"drwxr-xr-x   2 ftp      ftp          4096 Mar 01 12:00 pub", true, {}, true},
-      {"drwxr-xr-x   2 ftp      ftp          4096 Mar 01 12:00 pub",
-       false,
-       {"NT Name Start Error "},
-       false},
+      // Permissions make a line Unix style whatever the listing's style.
+      {"drwxr-xr-x   2 ftp      ftp          4096 Mar 01 12:00 pub", false, {}, false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE("line '" + c.line + "'");
@@ -298,16 +301,37 @@ TEST_F(FillListingTest, TotalLineThenADirectoryAndAFile) {
   EXPECT_EQ(Objects(fileDetails), (std::vector<TObject *>{&folder, &text}));
 }
 
-TEST_F(FillListingTest, OnlyALeadingTotalLineIsDropped) {
-  for (const std::string total : {"total 8", "Total 12", "TOTAL 3", "total"}) {
-    SCOPED_TRACE(total);
-    TStringList d, f, e;
-    FillListingNames({total, kPubLine}, '/', glyphs, unixStructure, d, f, e);
-    EXPECT_EQ(Texts(f), std::vector<std::string>{"/pub"});
+TEST_F(FillListingTest, LinesThatAreNoEntriesAddNothingAndAreTold) {
+  DebugOutputCapture debug;
+  const std::vector<std::string> noEntries = {
+      "total 8",
+      "Total 12",
+      "Gesamt 4352",
+      "insgesamt 3",
+      "",
+      Blanks(4),
+      ".:",
+      "./sub dir:",
+      "drwxr-xr-x   2 ftp      ftp          4096 Mar 01 18:11",
+      "-rw-r--r--   1 ftp      ftp           512 Jan 15  1998   ",
+      "03-01-04  12:00PM       <DIR>          "};
+  std::vector<std::string> lines = {kPubLine};
+  for (const std::string &line : noEntries) {
+    lines.push_back(line);
+    lines.push_back(kReadmeLine);
   }
-  // Elsewhere it is an entry like any other: 'total 8' names a file '8'.
-  Fill({kPubLine, "total 8"});
-  EXPECT_EQ(Texts(fileNames), (std::vector<std::string>{"/pub", "8"}));
+  Fill(lines);
+  EXPECT_EQ(Texts(dirNames), std::vector<std::string>{"pub"});
+  EXPECT_EQ(fileNames.Count(), 1 + int(noEntries.size()));
+  for (int i = 1; i < fileNames.Count(); ++i)
+    EXPECT_EQ(fileNames.Strings(i), "README.txt");
+  const std::vector<std::string> told = debug.Lines();
+  EXPECT_EQ(std::count_if(told.begin(), told.end(),
+                          [](const std::string &text) {
+                            return text.starts_with("Listing line holds no entry: ");
+                          }),
+            std::ptrdiff_t(noEntries.size()));
+  EXPECT_TRUE(debug.Contains("Listing line holds no entry: 'Gesamt 4352'"));
 }
 
 TEST_F(FillListingTest, NothingLeftAfterTheTotalLineChangesNothing) {
@@ -333,14 +357,23 @@ TEST_F(FillListingTest, NamesPutDirectoriesFirstDetailsKeepTheListingOrder) {
   EXPECT_EQ(Objects(fileDetails), (std::vector<TObject *>{&picture, &folder, &exe, &folder}));
 }
 
-TEST_F(FillListingTest, FirstLineOfAnotherKindMakesTheListingNtStyle) {
-  Fill({"lrwxrwxrwx   1 ftp      ftp             7 Mar 01 09:15 bin -> usr/bin", kPubLine});
+TEST_F(FillListingTest, TheFirstEntryDecidesTheStyleAndEachLineIsReadByItsOwnShape) {
+  const std::string link = "lrwxrwxrwx   1 ftp      ftp             7 Mar 01 09:15 bin -> usr/bin";
+  for (const std::string &first : {std::string(), std::string(".:"), std::string("Gesamt 4"), link,
+                                   std::string(" drwxr-xr-x   2 ftp ftp 4096 Mar 01 12:00 x")}) {
+    SCOPED_TRACE("first line '" + first + "'");
+    unixStructure = false;
+    TStringList d, f, e;
+    FillListingNames({first, kPubLine, link}, '/', glyphs, unixStructure, d, f, e);
+    EXPECT_TRUE(unixStructure);
+    EXPECT_NE(d.IndexOf("pub"), -1);
+    EXPECT_NE(f.IndexOf("bin"), -1);
+    EXPECT_EQ(f.Strings(f.Count() - 1), "bin");
+  }
+  // An NT entry first makes the listing NT style; a Unix line in it is still read as one.
+  Fill({"03-01-04  12:00PM                 1234 readme.txt", kPubLine});
   EXPECT_FALSE(unixStructure);
-  // Without '<DIR>' nothing is a directory, and the NT columns cut the lines.
-  EXPECT_EQ(dirNames.Count(), 0);
-  EXPECT_EQ(Texts(fileNames), (std::vector<std::string>{"bin -> usr/bin", "pub"}));
-  EXPECT_EQ(fileDetails.Strings(1),
-            Fields({"pub", kPubLine.substr(29, 10), kPubLine.substr(0, 30)}));
+  EXPECT_EQ(Texts(dirNames), std::vector<std::string>{"pub"});
 }
 
 TEST_F(FillListingTest, NtListing) {
@@ -353,13 +386,32 @@ TEST_F(FillListingTest, NtListing) {
   EXPECT_EQ(fileDetails.Count(), 2);
 }
 
-TEST_F(FillListingTest, NtDirectoryLineInAUnixListingSwitchesTheRestToNtStyle) {
+TEST_F(FillListingTest, NtDirectoryLineInAUnixListingIsToldAndChangesTheStyle) {
   DebugOutputCapture debug;
   Fill({kReadmeLine, "03-01-04  12:00PM       <DIR>          pub", kPubLine});
   EXPECT_FALSE(unixStructure);
   EXPECT_TRUE(debug.Contains("< found in Unix Structure"));
-  EXPECT_EQ(Texts(dirNames), std::vector<std::string>{"pub"});
-  EXPECT_EQ(Texts(fileNames), (std::vector<std::string>{"/pub", "README.txt", "pub"}));
+  EXPECT_EQ(Texts(dirNames), (std::vector<std::string>{"pub", "pub"}));
+  EXPECT_EQ(Texts(fileNames), (std::vector<std::string>{"/pub", "/pub", "README.txt"}));
+}
+
+// Where blanks stand between the date and the name, a line alone cannot tell a padded column
+// from a name that begins with a blank; the column the other lines show decides.
+TEST_F(FillListingTest, AmbiguousLinesTakeTheNameColumnOfTheOtherLines) {
+  const std::string ls = "-rw-r--r--   1 ftp      ftp           512 Jan 15 12:00 ";
+  const std::string padded = "-rw-r--r--   1 ftp      ftp           512 Jan 15 2003  ";
+  // ls: names behind one blank, so the two blanks of the last line hold a name's own blank.
+  Fill({ls + "a.txt", ls + "b.txt", "-rw-r--r--   1 ftp      ftp           512 Jan 15 12:00  c"});
+  EXPECT_EQ(Texts(fileNames), (std::vector<std::string>{"a.txt", "b.txt", " c"}));
+  // A server that pads years to the width of times: every name begins at the same column.
+  TStringList d, f, e;
+  const std::string times = "-rw-r--r--   1 ftp      ftp           512 Jan 15 12:00  ";
+  FillListingNames({times + "x", times + "y", padded + "z"}, '/', glyphs, unixStructure, d, f, e);
+  EXPECT_EQ(Texts(f), (std::vector<std::string>{" x", " y", "z"}));
+  TStringList d2, f2, e2;
+  FillListingNames({padded + "p", "-rw-r--r--   1 ftp      ftp           512 Jan 15 12:00 q"}, '/',
+                   glyphs, unixStructure, d2, f2, e2);
+  EXPECT_EQ(Texts(f2), (std::vector<std::string>{"p", "q"}));
 }
 
 TEST_F(FillListingTest, FailedListingShowsOnlyTheErrorAsADirectory) {

@@ -90,9 +90,9 @@ TEST_F(ListingBoxTest, BoxDetailsFollowTheWorkersStyleAndTheSharedColumn) {
   UnixNameColumn = 55;
   EXPECT_EQ(box->ReconstructFileDetails("a.txt", unixLine),
             "a.txt\t        512 \tJan 15  1998\t-rw-r--r-- \t ftp      ftp   ");
-  UnixNameColumn = 56; // written by another box's listing
+  UnixNameColumn = 56; // written by another box's listing: the cuts still split no column
   EXPECT_EQ(box->ReconstructFileDetails("a.txt", unixLine),
-            "a.txt\t       512 J\tan 15  1998 \t-rw-r--r-- \t ftp      ftp    ");
+            "a.txt\t       512 \tJan 15  1998 \t-rw-r--r-- \t ftp      ftp    ");
 
   const std::string ntLine = "03-01-04  12:00PM       <DIR>          pub";
   EXPECT_EQ(worker->ExtractShortNetFileName(ntLine), "pub");
