@@ -1,10 +1,11 @@
 #pragma once
 
 // Splitting the raw lines of a directory listing into names, glyphs and details lines. Two line
-// styles are understood:
+// styles are understood, each line by its own layout (listingline.h):
 //   Unix: 'drwxr-xr-x   2 ftp      ftp          4096 Mar 01 12:00 pub'
 //   NT:   '03-01-04  12:00PM       <DIR>          pub'
-// Positions in the comments are 1-based, as in a text editor.
+// A line of neither layout has its name found by a scan from the right. Positions in the
+// comments are 1-based, as in a text editor.
 
 #include <atomic>
 #include <string>
@@ -22,7 +23,7 @@ class TStringList;
 inline std::atomic<int> UnixNameColumn{55};
 
 struct ListingName {
-  // Empty when the line gives no name (it holds no blank, or ends in one).
+  // Empty when the line gives no name (no entry, no blank, or nothing behind the columns).
   std::string Name;
   // Characters in front of the name, for this line's details cut: what this extraction wrote
   // to UnixNameColumn, or UnixNameColumn as it stood when the line is not Unix style.
@@ -34,9 +35,10 @@ struct ListingName {
 // Unexpected shapes are reported to the debugger output.
 ListingName ExtractListingName(const std::string &line, std::atomic<bool> &unixStructure);
 
-// The tab-separated details line of a listing line whose entry is name, cut at the given name
-// column for a Unix-style line; empty for an entry that is not shown (a name beginning with a
-// dot) and for an empty name or line. A directory's display name starts with the separator.
+// The tab-separated details line of a listing line whose entry is name: cut around the columns
+// of its layout, or, for a line of neither layout, at the given name column in the Unix style;
+// a link's target is a sixth field. Empty for an entry that is not shown (a name beginning with
+// a dot) and for an empty name or line. A directory's display name starts with the separator.
 std::string ListingDetails(const std::string &name, const std::string &line, bool unixStyle,
                            char separator, int nameColumn);
 
@@ -54,8 +56,9 @@ TBitmap *FileGlyph(const std::string &name, const ListingGlyphs &glyphs);
 
 // Sorts the raw lines of one listing into the three lists: directory names (after any entries
 // dirNames already holds), file names with glyphs behind the directories (each with the
-// separator in front, in listing order), and details lines with glyphs in listing order. A
-// leading "total" line is dropped; the first remaining line decides unixStructure.
+// separator in front, in listing order), and details lines with glyphs in listing order. Lines
+// that are no entries (totals, headers, blank lines) add nothing and are told to the debugger
+// output; the first entry decides unixStructure.
 void FillListingNames(const std::vector<std::string> &lines, char separator,
                       const ListingGlyphs &glyphs, std::atomic<bool> &unixStructure,
                       TStringList &dirNames, TStringList &fileNames, TStringList &fileDetails);
