@@ -10,9 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 
 namespace qm {
 namespace {
@@ -181,6 +183,43 @@ TEST_P(ListingServerTest, EntriesGlyphsAndDetailColumnsOfARealListing) {
     }
   }
   EXPECT_TRUE(reports.empty());
+}
+
+// Names with digits and blanks, a leading blank, and links: each comes back as the server
+// spells it, so that what the box sends for it names the entry.
+TEST_P(ListingServerTest, NamesComeBackAsTheServerSpellsThem) {
+  server->MakeDir("2014 Invoices");
+  server->MakeDir("real dir");
+  server->WriteFile("release 2 notes.txt", "x");
+  server->WriteFile("10 years and under", "x");
+  server->WriteFile(" leading.txt", "x");
+  std::filesystem::create_directory_symlink("real dir", server->root() + "/dirlink");
+  std::filesystem::create_symlink("release 2 notes.txt", server->root() + "/filelink");
+
+  ASSERT_TRUE(Published([&] { box->Update(); }));
+  ASSERT_TRUE(worker->Connected()) << (reports.empty() ? "" : reports.front());
+  const TStringList &dirNames = *worker->DirNames();
+  EXPECT_EQ(std::set<std::string>({dirNames.Strings(0), dirNames.Strings(1)}),
+            (std::set<std::string>{"2014 Invoices", "real dir"}));
+  std::set<std::string> fileNames;
+  for (int i = dirNames.Count(); i < box->ListOfCurrentFilesInDir()->Count(); ++i)
+    fileNames.insert(box->ListOfCurrentFilesInDir()->Strings(i));
+  // A link is listed as a link, whatever it points to: named before its arrow, shown as a file.
+  EXPECT_EQ(fileNames, (std::set<std::string>{"release 2 notes.txt", "10 years and under",
+                                              " leading.txt", "dirlink", "filelink"}));
+  const TStringList &details = *box->ExtendedFileList();
+  for (int i = 0; i < details.Count(); ++i) {
+    SCOPED_TRACE(details.Strings(i));
+    const std::vector<std::string> fields = Split(details.Strings(i), '\t');
+    const bool link = fields[3].front() == 'l';
+    ASSERT_EQ(fields.size(), link ? 6u : 5u);
+    if (link)
+      EXPECT_TRUE(fields[5] == "-> real dir" || fields[5] == "-> release 2 notes.txt");
+    // The owner column holds the owner and the group, never the link count.
+    std::istringstream owners(fields[4]);
+    std::vector<std::string> words{std::istream_iterator<std::string>(owners), {}};
+    EXPECT_EQ(words.size(), 2u);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothServers, ListingServerTest, test::BothServers(), test::KindName);
