@@ -34,6 +34,15 @@ Tokens Tokenize(std::string_view line) {
   return tokens;
 }
 
+// Whether c is one of a few characters; a plain loop, as the sets are tiny and every line
+// asks several times.
+bool IsOneOf(char c, std::string_view set) {
+  for (char member : set)
+    if (c == member)
+      return true;
+  return false;
+}
+
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
@@ -70,7 +79,7 @@ bool IsCount(std::string_view token) {
 bool IsSize(std::string_view token) {
   if (token.empty() || !IsDigit(token.front()))
     return false;
-  if (std::string_view("KMGTPkmgtpB").find(token.back()) != std::string_view::npos)
+  if (IsOneOf(token.back(), "KMGTPkmgtpB"))
     token.remove_suffix(1);
   if (!IsDigit(token.back()))
     return false;
@@ -171,6 +180,17 @@ bool IsNumericDate(std::string_view token, bool asciiOnly) {
   return asciiOnly ? at == token.size() : AllHighFrom(token, at);
 }
 
+// '09-26', '12/31': a month and day without a year.
+bool IsMonthAndDay(std::string_view token) {
+  const std::size_t month = DigitsEnd(token, 0);
+  if (month == 0 || month > 2 || month + 1 >= token.size())
+    return false;
+  if (token[month] != '-' && token[month] != '/' && token[month] != '.')
+    return false;
+  const std::size_t day = DigitsEnd(token, month + 1);
+  return day == token.size() && day - month - 1 <= 2;
+}
+
 // '+0100', '-0500'.
 bool IsZone(std::string_view token) {
   return token.size() == 5 && (token[0] == '+' || token[0] == '-') && IsCount(token.substr(1));
@@ -185,6 +205,7 @@ struct DateMatch {
 //   'Mar 01 12:00', 'Jan 15  1998', 'Jan 29 03:26:11 2013' (month, day, time or year)
 //   '22 Nov 10:11', '15. Okt 2003'                         (day, month, time or year)
 //   '2013-11-22 10:11', '2013-11-22 10:11:12.5 +0100'      (numeric date, time, zone)
+//   '09-26 2000', '09-26 13:45'                            (month and day, time or year)
 DateMatch MatchUnixDate(std::string_view line, const Tokens &tokens, std::size_t first) {
   auto token = [&](std::size_t index) -> std::string_view {
     if (index >= tokens.count)
@@ -202,6 +223,12 @@ DateMatch MatchUnixDate(std::string_view line, const Tokens &tokens, std::size_t
     }
     if (IsYear(token(first + 2)))
       return {3, true};
+  }
+  if (IsMonthAndDay(token(first))) {
+    if (IsTime(token(first + 1)))
+      return {2, false};
+    if (IsYear(token(first + 1)))
+      return {2, true};
   }
   if (IsNumericDate(token(first), false)) {
     if (!IsTime(token(first + 1)))
@@ -244,13 +271,13 @@ std::size_t MatchPermissions(std::string_view line, const Tokens &tokens) {
     if (line[second.begin] == '[' && line[second.end - 1] == ']')
       return 2;
   }
-  if (first.size() < 10 || first.size() > 12 || kTypes.find(first[0]) == kTypes.npos)
+  if (first.size() < 10 || first.size() > 12 || !IsOneOf(first[0], kTypes))
     return 0;
   for (std::size_t at = 1; at < 10; ++at)
-    if (std::string_view("-rwxsStTlL").find(first[at]) == std::string_view::npos)
+    if (!IsOneOf(first[at], "-rwxsStTlL"))
       return 0;
   for (std::size_t at = 10; at < first.size(); ++at)
-    if (std::string_view("+@.*").find(first[at]) == std::string_view::npos)
+    if (!IsOneOf(first[at], "+@.*"))
       return 0;
   return 1;
 }

@@ -189,6 +189,7 @@ ListingName NameOf(const std::string &line, const ListingLine &layout,
   return result;
 }
 
+// The details line of an entry whose name the line holds.
 std::string DetailsOf(const std::string &name, const std::string &line, const ListingLine &layout,
                       bool unixStyle, char separator, int nameColumn) {
   // '.', '..' and hidden entries ('.profile') are not shown.
@@ -198,8 +199,6 @@ std::string DetailsOf(const std::string &name, const std::string &line, const Li
   if (layout.shape == LineShape::Other && !layout.unixPermissions)
     directory = unixStyle ? line.front() == 'd' : FirstPosition(line, '<') >= kNtDirDisplayMinimum;
   const std::string display = directory ? separator + name : name;
-  if (line.find(name) == std::string::npos)
-    return line;
   switch (layout.shape) {
   case LineShape::Unix:
     return ReadUnixDetails(display, line, layout, nameColumn);
@@ -300,6 +299,9 @@ ListingName ExtractListingName(const std::string &line, std::atomic<bool> &unixS
 
 std::string ListingDetails(const std::string &name, const std::string &line, bool unixStyle,
                            char separator, int nameColumn) {
+  // A name the line does not hold gives the line itself: the columns around it are unknown.
+  if (!name.empty() && name.front() != '.' && line.find(name) == std::string::npos)
+    return line;
   return DetailsOf(name, line, ReadListingLine(line), unixStyle, separator, nameColumn);
 }
 
