@@ -291,16 +291,11 @@ void TINetDirBx::BuildList(TStringList *names) {
       }
       FCurrentDir->SetGlyph(CurrentFolderBMP.get());
       selection = Count() - 1;
-      const std::string &currentPath = FCurrentDir->Path();
-      const bool atRoot = currentPath == std::string(1, separator);
-      for (int i = 0; i < names->Count(); ++i) {
-        const std::string path =
-            atRoot ? currentPath + names->Strings(i) : currentPath + separator + names->Strings(i);
-        if (FCurrentDir->FindExistingBestMatch(path)->Path() != path) {
-          TDirRecObj *anchor = FCurrentDir;
-          new TDirRecObj(path, anchor); // linked below the current node, owned by the tree
-        }
-      }
+      // After a failed listing the first name is its error text: shown, never a directory.
+      const bool failed = FFTPThread->ListingFailed() && names->Count() > 0;
+      MergeSubdirectoryNames(*names, failed ? 1 : 0, separator);
+      if (failed)
+        AddObject(names->Strings(0), ClosedFolderBMP.get());
       for (TDirRecObj *child = FCurrentDir->Child(); child; child = child->Next()) {
         child->SetGlyph(ClosedFolderBMP.get());
         AddObject(child->Name(), child);
@@ -311,11 +306,26 @@ void TINetDirBx::BuildList(TStringList *names) {
     SetItemIndex(selection);
 }
 
+void TINetDirBx::MergeSubdirectoryNames(const TStringList &names, int first, char separator) {
+  for (int i = first; i < names.Count(); ++i) {
+    const std::string &name = names.Strings(i);
+    // No subdirectory of this one is named so; as a path it would lead somewhere else.
+    if (name.empty() || name.find(separator) != std::string::npos)
+      continue;
+    const std::string path = FCurrentDir->ChildPath(name);
+    // An exact match: 'Docs' and 'docs' are two directories where the server tells case apart.
+    if (!FCurrentDir->FindChild(path)) {
+      TDirRecObj *anchor = FCurrentDir;
+      new TDirRecObj(path, anchor); // linked below the current node, owned by the tree
+    }
+  }
+}
+
 std::string TINetDirBx::BldRootDirectory() {
   if (!HasWorker() || !FFTPThread->Connected())
     return kNoFtpConnection;
-  if (!FCurrentDir)
-    SetDirectory("");
+  // Without a current directory, reading Directory queues the walk that builds a new tree;
+  // queuing one here too would list the directory twice.
   const std::string directory = GetDirectory();
   if (!directory.empty() && directory[0] == '/')
     return FFTPThread->Host() + "::";

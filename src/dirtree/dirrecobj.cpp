@@ -97,7 +97,7 @@ TDirRecObj *TDirRecObj::AddObjToList(TDirRecObj *newObj) {
   if (!parent || (parent != this && parent != FParent))
     throw Exception(kAddingNonCompatible);
   // The whole list is checked, so a node already in the list is refused too.
-  if (const TDirRecObj *same = parent->ChildWithPath(added.FPath))
+  if (const TDirRecObj *same = parent->FindChild(added.FPath))
     throw AddingExisting(added.FPath, same->FPath);
   parent->AppendChild(added);
   return newObj;
@@ -113,7 +113,7 @@ void TDirRecObj::AppendChild(TDirRecObj &child) {
   FChildren->last = &child;
 }
 
-const TDirRecObj *TDirRecObj::ChildWithPath(const std::string &path) const {
+TDirRecObj *TDirRecObj::FindChild(const std::string &path) const {
   if (!FChildren)
     return nullptr;
   auto [it, end] = FChildren->byKey.equal_range(ChildList::Key(path, FPath.size()));
@@ -194,6 +194,12 @@ std::string TDirRecObj::OneDirStepRef(const std::string &target) const {
   const std::size_t before = FPath == "/" ? 1 : FPath.size() + 1;
   const std::string rest = DropFirst(target, before);
   return KeepFirst(rest, rest.find(FSeparator));
+}
+
+std::string TDirRecObj::ChildPath(const std::string &name) const {
+  if (FPath == std::string(1, FSeparator))
+    return FPath + name;
+  return FPath + FSeparator + name;
 }
 
 } // namespace qm

@@ -49,6 +49,9 @@ public:
   TDirRecObj *AddObjToList(TDirRecObj *newObj);
   // Frees every child (and their descendants): the list is rebuilt from the next listing.
   void FreeChildList();
+  // The child whose path is exactly `path` ('/pub/Docs' is not '/pub/docs'), or nil; found
+  // without walking the list.
+  TDirRecObj *FindChild(const std::string &path) const;
 
   // Parent directory of `path` by this tree's separator: trailing separators are dropped, then
   // everything from the last separator on; empty for a path directly below the root or without
@@ -65,6 +68,9 @@ public:
   TDirRecObj *FindFullThisLevel(const std::string &wanted);
   // Name of the next directory to enter on the way down to `target`; empty when none.
   std::string OneDirStepRef(const std::string &target) const;
+  // Path of the subdirectory `name` of this directory: one separator between, none added
+  // after the root "/".
+  std::string ChildPath(const std::string &name) const;
 
   // Local file name below `localDirectory` for a server name below this node; empty when the
   // name does not lie below the node or climbs out of it with "..".
@@ -85,7 +91,6 @@ private:
 
   void LinkTo(TDirRecObj &node);
   void AppendChild(TDirRecObj &child);
-  const TDirRecObj *ChildWithPath(const std::string &path) const;
   TDirRecObj *NextStopOrLast(const TDirRecObj &after, const std::string &wanted) const;
   void DetachFromParent();
   static void FreeAll(TDirRecObj *node);

@@ -37,14 +37,32 @@ void TFTPDirThread::StoreHomeDir(const TFTPServerRecord &loggedInWith, const std
     FServer.HomeDir = homeDir;
 }
 
+void TFTPDirThread::ClearNameLists() {
+  // Lists that were never made stay missing: until a first listing, the box shows that none
+  // was made. The contents leave on the user-interface thread in one step, as a listing's
+  // arrive, and are freed here on the worker.
+  TStringList oldDirNames, oldFileNames, oldFileDetails;
+  Synchronize([&] {
+    const std::pair<TStringList *, TStringList *> lists[] = {{FDirNames.get(), &oldDirNames},
+                                                             {FFileNames.get(), &oldFileNames},
+                                                             {FFileDetails.get(), &oldFileDetails}};
+    for (const auto &[member, old] : lists) {
+      if (!member)
+        continue;
+      old->SetSorted(member->Sorted()); // the empty list keeps the member's setting
+      member->Swap(*old);
+    }
+    FListingFailed = false;
+  });
+}
+
 void TFTPDirThread::ChangeServer() {
   TINetDirBx *const box = FDirBox.load();
   if (!FFTP.load() || !box)
     return;
   InBusySection([&] {
     DiscardTree();
-    TStringList noDirNames, noFileNames, noFileDetails;
-    PublishNameLists(noDirNames, noFileNames, noFileDetails);
+    ClearNameLists();
     // A copy taken under the lock: the box may replace the details while this login runs.
     const TFTPServerRecord server = Server();
     TFTPClient &client = Client();

@@ -119,10 +119,26 @@ bool TFTPDirThread::Connected() const {
   return client && client->Connected();
 }
 
+void TFTPDirThread::SetTraceEnabled(bool enabled) {
+  std::lock_guard lock(FLock); // so that a client being made now gets it too
+  FTraceEnabled = enabled;
+  if (TFTPClient *client = FFTP.load())
+    client->SetTraceEnabled(enabled);
+}
+
+std::vector<std::string> TFTPDirThread::Trace() const {
+  const TFTPClient *client = FFTP.load();
+  return client ? client->Trace() : std::vector<std::string>();
+}
+
 void TFTPDirThread::Execute() {
   FCurrentAction.reset();
-  if (!FFTP.load())
-    FFTP = new TFTPClient;
+  if (!FFTP.load()) {
+    std::lock_guard lock(FLock);
+    auto *client = new TFTPClient;
+    client->SetTraceEnabled(FTraceEnabled);
+    FFTP = client;
+  }
   while (!Terminated()) {
     if (!FFTP.load())
       Terminate();
@@ -261,12 +277,23 @@ void TFTPDirThread::RecoverValues() {
     FSeparator = '/';
   }
   box.FDirectoryText = FCurrentPath;
-  box.BuildList(FDirNames.get());
+  try {
+    box.BuildList(FDirNames.get());
+  } catch (...) {
+    // Left on, the hourglass would be saved as the cursor to restore by the next busy
+    // hand-over, and stay for good.
+    RestoreCursors(box);
+    throw;
+  }
   FreeDiscardedTrees(); // the box's lines no longer point into them
+  RestoreCursors(box);
+  box.Change();
+}
+
+void TFTPDirThread::RestoreCursors(TINetDirBx &box) const {
   box.SetCursor(FSavedCursor);
   if (TINetFileBx *fileBox = box.NetFileList())
     fileBox->SetCursor(FSavedCursor);
-  box.Change();
 }
 
 void TFTPDirThread::ReturnProcedure() {

@@ -26,8 +26,8 @@ class TINetDirBx;
 // - User-interface thread: PushList, SetServer, Host/User/Password/Connected, the hand-overs
 //   (BusyCursorAndDisable, RecoverValues, ReturnProcedure, ReportFTPErrors), the destructor.
 // - Worker thread: Execute and every request operation; the only thread that uses FFTP.
-// - FLock guards the queue (FActionList and the links of queued requests) and FServer; the
-//   worker works on a copy of FServer that it takes under FLock.
+// - FLock guards the queue (FActionList and the links of queued requests), FServer and the
+//   trace switch; the worker works on a copy of FServer that it takes under FLock.
 // - The three name lists are filled in lists of the worker's own and swapped in by a
 //   hand-over, so that the user-interface thread, which reads them at any time, never sees
 //   one half-filled.
@@ -35,7 +35,8 @@ class TINetDirBx;
 //   RecoverValues), because until then the box's items and current node point into them.
 // - Everything else is written by the worker between hand-overs, or by a hand-over while the
 //   worker waits in Synchronize (which orders the two threads). FSeparator, FUnixStructure,
-//   FListingFailed, FRootDir and FDirBox are read or written across threads at any time, so they are atomic.
+//   FListingFailed, FRootDir and FDirBox are read or written across threads at any time, so they
+//   are atomic.
 class TFTPDirThread : public TThread {
 public:
   TFTPDirThread();
@@ -58,6 +59,10 @@ public:
   std::string User() const;
   std::string Password() const;
   bool Connected() const;
+  // The FTP client's trace of commands and replies (for tests); it may be switched on before
+  // the client exists, and is empty until then.
+  void SetTraceEnabled(bool enabled);
+  std::vector<std::string> Trace() const;
 
   // Server details the next change of server logs in with (copied whole, under FLock).
   void SetServer(const TFTPServerRecord &server);
@@ -104,11 +109,25 @@ protected:
 
 private:
   bool SetMakeDirLevel(const std::string &target, bool createIt, int levels);
+  // The walk's step into the subdirectory name (made first when refused and createIt); false
+  // when the server named another place than the one asked for, where the walk then ends.
+  bool StepDown(const std::string &name, bool createIt);
+  void StepUp();
+  // A new tree whose start node is path; the old one is discarded.
+  void StartTree(const std::string &path);
+  // The node of path, or the deepest known one on the way, searched from the start node.
+  TDirRecObj *KnownNodeOf(const std::string &path) const;
+  // The node of a path the server named, made with the directories above it that have none:
+  // in this tree, which grows a new top where the path lies outside it, so that the start
+  // node stays; in a new tree when the two have no directory in common.
+  TDirRecObj *NodeForServerPath(const std::string &path);
   // Fills the three lists from raw listing lines (on the worker), then hands them over.
   void FillNameLists(std::vector<std::string> &lines, TStringList &dirNames, TStringList &fileNames,
                      TStringList &fileDetails);
   void PublishNameLists(TStringList &dirNames, TStringList &fileNames, TStringList &fileDetails,
                         bool listingFailed = false);
+  // Empties the name lists that exist (a change of server).
+  void ClearNameLists();
   // Moves the tree out of reach of new work; it is freed at the next publication, since until
   // then the box's items and its current node still point into it.
   void DiscardTree();
@@ -149,6 +168,8 @@ private:
   void RunReturnProcedure();
   void RunReportFTPErrors(const std::string &text);
   void DiscardPendingQueue();
+  // The cursors of both boxes as the outermost busy hand-over found them.
+  void RestoreCursors(TINetDirBx &box) const;
 
   std::unique_ptr<TFTPCompActionList> FCurrentAction;
   TFTPCompActionList *FActionList = nullptr; // owned; guarded by FLock
@@ -173,7 +194,8 @@ private:
   std::atomic<bool> FListingFailed{false}; // swapped in with the lists
   TYesNoDontKnow FListAllResult = TYesNoDontKnow::ynDontKnow;
   std::vector<TDirRecObj *> FDiscardedTrees; // owned; freed at the next publication
-  bool FTearingDown = false; // guarded by FLock: no request is queued or taken once set
+  bool FTearingDown = false;  // guarded by FLock: no request is queued or taken once set
+  bool FTraceEnabled = false; // guarded by FLock
 };
 
 } // namespace qm

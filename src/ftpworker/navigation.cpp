@@ -4,7 +4,12 @@
 #include "ftpclient/ftpclient.h"
 #include "ftpworker/dirthread.h"
 #include "libbits/text.h"
+#include "platform/debug.h"
 #include "platform/exception.h"
+
+#include <algorithm>
+#include <iterator>
+#include <vector>
 
 namespace qm {
 
@@ -12,6 +17,26 @@ namespace {
 
 // The limit of the walks the worker starts itself.
 constexpr int kWorkerLevels = 40;
+
+// Whether the target lies below the node's directory: its path and a separator begin the
+// target ('/pub' does not begin '/public'); the root "/" begins every absolute path.
+bool LiesBelow(const TDirRecObj &node, const std::string &target) {
+  const std::string &path = node.Path();
+  return target.size() > path.size() && StartsWithExactly(target, path) &&
+         (path == "/" || target[path.size()] == node.Separator());
+}
+
+// The path, then each directory above it, deepest first, ending with the root "/" for a path
+// that begins with the separator.
+std::vector<std::string> PathAndAncestors(const TDirRecObj &tree, const std::string &path) {
+  std::vector<std::string> chain{path};
+  for (std::string above = tree.GetPathName(path); !above.empty(); above = tree.GetPathName(above))
+    chain.push_back(above);
+  const std::string root(1, tree.Separator());
+  if (chain.back() != root && chain.back().starts_with(root))
+    chain.push_back(root);
+  return chain;
+}
 
 } // namespace
 
@@ -60,20 +85,15 @@ bool TFTPDirThread::SetMakeDirLevel(const std::string &target, bool createIt, in
       return false;
     try {
       UpdateCurrentNetDir();
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+      OutputDebugString(error.what()); // the walk's failures reach no user
       return false;
     }
     try {
-      if (!FRootDir.load()) {
-        DiscardTree();
-        TDirRecObj *top = nullptr;
-        TDirRecObj *start = new TDirRecObj(FCurrentPath, top); // owned by the tree from top
-        FTreeTop = top;
-        FRootDir = start;
-        FSeparator = start->Separator();
-      }
+      if (!FRootDir.load())
+        StartTree(FCurrentPath);
       if (!FCurrentDir)
-        FCurrentDir = FRootDir.load()->FindExistingBestMatch(FCurrentPath);
+        FCurrentDir = KnownNodeOf(FCurrentPath);
       if (!StrEquNoCase(FCurrentDir->Path(), FCurrentPath)) {
         // The server is somewhere else (a new login elsewhere): bring it back to the node.
         Client().ChangeDir(FCurrentDir->Path());
@@ -83,46 +103,114 @@ bool TFTPDirThread::SetMakeDirLevel(const std::string &target, bool createIt, in
       }
       reached = true;
       if (!target.empty() && target != FCurrentDir->Path()) {
-        if (target.starts_with(FCurrentDir->Path())) {
+        bool stepped = true;
+        if (LiesBelow(*FCurrentDir, target)) {
+          // Empty for the node's own path with a separator after it ('/pub/' at /pub): the
+          // target is here. An empty CWD is never sent: pyftpdlib takes it for the login
+          // directory, vsftpd refuses it.
           const std::string name = FCurrentDir->OneDirStepRef(target);
-          try {
-            Client().ChangeDir(name);
-          } catch (const std::exception &refusal) {
-            if (!createIt)
-              throw Exception(std::string("Set Directory Error::") + refusal.what());
-            try {
-              Client().MakeDir(name); // made, not entered: the next level enters it
-            } catch (const std::exception &makeRefusal) {
-              throw Exception(std::string("Make Directory Error::") + makeRefusal.what());
-            }
-          }
-          UpdateCurrentNetDir();
-          TDirRecObj *node = FCurrentDir->FindFullNameDownLevel(FCurrentPath);
-          if (!node) {
-            TDirRecObj *anchor = FCurrentDir;
-            node = new TDirRecObj(FCurrentPath, anchor); // linked below the current node
-          }
-          FCurrentDir = node;
+          stepped = !name.empty() && StepDown(name, createIt);
         } else {
-          Client().ChangeDirUp();
-          UpdateCurrentNetDir();
-          FCurrentDir = FCurrentDir->Parent();
-          if (!FCurrentDir || !StrEquNoCase(FCurrentDir->Path(), FCurrentPath))
-            throw Exception("Set Directory Out of Step - Non Matching Change Up");
+          StepUp();
         }
-        if (!FCurrentDir->FileMatchesDirectory(target))
+        if (stepped && !FCurrentDir->FileMatchesDirectory(target))
           reached = SetMakeDirLevel(target, createIt, levels);
       }
       if (--FDirDepth < 1)
         ReadFtpDirectoryNames();
       return reached;
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
       // Lost track of the server: the tree goes, the next walk starts one where it is.
+      OutputDebugString(error.what());
       DiscardTree();
       FCurrentPath.clear();
       return reached;
     }
   });
+}
+
+bool TFTPDirThread::StepDown(const std::string &name, bool createIt) {
+  bool made = false;
+  try {
+    Client().ChangeDir(name);
+  } catch (const std::exception &refusal) {
+    if (!createIt)
+      throw Exception(std::string("Set Directory Error::") + refusal.what());
+    try {
+      Client().MakeDir(name); // made, not entered: the next level enters it
+    } catch (const std::exception &makeRefusal) {
+      throw Exception(std::string("Make Directory Error::") + makeRefusal.what());
+    }
+    made = true;
+  }
+  UpdateCurrentNetDir();
+  const std::string asked = made ? FCurrentDir->Path() : FCurrentDir->ChildPath(name);
+  if (!StrEquNoCase(FCurrentPath, asked)) {
+    // After "CWD dirlink" vsftpd names the link's target ("/pub/linux"), not "/dirlink". The
+    // tree follows the server; the way on to the target is unknown from there.
+    FCurrentDir = NodeForServerPath(FCurrentPath);
+    return false;
+  }
+  TDirRecObj *node = FCurrentDir->FindFullNameDownLevel(FCurrentPath);
+  if (!node) {
+    TDirRecObj *anchor = FCurrentDir;
+    node = new TDirRecObj(FCurrentPath, anchor); // linked below the current node
+  }
+  FCurrentDir = node;
+  return true;
+}
+
+void TFTPDirThread::StepUp() {
+  Client().ChangeDirUp();
+  UpdateCurrentNetDir();
+  FCurrentDir = FCurrentDir->Parent();
+  if (!FCurrentDir || !StrEquNoCase(FCurrentDir->Path(), FCurrentPath))
+    throw Exception("Set Directory Out of Step - Non Matching Change Up");
+}
+
+void TFTPDirThread::StartTree(const std::string &path) {
+  DiscardTree();
+  TDirRecObj *top = nullptr;
+  TDirRecObj *start = new TDirRecObj(path, top); // owned by the tree from top
+  FTreeTop = top;
+  FRootDir = start;
+  FSeparator = start->Separator();
+}
+
+TDirRecObj *TFTPDirThread::KnownNodeOf(const std::string &path) const {
+  TDirRecObj &start = *FRootDir.load();
+  // The exact node first: the search without regard to case could take '/Docs' for '/docs'.
+  if (TDirRecObj *node = start.FindFullNameDownLevel(path))
+    return node;
+  return start.FindExistingBestMatch(path);
+}
+
+TDirRecObj *TFTPDirThread::NodeForServerPath(const std::string &path) {
+  if (TDirRecObj *known = FTreeTop->FindFullNameDownLevel(path))
+    return known;
+  const std::vector<std::string> wanted = PathAndAncestors(*FTreeTop, path);
+  const std::vector<std::string> aboveTop = PathAndAncestors(*FTreeTop, FTreeTop->Path());
+  // The deepest directory that holds both the path and the tree.
+  const auto meeting =
+      std::find_first_of(wanted.begin(), wanted.end(), aboveTop.begin(), aboveTop.end());
+  if (meeting == wanted.end()) {
+    StartTree(path); // nothing in common: the start directory cannot stay
+    return FRootDir.load();
+  }
+  for (auto above = aboveTop.begin() + 1; FTreeTop->Path() != *meeting; ++above) {
+    TDirRecObj *anchor = FTreeTop;
+    FTreeTop = new TDirRecObj(*above, anchor); // the old top becomes its child
+  }
+  TDirRecObj *node = FTreeTop;
+  for (auto below = std::make_reverse_iterator(meeting); below != wanted.rend(); ++below) {
+    TDirRecObj *child = node->FindChild(*below);
+    if (!child) {
+      TDirRecObj *anchor = node;
+      child = new TDirRecObj(*below, anchor);
+    }
+    node = child;
+  }
+  return node;
 }
 
 void TFTPDirThread::DiscardTree() {

@@ -6,27 +6,30 @@
 #include "fixtures/ports.h"
 #include "ftpworker/dirthread.h"
 #include "platform/bitmap.h"
+#include "platform/cursor.h"
 #include "platform/debug.h"
 #include "platform/label.h"
+#include "support/boxlines.h"
 #include "support/pump.h"
 #include "support/realservers.h"
+#include "support/transcript.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace qm {
 namespace {
 
+using test::DoubleClickLine;
+using test::FirstOpaqueColumn;
+using test::GlyphColumns;
+using test::Lines;
 using test::PumpFor;
 using test::PumpUntil;
 
 using test::ServerKind;
-
-std::vector<std::string> Lines(const TCustomListBox &box) {
-  std::vector<std::string> lines;
-  for (int i = 0; i < box.Count(); ++i)
-    lines.push_back(box.Strings(i));
-  return lines;
-}
+using Commands = std::vector<std::string>;
 
 class WalkTest : public testing::TestWithParam<ServerKind> {
 protected:
@@ -48,6 +51,8 @@ protected:
     box->SetHost(server->host());
     box->SetUser(test::kWriteUser);
     box->SetPassword(test::kWritePassword);
+    box->FTPThread()->SetTraceEnabled(true);
+    box->resize(200, 300);
   }
 
   // Runs an action and waits for the publication that ends the request it queues.
@@ -60,6 +65,11 @@ protected:
     return Published([&] { box->Update(); }) && box->FTPThread()->Connected();
   }
   std::string CurrentPath() const { return box->CurrentDir() ? box->CurrentDir()->Path() : "-"; }
+  std::size_t TraceMark() const { return box->FTPThread()->Trace().size(); }
+  Commands CommandsSince(std::size_t mark) const {
+    return test::CommandsSince(*box->FTPThread(), mark);
+  }
+  std::string RootLine() const { return server->host() + "::" + test::kWriteUser; }
 
   std::unique_ptr<test::RealFtpServer> server;
   TComponent form;
@@ -81,6 +91,53 @@ TEST_P(WalkTest, ChangeOfServerLogsInStartsTheTreeAtTheLoginDirectoryAndListsIt)
   EXPECT_NE(std::find(lines.begin(), lines.end(), "incoming"), lines.end());
   EXPECT_NE(files->IndexOf("README.txt"), -1);
   EXPECT_NE(files->IndexOf("/pub"), -1);
+  EXPECT_TRUE(reports.empty());
+}
+
+TEST_P(WalkTest, LoginReadsTheDirectoryWalksThereAndListsAndARebuildOnlyLists) {
+  ASSERT_TRUE(LoggedIn());
+  EXPECT_EQ(CommandsSince(0), (Commands{"USER qmftptest", "PASS ****", "FEAT", "OPTS UTF8 ON",
+                                        "TYPE I", "PWD", "PWD", "LIST"}));
+  const std::size_t mark = TraceMark();
+  ASSERT_TRUE(Published([&] { box->Update(); })); // the same details: no new login
+  EXPECT_EQ(CommandsSince(mark), (Commands{"LIST"}));
+}
+
+TEST_P(WalkTest, EachWalkStepsOneDirectoryAtATimeAndListsWhereItEnds) {
+  for (const char *dir : {"a", "a/b", "a/b/c", "a/c", "public"})
+    server->MakeDir(dir);
+  struct Case {
+    const char *from;
+    const char *target;
+    Commands commands;
+    const char *endsIn;
+  };
+  const Case cases[] = {
+      {"/", "/a/b/", {"PWD", "CWD a", "PWD", "PWD", "CWD b", "PWD", "LIST"}, "/a/b"},
+      // Without a trailing separator the walk ends in the directory that holds the target.
+      {"/", "/a/b", {"PWD", "CWD a", "PWD", "LIST"}, "/a"},
+      {"/a/b/c/", "/a", {"PWD", "CDUP", "PWD", "PWD", "CDUP", "PWD", "PWD", "LIST"}, "/a"},
+      {"/a/b/", "/a/c", {"PWD", "CDUP", "PWD", "LIST"}, "/a"},
+      // '/pub' begins '/public' as text only: up, then down into 'public' (never "CWD ic").
+      {"/pub/",
+       "/public",
+       {"PWD", "CDUP", "PWD", "PWD", "CWD public", "PWD", "PWD", "LIST"},
+       "/public"},
+      // The current directory and a separator, as FullDirectoryName gives it: no empty CWD.
+      {"/pub/", "/pub/", {"PWD", "LIST"}, "/pub"},
+      {"/a/b/", "", {"PWD", "LIST"}, "/a/b"},
+  };
+  ASSERT_TRUE(LoggedIn());
+  const TDirRecObj *startNode = box->FTPThread()->RootDir();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " to '" + c.target + "'");
+    ASSERT_TRUE(Published([&] { box->SetDirectory(c.from); }));
+    const std::size_t mark = TraceMark();
+    ASSERT_TRUE(Published([&] { box->SetDirectory(c.target); }));
+    EXPECT_EQ(CommandsSince(mark), c.commands);
+    EXPECT_EQ(CurrentPath(), c.endsIn);
+    EXPECT_EQ(box->FTPThread()->RootDir(), startNode);
+  }
   EXPECT_TRUE(reports.empty());
 }
 
@@ -107,34 +164,6 @@ TEST_P(WalkTest, WalkDownAndUpOneDirectoryAtATime) {
   EXPECT_NE(files->IndexOf("notes.txt"), -1);
   ASSERT_TRUE(Published([&] { box->SetDirectory("/incoming"); }));
   EXPECT_EQ(CurrentPath(), "/incoming");
-}
-
-// Column of the first pixel of each line that is not the line's background: where its glyph
-// begins to show.
-std::vector<int> GlyphColumns(TINetDirBx &box) {
-  const QImage shot = box.viewport()->grab().toImage();
-  std::vector<int> columns;
-  for (int row = 0; row < box.Count(); ++row) {
-    int first = shot.width();
-    for (int y = row * box.ItemHeight(); y < (row + 1) * box.ItemHeight(); ++y) {
-      const QRgb background = shot.pixel(0, y);
-      for (int x = 0; x < first; ++x)
-        if (shot.pixel(x, y) != background)
-          first = x;
-    }
-    columns.push_back(first);
-  }
-  return columns;
-}
-
-// The first column of a glyph that holds a pixel other than its transparent colour.
-int FirstOpaqueColumn(const TBitmap &glyph) {
-  const QColor transparent = glyph.Pixel(0, glyph.Height() - 1);
-  for (int x = 0; x < glyph.Width(); ++x)
-    for (int y = 0; y < glyph.Height(); ++y)
-      if (glyph.Pixel(x, y) != transparent)
-        return x;
-  return glyph.Width();
 }
 
 TEST_P(WalkTest, LinesAreIndentedByDepthAndSubdirectoriesOneStepInFromThePath) {
@@ -185,10 +214,14 @@ TEST_P(WalkTest, RefusedStepDiscardsTheTreeKeepsTheLoginAndTheBoxAsksForANewTree
   // What the box shows at each publication from now on.
   std::vector<std::vector<std::string>> shown;
   std::vector<bool> hadCurrentDir;
+  std::vector<int> queuedBehind;
   box->OnChange = [&](TObject *) {
     shown.push_back(Lines(*box));
     hadCurrentDir.push_back(box->CurrentDir() != nullptr);
+    queuedBehind.push_back(box->FTPThread()->PendingCount());
   };
+  DebugOutputCapture debug;
+  const std::size_t mark = TraceMark();
   box->SetDirectory("/pub/linux/missing/");
   // The publication of the failed walk shows the root line alone; building it, the box finds
   // no current directory and queues a walk that starts a new tree where the server is.
@@ -197,6 +230,13 @@ TEST_P(WalkTest, RefusedStepDiscardsTheTreeKeepsTheLoginAndTheBoxAsksForANewTree
   EXPECT_EQ(shown[0], (std::vector<std::string>{server->host() + "::"}));
   EXPECT_FALSE(hadCurrentDir[0]);
   EXPECT_TRUE(hadCurrentDir[1]);
+  // One walk for the new tree, so one listing: nothing waits behind it.
+  EXPECT_EQ(queuedBehind, (std::vector<int>{1, 0}));
+  EXPECT_EQ(CommandsSince(mark), (Commands{"PWD", "CWD missing", "PWD", "LIST"}));
+  const std::vector<std::string> debugLines = debug.Lines();
+  EXPECT_TRUE(std::any_of(debugLines.begin(), debugLines.end(), [](const std::string &line) {
+    return line.starts_with("Set Directory Error::550");
+  }));
   EXPECT_EQ(CurrentPath(), "/pub/linux");
   EXPECT_EQ(box->FTPThread()->RootDir(), box->CurrentDir());
   EXPECT_TRUE(box->FTPThread()->Connected());
@@ -224,7 +264,9 @@ TEST_P(WalkTest, WrongPasswordIsNotShownButWrittenToTheDebuggerOutput) {
   ASSERT_TRUE(Published([&] { box->Update(); }));
   EXPECT_TRUE(reports.empty()); // a refused login is no connection error
   EXPECT_EQ(box->Server().HomeDir, "");
-  EXPECT_EQ(Lines(*box), (std::vector<std::string>{"No FTP Connection"}));
+  // Nothing was ever listed.
+  EXPECT_EQ(Lines(*box), (std::vector<std::string>{"No FTP Connection", "No Connection"}));
+  EXPECT_EQ(box->FTPThread()->DirNames(), nullptr);
   const std::vector<std::string> lines = debug.Lines();
   EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string &line) {
     return line.rfind("Server Change Error::530", 0) == 0;
@@ -235,9 +277,87 @@ TEST_P(WalkTest, LevelLimitEndsTheWalkDisconnectedWithoutAListing) {
   ASSERT_TRUE(LoggedIn());
   auto *request = new TFTPCompActionList(TFTPActions::taSetDir, "/pub/linux/kernel/");
   request->FLevels = 2;
+  const std::size_t mark = TraceMark();
   ASSERT_TRUE(Published([&] { box->FTPThread()->PushList(request); }));
+  EXPECT_EQ(CommandsSince(mark), (Commands{"PWD", "CWD pub", "PWD", "PWD", "CWD linux", "PWD"}));
   EXPECT_FALSE(box->FTPThread()->Connected());
   EXPECT_EQ(box->Strings(0), "No FTP Connection"); // published after the disconnect
+}
+
+TEST_P(WalkTest, DirectoriesThatDifferOnlyInCaseShowAndAreWalkedOnEveryListing) {
+  server->MakeDir("Docs");
+  server->MakeDir("docs");
+  box->SetCursor(crDefault);
+  files->SetCursor(crDefault);
+  ASSERT_TRUE(LoggedIn());
+  for (int listing = 2; listing <= 3; ++listing) {
+    SCOPED_TRACE("listing " + std::to_string(listing));
+    ASSERT_TRUE(Published([&] { box->Update(); }));
+    const std::vector<std::string> lines = Lines(*box);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Docs"), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "docs"), 1);
+    EXPECT_EQ(box->Cursor(), crDefault);
+    EXPECT_EQ(files->Cursor(), crDefault);
+  }
+  for (const std::string name : {"docs", "Docs"}) {
+    const int line = box->IndexOf(name);
+    ASSERT_GE(line, 0);
+    const std::size_t mark = TraceMark();
+    ASSERT_TRUE(Published([&] { DoubleClickLine(*box, line); }));
+    EXPECT_EQ(CommandsSince(mark), (Commands{"PWD", "CWD " + name, "PWD", "PWD", "LIST"}));
+    EXPECT_EQ(CurrentPath(), "/" + name);
+    ASSERT_TRUE(Published([&] { DoubleClickLine(*box, 0); })); // the root line: one level up
+    EXPECT_EQ(CurrentPath(), "/");
+  }
+  EXPECT_TRUE(reports.empty());
+}
+
+// vsftpd answers PWD after "CWD link" with the link's target, pyftpdlib with the link's path.
+TEST_P(WalkTest, LinkToADirectoryEndsTheWalkWhereTheServerSaysItIs) {
+  server->MakeDir("pub/linux/kernel/sub");
+  std::filesystem::create_directory_symlink("pub/linux/kernel", server->root() + "/deeplink");
+  ASSERT_TRUE(LoggedIn());
+  const TDirRecObj *startNode = box->FTPThread()->RootDir();
+  const bool resolved = GetParam() == ServerKind::Vsftpd;
+  for (const std::string target : {"/deeplink/", "/deeplink/sub/"}) {
+    SCOPED_TRACE(target);
+    ASSERT_TRUE(Published([&] { box->SetDirectory("/"); }));
+    const std::size_t mark = TraceMark();
+    ASSERT_TRUE(Published([&] { box->SetDirectory(target); }));
+    if (resolved) {
+      // Where the server is, with the directories above it that had no node yet; the walk
+      // ends there, as the way on from it is unknown.
+      EXPECT_EQ(CommandsSince(mark), (Commands{"PWD", "CWD deeplink", "PWD", "LIST"}));
+      EXPECT_EQ(CurrentPath(), "/pub/linux/kernel");
+      EXPECT_EQ(Lines(*box),
+                (std::vector<std::string>{RootLine(), "pub", "linux", "kernel", "sub"}));
+    } else {
+      EXPECT_EQ(CurrentPath(), target.substr(0, target.size() - 1));
+    }
+    EXPECT_EQ(box->FTPThread()->RootDir(), startNode);
+  }
+  ASSERT_TRUE(Published([&] { box->SetDirectory("/incoming"); }));
+  EXPECT_EQ(CurrentPath(), "/incoming");
+  EXPECT_TRUE(reports.empty());
+}
+
+TEST_P(WalkTest, RefusedMakeDirectoryIsWrittenToTheDebuggerOutputWithTheReply) {
+  box->SetUser(test::kAnonymousUser);
+  box->SetPassword(test::kAnonymousPassword);
+  ASSERT_TRUE(LoggedIn());
+  DebugOutputCapture debug;
+  const std::size_t mark = TraceMark();
+  const int before = changes;
+  box->LaunchSetMakeDirectory("/new", true);
+  // The failed walk discards the tree; the box's rebuild starts a new one where the server is.
+  ASSERT_TRUE(PumpUntil([&] { return changes == before + 2; }));
+  EXPECT_EQ(CommandsSince(mark), (Commands{"PWD", "CWD new", "MKD new", "PWD", "LIST"}));
+  EXPECT_FALSE(server->Exists("new"));
+  const std::vector<std::string> lines = debug.Lines();
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string &line) {
+    return line.starts_with("Make Directory Error::550");
+  }));
+  EXPECT_TRUE(reports.empty());
 }
 
 TEST_P(WalkTest, ChangesOfServerRacingTheLoginEndWithTheLastDetails) {
