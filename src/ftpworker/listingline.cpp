@@ -369,8 +369,8 @@ bool IsTotalLine(std::string_view line, const Tokens &tokens) {
 }
 
 // '.:', '/pub/sub dir:': the headers of a recursive listing.
-bool IsHeaderLine(std::string_view line, const Tokens &tokens) {
-  return line[tokens.at[tokens.count - 1].end - 1] == ':';
+bool IsHeaderLine(std::string_view line) {
+  return line[line.find_last_not_of(' ')] == ':';
 }
 
 } // namespace
@@ -403,8 +403,8 @@ ListingLine ReadListingLine(std::string_view line) {
     return layout;
   }
   layout = ListingLine();
-  layout.shape = IsTotalLine(line, tokens) || IsHeaderLine(line, tokens) ? LineShape::NoEntry
-                                                                         : LineShape::Other;
+  layout.shape =
+      IsTotalLine(line, tokens) || IsHeaderLine(line) ? LineShape::NoEntry : LineShape::Other;
   return layout;
 }
 

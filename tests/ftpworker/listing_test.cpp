@@ -164,6 +164,9 @@ TEST(ListingLines, BrokenLinesGiveNoNameOrAPlainOne) {
   for (int i = 0; i < 30000; ++i)
     manyWords += "x ";
   const std::string longBlanks = "<" + Blanks(60000) + "name";
+  std::string manyCounts = "drwxr-xr-x ";
+  for (int i = 0; i < 30; ++i)
+    manyCounts += "1 ";
   const Case cases[] = {
       {"", true, "", false},
       {"", false, "", false},
@@ -182,6 +185,10 @@ TEST(ListingLines, BrokenLinesGiveNoNameOrAPlainOne) {
       {"abcd<  x", true, " x", true},
       {std::string(70000, 'a') + " " + std::string(70000, 'b'), true, std::string(70000, 'b'),
        true},
+      // A date beyond the columns any server writes is not looked for.
+      {manyCounts + "Jan 15 12:00 x", false, "x", true},
+      {"-rw-r--r-- 1 a b 5 Jan 15 12:00" + Blanks(100000) + "x", false, "x", true},
+      {"03-01-04  12:00PM <> x", false, "12:00PM <> x", true}, // no marker: scanned
   };
   for (const Case &c : cases) {
     SCOPED_TRACE("line of " + std::to_string(c.line.size()) + " characters: '" +
