@@ -23,10 +23,8 @@ struct ServerLine {
 
 // The entry one line gives when it is the whole listing.
 void ExpectEntries(const std::vector<ServerLine> &rows) {
-  const TBitmap folder, text, exe, picture, unknown;
-  const ListingGlyphs glyphs{const_cast<TBitmap *>(&folder), const_cast<TBitmap *>(&text),
-                             const_cast<TBitmap *>(&exe), const_cast<TBitmap *>(&picture),
-                             const_cast<TBitmap *>(&unknown)};
+  TBitmap folder, text, exe, picture, unknown;
+  const ListingGlyphs glyphs{&folder, &text, &exe, &picture, &unknown};
   for (const ServerLine &row : rows) {
     SCOPED_TRACE(std::string(row.layout) + ": '" + row.line + "'");
     std::atomic<bool> unixStructure{true};
