@@ -9,6 +9,7 @@
 #include "platform/cursor.h"
 #include "platform/debug.h"
 #include "platform/label.h"
+#include "support/boxfixture.h"
 #include "support/boxlines.h"
 #include "support/pump.h"
 #include "support/realservers.h"
@@ -29,9 +30,8 @@ using test::PumpFor;
 using test::PumpUntil;
 
 using test::ServerKind;
-using Commands = std::vector<std::string>;
 
-class WalkTest : public testing::TestWithParam<ServerKind> {
+class WalkTest : public test::BoxFixture, public testing::TestWithParam<ServerKind> {
 protected:
   void SetUp() override {
     try {
@@ -43,40 +43,14 @@ protected:
       server->MakeDir(dir);
     server->WriteFile("README.txt", "hello");
     server->WriteFile("pub/notes.txt", "notes");
-    box = new TINetDirBx(&form);
-    files = new TINetFileBx(&form);
-    box->SetNetFileList(files);
-    box->OnReportFTPErrors = [this](const std::string &text) { reports.push_back(text); };
-    box->OnChange = [this](TObject *) { ++changes; };
     box->SetHost(server->host());
     box->SetUser(test::kWriteUser);
     box->SetPassword(test::kWritePassword);
-    box->FTPThread()->SetTraceEnabled(true);
-    box->resize(200, 300);
   }
 
-  // Runs an action and waits for the publication that ends the request it queues.
-  bool Published(const std::function<void()> &action) {
-    const int before = changes;
-    action();
-    return PumpUntil([&] { return changes > before && box->FTPThread()->PendingCount() == 0; });
-  }
-  bool LoggedIn() {
-    return Published([&] { box->Update(); }) && box->FTPThread()->Connected();
-  }
-  std::string CurrentPath() const { return box->CurrentDir() ? box->CurrentDir()->Path() : "-"; }
-  std::size_t TraceMark() const { return box->FTPThread()->Trace().size(); }
-  Commands CommandsSince(std::size_t mark) const {
-    return test::CommandsSince(*box->FTPThread(), mark);
-  }
   std::string RootLine() const { return server->host() + "::" + test::kWriteUser; }
 
   std::unique_ptr<test::RealFtpServer> server;
-  TComponent form;
-  TINetDirBx *box = nullptr;
-  TINetFileBx *files = nullptr;
-  std::vector<std::string> reports;
-  int changes = 0;
 };
 
 TEST_P(WalkTest, ChangeOfServerLogsInStartsTheTreeAtTheLoginDirectoryAndListsIt) {
@@ -271,6 +245,18 @@ TEST_P(WalkTest, WrongPasswordIsNotShownButWrittenToTheDebuggerOutput) {
   EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string &line) {
     return line.rfind("Server Change Error::530", 0) == 0;
   }));
+
+  // After a listing, a refused login empties the lists: the old server's names are gone.
+  box->SetPassword(test::kWritePassword);
+  ASSERT_TRUE(LoggedIn());
+  box->SetPassword("wrong");
+  ASSERT_TRUE(Published([&] { box->Update(); }));
+  EXPECT_EQ(Lines(*box), (std::vector<std::string>{"No FTP Connection"}));
+  for (const TStringList *list :
+       {box->FTPThread()->DirNames(), box->ListOfCurrentFilesInDir(), box->ExtendedFileList()}) {
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->Count(), 0);
+  }
 }
 
 TEST_P(WalkTest, LevelLimitEndsTheWalkDisconnectedWithoutAListing) {
@@ -377,6 +363,33 @@ TEST_P(WalkTest, ChangesOfServerRacingTheLoginEndWithTheLastDetails) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothServers, WalkTest, test::BothServers(), test::KindName);
+
+// pyftpdlib refuses to list a working directory removed from the disk; vsftpd lists it empty.
+using FailedListingTest = WalkTest;
+
+TEST_P(FailedListingTest, ShowsItsErrorLineButIsNeverADirectory) {
+  ASSERT_TRUE(LoggedIn());
+  ASSERT_TRUE(Published([&] { box->SetDirectory("/pub/docs/"); }));
+  std::filesystem::remove_all(server->root() + "/pub/docs");
+  ASSERT_TRUE(Published([&] { box->LaunchBuildList(); }));
+  ASSERT_TRUE(box->FTPThread()->ListingFailed());
+  const std::string error = box->FTPThread()->DirNames()->Strings(0);
+  EXPECT_EQ(Lines(*box), (std::vector<std::string>{RootLine(), "pub", "docs", error}));
+  EXPECT_EQ(box->Objects(3), box->ClosedFolderBMP.get()); // its glyph, not a node
+  EXPECT_EQ(box->CurrentDir()->Child(), nullptr);
+
+  // A double-click on it goes one level up, as from any line without a directory.
+  const std::size_t mark = TraceMark();
+  ASSERT_TRUE(Published([&] { DoubleClickLine(*box, 3); }));
+  EXPECT_EQ(CommandsSince(mark), (Commands{"PWD", "CDUP", "PWD", "PWD", "LIST"}));
+  EXPECT_EQ(CurrentPath(), "/pub");
+  const std::vector<std::string> lines = Lines(*box);
+  EXPECT_EQ(std::find(lines.begin(), lines.end(), error), lines.end());
+  EXPECT_TRUE(reports.empty()); // shown in the boxes, not reported
+}
+
+INSTANTIATE_TEST_SUITE_P(Pyftpdlib, FailedListingTest, testing::Values(ServerKind::Pyftpd),
+                         test::KindName);
 
 TEST(WalkWithoutServer, ClosedPortIsReportedWithTheHost) {
   TINetDirBx box;

@@ -1,0 +1,162 @@
+// The walk and the directory box against the scripted server, for what the real servers here
+// cannot be made to do: start the user below the root, move the working directory behind the
+// worker's back, name a place outside the tree after a CWD.
+#include "fixtures/scriptedserver.h"
+#include "platform/bitmap.h"
+#include "support/boxfixture.h"
+#include "support/boxlines.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+
+namespace qm {
+namespace {
+
+using test::FirstOpaqueColumn;
+using test::GlyphColumns;
+using test::Lines;
+
+// The server's working directory, moved by CWD and CDUP the way a real server moves it; a
+// link is entered as its target, as vsftpd enters one.
+struct ScriptedDirectories {
+  std::mutex lock;
+  std::string cwd;
+  std::set<std::string> dirs;
+  std::map<std::string, std::string> links;
+
+  void MoveTo(const std::string &path) {
+    std::lock_guard guard(lock);
+    cwd = path;
+  }
+};
+
+std::string Joined(const std::string &directory, const std::string &name) {
+  if (name.starts_with('/'))
+    return name;
+  return directory == "/" ? "/" + name : directory + "/" + name;
+}
+
+std::string ParentOf(const std::string &path) {
+  const std::size_t last = path.rfind('/');
+  return last == 0 || last == std::string::npos ? "/" : path.substr(0, last);
+}
+
+void ServeDirectories(test::ScriptedFtpServer &server,
+                      const std::shared_ptr<ScriptedDirectories> &state) {
+  using Session = test::ScriptedFtpServer::Session;
+  server.On("PWD", [state](Session &session, const std::string &) {
+    std::lock_guard guard(state->lock);
+    session.Send("257 \"" + state->cwd + "\" is the current directory.\r\n");
+  });
+  server.On("CWD", [state](Session &session, const std::string &name) {
+    std::lock_guard guard(state->lock);
+    std::string path = Joined(state->cwd, name);
+    if (const auto link = state->links.find(path); link != state->links.end())
+      path = link->second;
+    if (name.empty() || !state->dirs.contains(path)) {
+      session.Send("550 No such directory.\r\n");
+      return;
+    }
+    state->cwd = path;
+    session.Send("250 Directory changed.\r\n");
+  });
+  server.On("CDUP", [state](Session &session, const std::string &) {
+    std::lock_guard guard(state->lock);
+    state->cwd = ParentOf(state->cwd);
+    session.Send("250 Directory changed.\r\n");
+  });
+}
+
+// One Unix listing line of a directory.
+std::string DirectoryLine(const std::string &name) {
+  return "drwxr-xr-x    2 ftp      ftp          4096 Jan 01 12:00 " + name + "\r\n";
+}
+
+// The glyph each line is drawn with: its node's, or the bitmap it holds.
+std::vector<TBitmap *> GlyphsOf(const TINetDirBx &box) {
+  std::vector<TBitmap *> glyphs;
+  for (int line = 0; line < box.Count(); ++line) {
+    TObject *object = box.Objects(line);
+    const auto *node = dynamic_cast<const TDirRecObj *>(object);
+    glyphs.push_back(node ? node->Glyph() : dynamic_cast<TBitmap *>(object));
+  }
+  return glyphs;
+}
+
+class ScriptedWalkTest : public test::BoxFixture, public testing::Test {
+protected:
+  // Logs in to the scripted server, which puts the user in start.
+  void LogInAt(const std::string &start, std::set<std::string> dirs,
+               std::map<std::string, std::string> links = {}) {
+    directories->cwd = start;
+    directories->dirs = std::move(dirs);
+    directories->links = std::move(links);
+    ServeDirectories(server, directories);
+    box->SetHost(server.host());
+    ASSERT_TRUE(LoggedIn());
+    ASSERT_EQ(CurrentPath(), start);
+  }
+
+  test::ScriptedFtpServer server;
+  std::shared_ptr<ScriptedDirectories> directories = std::make_shared<ScriptedDirectories>();
+};
+
+TEST_F(ScriptedWalkTest, ServerElsewhereIsBroughtBackToTheCurrentNodeFirst) {
+  LogInAt("/", {"/", "/pub", "/elsewhere"});
+  ASSERT_TRUE(Published([&] { box->SetDirectory("/pub/"); }));
+  directories->MoveTo("/elsewhere"); // as after a new login that the worker did not see
+  const std::size_t mark = TraceMark();
+  ASSERT_TRUE(Published([&] { box->SetDirectory(""); }));
+  EXPECT_EQ(CommandsSince(mark), (Commands{"PWD", "CWD /pub", "PWD", "LIST"}));
+  EXPECT_EQ(CurrentPath(), "/pub");
+  EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(ScriptedWalkTest, LinesBelowAStartDirectoryThatIsNotTheRoot) {
+  server.SetListing(DirectoryLine("alpha") + DirectoryLine("beta"));
+  LogInAt("/pub", {"/pub", "/pub/linux", "/pub/linux/kernel"});
+  ASSERT_TRUE(Published([&] { box->SetDirectory("/pub/linux/kernel/"); }));
+  // The path reads "/linux/kernel" below the start: the root line names no user.
+  EXPECT_EQ(Lines(*box),
+            (std::vector<std::string>{server.host() + "::", "linux", "kernel", "alpha", "beta"}));
+  EXPECT_EQ(box->ItemIndex(), 2);
+  EXPECT_EQ(box->DirectoryText(), "/linux/kernel");
+  const std::vector<TBitmap *> glyphs = {box->HostBMP.get(), box->OpenFolderBMP.get(),
+                                         box->CurrentFolderBMP.get(), box->ClosedFolderBMP.get(),
+                                         box->ClosedFolderBMP.get()};
+  EXPECT_EQ(GlyphsOf(*box), glyphs);
+  // Line k at 4k + 2; subdirectories at 4n + 10 for the n separators of "/linux/kernel".
+  const int columns[] = {2, 6, 10, 18, 18};
+  std::vector<int> expected;
+  for (std::size_t line = 0; line < glyphs.size(); ++line)
+    expected.push_back(columns[line] + FirstOpaqueColumn(*glyphs[line]));
+  box->SetItemIndex(-1); // every line on the same background
+  EXPECT_EQ(GlyphColumns(*box), expected);
+}
+
+// From the start /pub, "CWD link" puts the server in /public: the tree grows the root above
+// its top and keeps its start, and Directory reads the path after the start's text.
+TEST_F(ScriptedWalkTest, ServerNamingAPlaceOutsideTheTreeKeepsTheStartDirectory) {
+  LogInAt("/pub", {"/", "/pub", "/public"}, {{"/pub/link", "/public"}});
+  const TDirRecObj *startNode = box->FTPThread()->RootDir();
+  const std::size_t mark = TraceMark();
+  ASSERT_TRUE(Published([&] { box->SetDirectory("/pub/link/deeper/"); }));
+  EXPECT_EQ(CommandsSince(mark), (Commands{"PWD", "CWD link", "PWD", "LIST"}));
+  EXPECT_EQ(CurrentPath(), "/public");
+  EXPECT_EQ(box->FTPThread()->RootDir(), startNode);
+  ASSERT_NE(box->CurrentDir()->Parent(), nullptr);
+  EXPECT_EQ(box->CurrentDir()->Parent()->Path(), "/");
+  EXPECT_EQ(box->GetDirectory(), "lic");
+  // The tree holds the root now, so the start is reached again by the plain walk.
+  ASSERT_TRUE(Published([&] { box->SetDirectory("/pub/"); }));
+  EXPECT_EQ(CurrentPath(), "/pub");
+  EXPECT_EQ(box->FTPThread()->RootDir(), startNode);
+  EXPECT_TRUE(reports.empty());
+}
+
+} // namespace
+} // namespace qm
