@@ -189,17 +189,18 @@ TDirRecObj *TFTPDirThread::NodeForServerPath(const std::string &path) {
   if (TDirRecObj *known = FTreeTop->FindFullNameDownLevel(path))
     return known;
   const std::vector<std::string> wanted = PathAndAncestors(*FTreeTop, path);
-  const std::vector<std::string> aboveTop = PathAndAncestors(*FTreeTop, FTreeTop->Path());
+  const std::vector<std::string> topAndAbove = PathAndAncestors(*FTreeTop, FTreeTop->Path());
   // The deepest directory that holds both the path and the tree.
   const auto meeting =
-      std::find_first_of(wanted.begin(), wanted.end(), aboveTop.begin(), aboveTop.end());
+      std::find_first_of(wanted.begin(), wanted.end(), topAndAbove.begin(), topAndAbove.end());
   if (meeting == wanted.end()) {
     StartTree(path); // nothing in common: the start directory cannot stay
     return FRootDir.load();
   }
-  for (auto above = aboveTop.begin() + 1; FTreeTop->Path() != *meeting; ++above) {
+  const auto newTop = std::find(topAndAbove.begin(), topAndAbove.end(), *meeting);
+  for (auto above = topAndAbove.begin(); above != newTop; ++above) {
     TDirRecObj *anchor = FTreeTop;
-    FTreeTop = new TDirRecObj(*above, anchor); // the old top becomes its child
+    FTreeTop = new TDirRecObj(*std::next(above), anchor); // the old top becomes its child
   }
   TDirRecObj *node = FTreeTop;
   for (auto below = std::make_reverse_iterator(meeting); below != wanted.rend(); ++below) {
