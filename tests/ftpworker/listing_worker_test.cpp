@@ -213,8 +213,9 @@ TEST_P(ListingServerTest, NamesComeBackAsTheServerSpellsThem) {
     const std::vector<std::string> fields = Split(details.Strings(i), '\t');
     const bool link = fields[3].front() == 'l';
     ASSERT_EQ(fields.size(), link ? 6u : 5u);
-    if (link)
+    if (link) {
       EXPECT_TRUE(fields[5] == "-> real dir" || fields[5] == "-> release 2 notes.txt");
+    }
     // The owner column holds the owner and the group, never the link count.
     std::istringstream owners(fields[4]);
     std::vector<std::string> words{std::istream_iterator<std::string>(owners), {}};
