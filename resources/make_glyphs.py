@@ -163,6 +163,72 @@ kkkkkkkkkkkkkkkk
 ..kwwwwwwwwwwk..
 ..kkkkkkkkkkkk..
 ................"""),
+    # The platform's file and directory list boxes: a program, a closed and an open folder, a
+    # blank page.
+    'FILEEXE': (BLUE, """
+................
+kkkkkkkkkkkkkkkk
+keeeeeeeeeeewswk
+keeeeeeeeeeewswk
+kkkkkkkkkkkkkkkk
+kwwwwwwwwwwwwwwk
+kwkwwwwwwwwwwwwk
+kwwkwwwwwwwwwwwk
+kwwwkwwwwwwwwwwk
+kwwkwwwwwwwwwwwk
+kwkwwkkkkwwwwwwk
+kwwwwwwwwwwwwwwk
+kkkkkkkkkkkkkkkk
+................
+................"""),
+    'FILEDIR': (BLUE, """
+................
+................
+.kkkkk..........
+kyyyyyk.........
+kyyyyyykkkkkkkk.
+kyyyyyyyyyyyyyk.
+kyyyyyyyyyyyyyk.
+kyyyyyyyyyyyyyk.
+kyyyyyyyyyyyyyk.
+kyyyyyyyyyyyyyk.
+kyyyyyyyyyyyyyk.
+kyyyyyyyyyyyyyk.
+kyyyyyyyyyyyyyk.
+kkkkkkkkkkkkkkk.
+................"""),
+    'DIROPEN': (BLUE, """
+................
+................
+.kkkkk..........
+kyyyyyk.........
+kyyyyyykkkkkkk..
+kyyyyyyyyyyyyk..
+kyykkkkkkkkkkkkk
+kyykoooooooooook
+kykoooooooooook.
+kykoooooooooook.
+kkoooooooooook..
+kkoooooooooook..
+kkkkkkkkkkkkkk..
+................
+................"""),
+    'FILEUNKNOWN': (BLUE, """
+..kkkkkkkkk.....
+..kwwwwwwwkk....
+..kwwwwwwwksk...
+..kwwwwwwwkkkk..
+..kwwwwwwwwwsk..
+..kwwwwwwwwwsk..
+..kwwwwwwwwwsk..
+..kwwwwwwwwwsk..
+..kwwwwwwwwwsk..
+..kwwwwwwwwwsk..
+..kwwwwwwwwwsk..
+..kwwwwwwwwwsk..
+..ksssssssssssk.
+..kkkkkkkkkkkkk.
+................"""),
 }
 
 

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/filelistbox.h"
+
+#include <memory>
+#include <string_view>
+
+namespace qm {
+
+// The local file box, in the style of the FTP file box: the subdirectories on top, each written
+// with the local separator in front of its name, then the files, each with the glyph of its
+// type from the FTP boxes' set, chosen by the extension. Every entry is listed but the hidden
+// ones, whatever the mask and the file type say. A double-click on a directory moves the linked
+// directory list box (and with it this box) there; any other double-click fires OnDblClick.
+class TLclFileBx : public TFileListBox {
+public:
+  explicit TLclFileBx(TComponent *owner = nullptr);
+  ~TLclFileBx() override;
+
+  void ReadFileNames() override;
+  // The glyph of a file: by its extension (from the last dot, lower-cased) programs and
+  // scripts get ExeBMP, text and web pages TextBMP, pictures PictureBMP, all others UnknownBMP.
+  TBitmap *FileGlyph(std::string_view name) const;
+
+  std::unique_ptr<TBitmap> TextBMP;
+  std::unique_ptr<TBitmap> PictureBMP;
+
+protected:
+  void DblClick() override;
+
+private:
+  // This box's own glyphs; the platform's were loaded by its constructor just before.
+  void ReadBitMaps();
+};
+
+} // namespace qm

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string_view>
+
+namespace qm {
+
+// Whether a file name passes a mask: sub-masks separated by ";", each matched against the whole
+// name, "*" standing for any run of characters and "?" for one, ASCII letters without regard to
+// case. The sub-mask "*.*" passes every name, also one without a dot; a mask without any
+// sub-mask (empty, or only ";") passes every name too.
+bool MatchesFileMask(std::string_view name, std::string_view mask);
+
+} // namespace qm
