@@ -59,7 +59,8 @@ int GetFontHeight(const QFont &font) {
   return metrics.ascent() + metrics.descent();
 }
 
-TINetDirBx::TINetDirBx(TComponent *owner) : TCustomListBox(owner), Now(CurrentDayCount) {
+TINetDirBx::TINetDirBx(TComponent *owner)
+    : TCustomListBox(owner), QueryClock(std::chrono::steady_clock::now), Now(CurrentDayCount) {
   SetWidth(kInitialWidth);
   SetSorted(false);
   ReadBitmaps();
@@ -72,6 +73,7 @@ TINetDirBx::TINetDirBx(TComponent *owner) : TCustomListBox(owner), Now(CurrentDa
 }
 
 TINetDirBx::~TINetDirBx() {
+  *FAlive = false;
   DestroyingControl();
   // The worker first: its teardown may still run a hand-over that reads the glyphs.
   FFTPThread.reset();
@@ -187,7 +189,14 @@ void TINetDirBx::LaunchSetMakeDirectory(const std::string &path, bool create) {
 }
 
 void TINetDirBx::LaunchRename(const std::string &oldName, const std::string &newName) {
-  PushSimple(TFTPActions::taRename, JoinPair(oldName, newName));
+  if (!HasWorker())
+    return;
+  // The joined text alone would split a name that holds the pair separator at the wrong place.
+  auto *request = new TFTPCompActionList(TFTPActions::taRename, JoinPair(oldName, newName));
+  request->FParamList = std::make_unique<TStringList>();
+  request->FParamList->Add(oldName);
+  request->FParamList->Add(newName);
+  Push(request);
 }
 
 void TINetDirBx::DeleteFile(const std::string &fileName) {

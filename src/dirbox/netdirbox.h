@@ -3,6 +3,8 @@
 #include "ftpworker/actions.h"
 #include "platform/listbox.h"
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -84,6 +86,20 @@ public:
   // that is not shown. The worker calls it while it lists.
   std::string ReconstructFileDetails(const std::string &name, const std::string &line) const;
 
+  // Synchronous queries: they wait for the worker's answer while the application's messages
+  // run, and give up after about 10.5 s (existence) or 60.5 s (listing). ynDontKnow without a
+  // worker, during a query of the same kind, from inside a hand-over of this box's worker (it
+  // waits, so it cannot answer), for an empty name, and when no answer came.
+  TYesNoDontKnow FileExists(const std::string &fileName);
+  TYesNoDontKnow ReadAllFilesInNetDirectory(const std::string &directory,
+                                            const std::string &secondText, TStringList *target,
+                                            int levels, int maxFiles);
+  // The callbacks of the two query requests, on the user-interface thread; not for other callers.
+  void FileExistsReturn(const TStringList *answer);
+  void ReadAllFilesInNetDirectoryReturn(const TStringList *answer);
+  // The clock the queries' waits count their passes by; replaceable for tests.
+  std::function<std::chrono::steady_clock::time_point()> QueryClock;
+
   TFTPDirThread *FTPThread() const { return FFTPThread.get(); }
   TDirRecObj *CurrentDir() const { return FCurrentDir; }
   const TFTPServerRecord &Server() const { return FServer; }
@@ -128,6 +144,25 @@ private:
   // none yet.
   void MergeSubdirectoryNames(const TStringList &names, int first, char separator);
   bool HasWorker() const { return FFTPThread != nullptr; }
+  // The queries: a query may be made now; the wait for its answer.
+  bool CanQuery(bool busy) const;
+  enum class WaitEnd { Answered, GaveUp, BoxGone };
+  WaitEnd WaitForAnswer(const bool &done, int passes);
+
+  // Each query's request carries a number; only the answer with the number of the query
+  // waiting now is taken, so a late answer to one that gave up never reaches the next.
+  std::uint64_t FQueryNumber = 0;
+  std::string FExistsName;
+  bool FExistsDone = false;
+  bool FExistsBusy = false;
+  std::uint64_t FExistsQuery = 0;
+  bool FListAllDone = false;
+  bool FListAllBusy = false;
+  TStringList *FListAllTarget = nullptr;
+  std::uint64_t FListAllQuery = 0;
+  TYesNoDontKnow FListAllAnswer = TYesNoDontKnow::ynDontKnow;
+  // Cleared by the destructor: a query whose wait ran the box's destruction touches nothing.
+  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 
   double FLastUpdate = 0;
   std::unique_ptr<TFTPDirThread> FFTPThread;

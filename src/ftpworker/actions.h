@@ -54,6 +54,10 @@ std::string JoinPair(const std::string &first, const std::string &second);
 // Splits at the first separator; no value when the text carries no pair.
 std::optional<std::pair<std::string, std::string>> SplitPair(const std::string &param);
 
+// Line 2 of the answer to an existence request.
+inline constexpr char kFileExistsAnswer[] = "Some Other Funny Value ###**$$";
+inline constexpr char kFileMissingAnswer[] = "Some funny Value ***##$$#";
+
 // One request, and at the same time one link of the worker's queue: it owns the requests
 // behind it and its string-list argument.
 class TFTPCompActionList : public TObject {

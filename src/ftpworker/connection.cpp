@@ -42,7 +42,7 @@ void TFTPDirThread::ClearNameLists() {
   // was made. The contents leave on the user-interface thread in one step, as a listing's
   // arrive, and are freed here on the worker.
   TStringList oldDirNames, oldFileNames, oldFileDetails;
-  Synchronize([&] {
+  HandOver([&] {
     const std::pair<TStringList *, TStringList *> lists[] = {{FDirNames.get(), &oldDirNames},
                                                              {FFileNames.get(), &oldFileNames},
                                                              {FFileDetails.get(), &oldFileDetails}};
@@ -54,6 +54,24 @@ void TFTPDirThread::ClearNameLists() {
     }
     FListingFailed = false;
   });
+}
+
+bool TFTPDirThread::CheckCurrentConnection() {
+  TFTPClient *const client = FFTP.load();
+  if (!client)
+    return false;
+  if (client->Connected())
+    return true;
+  const std::string host = client->Host();
+  if (host.empty())
+    return false;
+  try {
+    if (SimpleIPConnection(HostWithoutPort(host)))
+      client->Connect();
+  } catch (const std::exception &) {
+    // A failed attempt leaves the client disconnected, which is the answer.
+  }
+  return client->Connected();
 }
 
 void TFTPDirThread::ChangeServer() {

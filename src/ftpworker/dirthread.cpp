@@ -196,9 +196,28 @@ void TFTPDirThread::Dispatch() {
   case TFTPActions::taCreateDir:
     SetMakeDirectory(request.FParam, request.FAction == TFTPActions::taCreateDir, request.FLevels);
     break;
-  default:
-    // The operations of the other kinds join the worker one by one; until then the request
-    // is taken off the queue and dropped.
+  case TFTPActions::taRmDir:
+    DeleteDirectoryRecord(request.FParam);
+    break;
+  case TFTPActions::taRename:
+    // The box carries the two names apart, so that a name holding the pair separator
+    // renames the file it names; code queuing the joined text directly still works.
+    if (request.FParamList && request.FParamList->Count() == 2)
+      RenameFile(request.FParamList->Strings(0), request.FParamList->Strings(1));
+    else
+      RenameFile(request.FParam);
+    break;
+  case TFTPActions::taDeleteF:
+    DeleteSingleFile(request.FParam);
+    break;
+  case TFTPActions::taExistF:
+    AnswerExistence();
+    break;
+  case TFTPActions::taDeleteFileList:
+    DeleteListOfFilesFile(request.FParamList.get());
+    break;
+  case TFTPActions::taIterateAllFiles:
+    AnswerAllFiles();
     break;
   }
 }
@@ -223,20 +242,33 @@ void TFTPDirThread::ListIntoResult(bool details) {
   RunReturnProcedure();
 }
 
+void TFTPDirThread::HandOver(const std::function<void()> &work) {
+  Synchronize([&] {
+    ++FHandOverDepth;
+    try {
+      work();
+    } catch (...) {
+      --FHandOverDepth;
+      throw;
+    }
+    --FHandOverDepth;
+  });
+}
+
 void TFTPDirThread::RunBusyCursorAndDisable() {
-  Synchronize([this] { BusyCursorAndDisable(); });
+  HandOver([this] { BusyCursorAndDisable(); });
 }
 
 void TFTPDirThread::RunRecoverValues() {
-  Synchronize([this] { RecoverValues(); });
+  HandOver([this] { RecoverValues(); });
 }
 
 void TFTPDirThread::RunReturnProcedure() {
-  Synchronize([this] { ReturnProcedure(); });
+  HandOver([this] { ReturnProcedure(); });
 }
 
 void TFTPDirThread::RunReportFTPErrors(const std::string &text) {
-  Synchronize([this, &text] { ReportFTPErrors(text); });
+  HandOver([this, &text] { ReportFTPErrors(text); });
 }
 
 void TFTPDirThread::BusyCursorAndDisable() {

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "ftpworker/actions.h"
+#include "ftpworker/directoryentries.h"
 #include "platform/strings.h"
 #include "platform/thread.h"
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -36,7 +38,12 @@ class TINetDirBx;
 // - Everything else is written by the worker between hand-overs, or by a hand-over while the
 //   worker waits in Synchronize (which orders the two threads). FSeparator, FUnixStructure,
 //   FListingFailed, FRootDir and FDirBox are read or written across threads at any time, so they
-//   are atomic.
+//   are atomic. FListAllResult is written before the return hand-over that hands its answer
+//   over; the user-interface thread reads it inside that hand-over.
+// - FHandOverDepth is written and read on the user-interface thread only: it counts the
+//   hand-overs running there, during which this worker waits and can answer nothing.
+// - A removal's repair of the tree frees nodes inside a hand-over, and drops there the box's
+//   lines and current node that pointed at them.
 class TFTPDirThread : public TThread {
 public:
   TFTPDirThread();
@@ -103,6 +110,32 @@ public:
   void ReadFtpDirectoryNames();
   // The entry name of one listing line.
   std::string ExtractShortNetFileName(const std::string &line);
+  // Connects again with the client's last details when it is not connected; true when it is
+  // connected afterwards.
+  bool CheckCurrentConnection();
+
+  // File and tree operations; all run on the worker thread and report the server's refusals.
+  // True when the server deleted the file; an outermost call lists the directory again.
+  bool DeleteSingleFile(const std::string &name);
+  // Deletes each name, then lists the current directory once.
+  void DeleteListOfFilesFile(const TStringList *names);
+  // Removes a directory that the tree holds below its start, with everything in it, deepest
+  // first, then walks back to the current directory (or the deepest one left above it).
+  void DeleteDirectoryRecord(const std::string &path);
+  // The old and the new name joined by the pair separator; then the tree starts anew where the
+  // server is, whatever the server said.
+  void RenameFile(const std::string &pairText);
+  void RenameFile(const std::string &oldName, const std::string &newName);
+  // True when the server knows the size of the file (0 too); a 550 is the answer no.
+  bool FileExists(const std::string &name);
+  // Appends the full path of every file below the directory of the pair (its second text
+  // travels unread) to target, entering levels directory levels; ynYes only when every listing
+  // succeeded and nothing was cut off.
+  TYesNoDontKnow ReadAllFilesInNetDirectory(const std::string &pairText, TStringList *target,
+                                            int levels, int maxFiles);
+  // Whether one of this worker's hand-overs is running (user-interface thread): the worker
+  // then waits, so no request of the caller's can be answered before it ends.
+  bool InHandOver() const { return FHandOverDepth > 0; }
 
 protected:
   void Execute() override;
@@ -158,10 +191,32 @@ private:
       return result;
     }
   }
+  // What a directory holds, learnt from its name list, or its detailed listing where the server
+  // marks no directories; Error holds the failure that cut the listing short.
+  struct DirectoryListing {
+    std::vector<DirectoryEntry> Entries;
+    std::string Error;
+  };
+  DirectoryListing ReadDirectoryEntries(const std::string &dir);
+  enum class Removal { Removed, Failed, CutOff };
+  // Removes dir's entries and then dir; depth counts the levels below start.
+  Removal RemoveTreeLevel(const std::string &dir, const std::string &start, int depth);
+  // Frees the parent's subdirectory nodes; the next listing adds the survivors again.
+  void ForgetSubdirectories(TDirRecObj &parent);
+  // Appends dir's files and walks its subdirectories; false when anything was cut off or failed.
+  bool CollectFiles(const std::string &dir, const std::string &start, TStringList &target,
+                    int levels, int maxFiles, int depth);
+  // The answers of the two queries, handed to the request's callback.
+  void AnswerExistence();
+  void AnswerAllFiles();
+  // Inside the busy section of the request itself, not of an operation nested in another.
+  bool Outermost() const;
   TFTPClient &Client() const { return *FFTP.load(); }
   void Dispatch();
   void ListIntoResult(bool details);
   TStringList &ClearedResultList();
+  // Runs work on the user-interface thread while the worker waits.
+  void HandOver(const std::function<void()> &work);
   // Runs a hand-over through Synchronize.
   void RunBusyCursorAndDisable();
   void RunRecoverValues();
@@ -194,6 +249,7 @@ private:
   std::atomic<bool> FListingFailed{false}; // swapped in with the lists
   TYesNoDontKnow FListAllResult = TYesNoDontKnow::ynDontKnow;
   std::vector<TDirRecObj *> FDiscardedTrees; // owned; freed at the next publication
+  int FHandOverDepth = 0;                    // user-interface thread only
   bool FTearingDown = false;  // guarded by FLock: no request is queued or taken once set
   bool FTraceEnabled = false; // guarded by FLock
 };

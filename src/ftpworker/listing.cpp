@@ -60,7 +60,7 @@ void TFTPDirThread::PublishNameLists(TStringList &dirNames, TStringList &fileNam
   // The lists are swapped, not copied, so the hand-over costs nothing per entry; the member
   // objects stay, as the boxes may hold pointers to them. The directory names keep the
   // server's order whatever a host set; the file lists keep the sorting a host chose.
-  Synchronize([&] {
+  HandOver([&] {
     const std::pair<std::unique_ptr<TStringList> *, TStringList *> lists[] = {
         {&FDirNames, &dirNames}, {&FFileNames, &fileNames}, {&FFileDetails, &fileDetails}};
     for (const auto &[member, filled] : lists) {

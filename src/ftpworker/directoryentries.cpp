@@ -1,0 +1,103 @@
+#include "ftpworker/directoryentries.h"
+
+#include "ftpworker/listingline.h"
+#include "ftpworker/listingparser.h"
+
+#include <algorithm>
+#include <atomic>
+#include <set>
+
+namespace qm {
+
+namespace {
+
+constexpr char kDirectoryMark = '/';
+
+// The name of a detailed line, or empty. Where more than one start is possible the name list
+// decides; the line's own guess stands when it names none of them.
+std::string NameOfLine(const std::string &line, const ListingLine &layout,
+                       const std::set<std::string> &listed) {
+  if (layout.shape == LineShape::Other) {
+    std::atomic<bool> unixStructure{layout.unixPermissions};
+    return ExtractListingName(line, unixStructure).Name;
+  }
+  if (layout.Ambiguous()) {
+    for (std::size_t begin = layout.earliestName; begin <= layout.latestName; ++begin) {
+      const std::string candidate = line.substr(begin, layout.nameEnd - begin);
+      if (listed.contains(candidate))
+        return candidate;
+    }
+  }
+  return line.substr(layout.nameBegin, layout.nameEnd - layout.nameBegin);
+}
+
+} // namespace
+
+std::string LastComponent(const std::string &name, char separator) {
+  const std::size_t last = name.find_last_of(std::string{'/', separator});
+  return last == std::string::npos ? name : name.substr(last + 1);
+}
+
+bool IsEntryName(const std::string &name, char separator) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string{'/', separator}) == std::string::npos;
+}
+
+bool HasDirectoryMarks(const std::vector<std::string> &names) {
+  return std::any_of(names.begin(), names.end(), [](const std::string &name) {
+    return name.size() > 1 && name.back() == kDirectoryMark;
+  });
+}
+
+std::vector<DirectoryEntry> EntriesFromMarkedNames(const std::vector<std::string> &names,
+                                                   char separator) {
+  std::vector<DirectoryEntry> entries;
+  for (std::string name : names) {
+    const bool directory = !name.empty() && name.back() == kDirectoryMark;
+    if (directory)
+      name.pop_back();
+    name = LastComponent(name, separator);
+    if (IsEntryName(name, separator))
+      entries.push_back({name, directory});
+  }
+  return entries;
+}
+
+std::vector<DirectoryEntry> EntriesFromDetailedListing(const std::vector<std::string> &lines,
+                                                       const std::vector<std::string> &names,
+                                                       char separator) {
+  std::set<std::string> listed;
+  for (const std::string &name : names)
+    listed.insert(LastComponent(name, separator));
+  std::vector<DirectoryEntry> entries;
+  std::set<std::string> seen;
+  for (const std::string &line : lines) {
+    const ListingLine layout = ReadListingLine(line);
+    if (layout.shape == LineShape::NoEntry)
+      continue;
+    const std::string name = NameOfLine(line, layout, listed);
+    if (IsEntryName(name, separator) && seen.insert(name).second)
+      entries.push_back({name, layout.directory});
+  }
+  for (const std::string &name : names) {
+    const std::string last = LastComponent(name, separator);
+    if (IsEntryName(last, separator) && seen.insert(last).second)
+      entries.push_back({last, false});
+  }
+  return entries;
+}
+
+std::string JoinServerPath(const std::string &dir, const std::string &name, char separator) {
+  if (!dir.empty() && dir.back() == separator)
+    return dir + name;
+  return dir + separator + name;
+}
+
+std::string WithoutTrailingSeparators(const std::string &path, char separator) {
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == separator)
+    trimmed.pop_back();
+  return trimmed;
+}
+
+} // namespace qm

@@ -1,0 +1,279 @@
+// The file and tree operations: deleting files, removing a directory with everything below it,
+// renaming, the existence test and the recursive file listing.
+#include "dirbox/netdirbox.h"
+#include "dirtree/dirrecobj.h"
+#include "ftpclient/ftpclient.h"
+#include "ftpworker/directoryentries.h"
+#include "ftpworker/dirthread.h"
+#include "platform/exception.h"
+
+namespace qm {
+
+namespace {
+
+// The limit of the walks the worker starts itself.
+constexpr int kWorkerLevels = 40;
+// How far below its start a tree walk goes: deeper than any tree met in practice, and shallow
+// enough for the stack, one frame per level.
+constexpr int kMaxTreeDepth = 100;
+constexpr int kFileUnavailable = 550;
+
+bool LiesBelow(const TDirRecObj &node, const TDirRecObj &ancestor) {
+  for (const TDirRecObj *above = node.Parent(); above; above = above->Parent())
+    if (above == &ancestor)
+      return true;
+  return false;
+}
+
+std::string TooDeep(const std::string &path, const std::string &start) {
+  return path + " lies more than " + std::to_string(kMaxTreeDepth) + " levels below " + start +
+         " and was not entered";
+}
+
+} // namespace
+
+TFTPDirThread::DirectoryListing TFTPDirThread::ReadDirectoryEntries(const std::string &dir) {
+  const char separator = Separator();
+  DirectoryListing listing;
+  std::vector<std::string> names;
+  bool optionTaken = true;
+  try {
+    Client().List(names, "-p " + dir, false);
+  } catch (const EFTPReplyError &) {
+    optionTaken = false; // pyftpdlib refuses the option
+  } catch (const std::exception &error) {
+    listing.Error = error.what();
+    return listing;
+  }
+  if (optionTaken && HasDirectoryMarks(names)) {
+    listing.Entries = EntriesFromMarkedNames(names, separator);
+    return listing;
+  }
+  // No server here marks directories: the detailed listing tells them. vsftpd shows dot-files
+  // only when asked with "-a"; a server that refused one option takes another for a path.
+  std::vector<std::string> lines;
+  try {
+    Client().List(lines, optionTaken ? "-a " + dir : dir, true);
+  } catch (const std::exception &error) {
+    listing.Error = error.what();
+  }
+  listing.Entries = EntriesFromDetailedListing(lines, names, separator);
+  return listing;
+}
+
+bool TFTPDirThread::Outermost() const {
+  return FBusyCount < 2;
+}
+
+bool TFTPDirThread::DeleteSingleFile(const std::string &name) {
+  return InBusySection([&] {
+    if (!CheckCurrentConnection())
+      return false;
+    bool deleted = false;
+    try {
+      Client().Delete(name);
+      deleted = true;
+      if (Outermost())
+        ReadFtpDirectoryNames();
+    } catch (const std::exception &error) {
+      RunReportFTPErrors(error.what());
+    }
+    return deleted;
+  });
+}
+
+void TFTPDirThread::DeleteListOfFilesFile(const TStringList *names) {
+  if (!names)
+    return;
+  InBusySection([&] {
+    for (int i = 0; i < names->Count(); ++i)
+      DeleteSingleFile(names->Strings(i)); // nested: none of them lists
+    ReadFtpDirectoryNames();
+  });
+}
+
+void TFTPDirThread::DeleteDirectoryRecord(const std::string &path) {
+  if (path.empty())
+    throw Exception("Remove Directory Error:: no directory given");
+  TDirRecObj *const start = FRootDir.load();
+  if (!start) {
+    // Without a tree nothing tells the start directory, or the root, from any other.
+    RunReportFTPErrors("Remove Directory Error:: no directory tree, " + path + " was not removed");
+    return;
+  }
+  // "/pub/" is the directory /pub.
+  const std::string dir = WithoutTrailingSeparators(path, Separator());
+  TDirRecObj *const node = start->FindFullNameDownLevel(dir);
+  // Never the start directory, nor one the tree does not hold (the root lies above the start).
+  if (!node || node == start)
+    return;
+  InBusySection([&] {
+    RemoveTreeLevel(dir, dir, 0);
+    // The directory's parent forgets all its subdirectories; its next listing adds the
+    // survivors again. The walk then goes back to the current directory, or the deepest one
+    // that survives above it.
+    TDirRecObj &parent = *node->Parent();
+    const bool currentRemoved = FCurrentDir && LiesBelow(*FCurrentDir, parent);
+    const std::string stay = currentRemoved ? parent.Path()
+                             : FCurrentDir  ? FCurrentDir->Path()
+                                            : start->Path();
+    ForgetSubdirectories(parent);
+    if (currentRemoved) {
+      // vsftpd cannot name a working directory that is gone (PWD fails), so the server
+      // leaves it first; the walk then finds it where it stays.
+      try {
+        Client().ChangeDir(stay);
+      } catch (const std::exception &error) {
+        RunReportFTPErrors(error.what());
+      }
+    }
+    SetDirectory(stay);
+    if (Outermost())
+      ReadFtpDirectoryNames();
+  });
+}
+
+TFTPDirThread::Removal TFTPDirThread::RemoveTreeLevel(const std::string &dir,
+                                                      const std::string &start, int depth) {
+  if (depth > kMaxTreeDepth) {
+    RunReportFTPErrors("Remove Directory Error:: " + TooDeep(dir, start));
+    return Removal::CutOff;
+  }
+  const DirectoryListing listing = ReadDirectoryEntries(dir);
+  if (!listing.Error.empty()) {
+    RunReportFTPErrors(listing.Error);
+    return Removal::Failed;
+  }
+  const char separator = Separator();
+  bool cutOff = false;
+  try {
+    for (const DirectoryEntry &entry : listing.Entries) {
+      const std::string path = JoinServerPath(dir, entry.Name, separator);
+      if (!entry.Directory)
+        Client().Delete(path); // a link too: removed as a link, never entered
+      else if (RemoveTreeLevel(path, start, depth + 1) == Removal::CutOff)
+        cutOff = true; // a failed subdirectory's own level reported it; the walk goes on
+    }
+    // Above a cut the directories cannot be empty; one report says why.
+    if (cutOff)
+      return Removal::CutOff;
+    Client().RemoveDir(dir);
+    return Removal::Removed;
+  } catch (const std::exception &error) {
+    RunReportFTPErrors(error.what());
+    return Removal::Failed;
+  }
+}
+
+void TFTPDirThread::ForgetSubdirectories(TDirRecObj &parent) {
+  // On the user-interface thread, which draws the box's lines: those that point at the nodes
+  // freed here go with them, before a paint could reach them.
+  HandOver([&] {
+    TINetDirBx *box = FDirBox.load();
+    if (box && box->FCurrentDir &&
+        (box->FCurrentDir == &parent || LiesBelow(*box->FCurrentDir, parent))) {
+      box->Clear();
+      box->FCurrentDir = nullptr;
+    }
+    if (FCurrentDir && LiesBelow(*FCurrentDir, parent))
+      FCurrentDir = nullptr;
+    FSelectedDir = nullptr;
+    parent.FreeChildList();
+  });
+}
+
+void TFTPDirThread::RenameFile(const std::string &pairText) {
+  if (const auto names = SplitPair(pairText))
+    RenameFile(names->first, names->second);
+}
+
+void TFTPDirThread::RenameFile(const std::string &oldName, const std::string &newName) {
+  if (!FFTP.load() || newName.empty())
+    return;
+  InBusySection([&] {
+    try {
+      if (!Client().Connected())
+        Client().Connect();
+      Client().Rename(oldName, newName);
+    } catch (const std::exception &error) {
+      RunReportFTPErrors(error.what());
+    }
+    // Refused or not, the tree starts anew where the server is now.
+    DiscardTree();
+    SetMakeDirectory("", false, kWorkerLevels);
+  });
+}
+
+bool TFTPDirThread::FileExists(const std::string &name) {
+  if (name.empty() || !CheckCurrentConnection())
+    return false;
+  try {
+    // In binary mode, which the login sets: proftpd and pyftpdlib refuse SIZE in ASCII mode.
+    // A file of size 0 exists.
+    return Client().Size(name) >= 0;
+  } catch (const EFTPReplyError &refusal) {
+    if (refusal.Code() != kFileUnavailable) // 550: no such file, which is the answer
+      RunReportFTPErrors(refusal.what());
+  } catch (const std::exception &error) {
+    RunReportFTPErrors(error.what());
+  }
+  return false;
+}
+
+TYesNoDontKnow TFTPDirThread::ReadAllFilesInNetDirectory(const std::string &pairText,
+                                                         TStringList *target, int levels,
+                                                         int maxFiles) {
+  if (!FFTP.load())
+    return TYesNoDontKnow::ynDontKnow;
+  const auto pair = SplitPair(pairText);
+  if (!pair || !target)
+    return TYesNoDontKnow::ynDontKnow;
+  if (pair->first.empty())
+    throw Exception("Read All Files Error:: no directory given");
+  return CollectFiles(pair->first, pair->first, *target, levels, maxFiles, 0)
+             ? TYesNoDontKnow::ynYes
+             : TYesNoDontKnow::ynNo;
+}
+
+bool TFTPDirThread::CollectFiles(const std::string &dir, const std::string &start,
+                                 TStringList &target, int levels, int maxFiles, int depth) {
+  if (levels < 0 || target.Count() > maxFiles)
+    return false; // cut off by the levels or the number of files
+  if (depth > kMaxTreeDepth) {
+    RunReportFTPErrors("Read All Files Error:: " + TooDeep(dir, start));
+    return false;
+  }
+  const char separator = Separator();
+  const std::string listed = dir.back() == separator ? dir : dir + separator;
+  const DirectoryListing listing = ReadDirectoryEntries(listed);
+  bool complete = listing.Error.empty();
+  if (!complete)
+    RunReportFTPErrors(listing.Error); // the walk goes on with what was received
+  for (const DirectoryEntry &entry : listing.Entries) {
+    const std::string path = listed + entry.Name;
+    if (!entry.Directory)
+      target.Add(path);
+    else if (!CollectFiles(path, start, target, levels - 1, maxFiles, depth + 1))
+      complete = false;
+  }
+  return complete;
+}
+
+void TFTPDirThread::AnswerExistence() {
+  const std::string &name = FCurrentAction->FParam;
+  const bool exists = FileExists(name);
+  TStringList &answer = ClearedResultList();
+  answer.Add(name);
+  answer.Add(exists ? kFileExistsAnswer : kFileMissingAnswer);
+  RunReturnProcedure();
+}
+
+void TFTPDirThread::AnswerAllFiles() {
+  const TFTPCompActionList &request = *FCurrentAction;
+  TStringList &answer = ClearedResultList();
+  FListAllResult =
+      ReadAllFilesInNetDirectory(request.FParam, &answer, request.FLevels, request.FMaxFiles);
+  RunReturnProcedure();
+}
+
+} // namespace qm
