@@ -3,7 +3,6 @@
 #include "libbits/localpath.h"
 #include "platform/bitmap.h"
 #include "platform/busycursor.h"
-#include "platform/debug.h"
 #include "platform/filelistbox.h"
 #include "platform/glyph.h"
 #include "platform/inouterror.h"
@@ -23,12 +22,8 @@ constexpr int kIndentBase = 2, kIndentStep = 4;
 TDirectoryListBox::TDirectoryListBox(TComponent *owner)
     : TCustomListBox(owner), OpenedBMP(LoadGlyph("DIROPEN")), ClosedBMP(LoadGlyph("FILEDIR")) {
   SetSorted(false);
-  try {
-    FDirectory = ExpandLocalPath("");
-  } catch (const EInOutError &error) {
-    // The current directory is gone: the box shows nothing until a directory is set.
-    OutputDebugString(error.what());
-  }
+  // When the current directory is gone the box shows nothing until a directory is set.
+  LoggingInOutErrors([this] { FDirectory = ExpandLocalPath(""); });
   ResetItemHeight();
 }
 
@@ -105,14 +100,8 @@ void TDirectoryListBox::Change() {
 
 void TDirectoryListBox::CreateWnd() {
   TCustomListBox::CreateWnd();
-  if (FRead)
-    return;
-  try {
-    SetDirectory(FDirectory);
-  } catch (const EInOutError &error) {
-    // Nobody asked for this first reading, so there is no caller to raise to.
-    OutputDebugString(error.what());
-  }
+  if (!FRead)
+    LoggingInOutErrors([this] { SetDirectory(FDirectory); });
 }
 
 void TDirectoryListBox::ResetItemHeight() {

@@ -3,7 +3,6 @@
 #include "libbits/localpath.h"
 #include "platform/bitmap.h"
 #include "platform/busycursor.h"
-#include "platform/debug.h"
 #include "platform/directorylistbox.h"
 #include "platform/filemask.h"
 #include "platform/glyph.h"
@@ -24,12 +23,8 @@ constexpr int kLineIndent = 2;
 TFileListBox::TFileListBox(TComponent *owner) : TCustomListBox(owner) {
   // The box orders its own reading (directories above files), so the list is not sorted.
   SetSorted(false);
-  try {
-    FDirectory = ExpandLocalPath("");
-  } catch (const EInOutError &error) {
-    // The current directory is gone: the box shows nothing until a directory is set.
-    OutputDebugString(error.what());
-  }
+  // When the current directory is gone the box shows nothing until a directory is set.
+  LoggingInOutErrors([this] { FDirectory = ExpandLocalPath(""); });
   ReadBitMaps();
   ResetItemHeight();
 }
@@ -133,14 +128,8 @@ void TFileListBox::Change() {
 
 void TFileListBox::CreateWnd() {
   TCustomListBox::CreateWnd();
-  if (FRead)
-    return;
-  try {
-    ReadFileNames();
-  } catch (const EInOutError &error) {
-    // Nobody asked for this first reading, so there is no caller to raise to.
-    OutputDebugString(error.what());
-  }
+  if (!FRead)
+    LoggingInOutErrors([this] { ReadFileNames(); });
 }
 
 void TFileListBox::ResetItemHeight() {

@@ -1,6 +1,7 @@
 #include "platform/inouterror.h"
 
 #include "platform/application.h"
+#include "platform/debug.h"
 
 namespace qm {
 
@@ -11,6 +12,14 @@ bool ShowingInOutErrors(const std::function<void()> &action) {
   } catch (const EInOutError &error) {
     Application->MessageBox(error.what());
     return false;
+  }
+}
+
+void LoggingInOutErrors(const std::function<void()> &action) {
+  try {
+    action();
+  } catch (const EInOutError &error) {
+    OutputDebugString(error.what());
   }
 }
 
