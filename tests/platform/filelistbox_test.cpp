@@ -6,6 +6,7 @@
 #include "platform/bitmap.h"
 #include "platform/inouterror.h"
 #include "platform/localdirectory.h"
+#include "platform/screen.h"
 #include "support/boxlines.h"
 #include "support/localtree.h"
 
@@ -92,6 +93,27 @@ TEST_F(FileListBoxTest, ASettingThatCannotBeShownRaisesAndLeavesEverythingAsItWa
   EXPECT_EQ(box.Directory(), dir.path());
   EXPECT_EQ(Lines(box), before);
   EXPECT_EQ(changes, 1);
+}
+
+// Notes the screen cursor while the directory is being read.
+class CursorProbeBox : public TFileListBox {
+public:
+  void ReadFileNames() override {
+    ShowEntries(
+        [this](const TLocalEntry &) {
+          during = Screen->Cursor();
+          return true;
+        },
+        [](const TLocalEntry &) { return nullptr; });
+  }
+  TCursor during = crDefault;
+};
+
+TEST_F(FileListBoxTest, TheHourglassShowsWhileTheDirectoryIsReadAndGoesAfter) {
+  CursorProbeBox probe;
+  probe.SetDirectory(dir.path());
+  EXPECT_EQ(probe.during, crHourGlass);
+  EXPECT_EQ(Screen->Cursor(), crDefault);
 }
 
 TEST(FileListBoxWindow, ListsTheCurrentDirectoryWhenItsWindowIsMadeUnlessADirectoryWasSet) {
