@@ -4,6 +4,7 @@
 #include "dirtree/dirrecobj.h"
 #include "ftpworker/dirthread.h"
 #include "platform/cursor.h"
+#include "serverbox.h"
 #include "support/boxfixture.h"
 #include "support/boxlines.h"
 #include "support/pump.h"
@@ -26,14 +27,8 @@ namespace fs = std::filesystem;
 class FileOperationsTest : public test::BoxFixture, public testing::TestWithParam<ServerKind> {
 protected:
   void SetUp() override {
-    try {
-      server = test::StartServer(GetParam());
-    } catch (const std::exception &error) {
-      FAIL() << "server did not start: " << error.what();
-    }
-    box->SetHost(server->host());
-    box->SetUser(test::kWriteUser);
-    box->SetPassword(test::kWritePassword);
+    server = test::StartServerForBox(*box, GetParam());
+    ASSERT_TRUE(server);
   }
 
   // Every path below the served root, links not followed.

@@ -4,6 +4,7 @@
 #include "ftpworker/dirthread.h"
 #include "ftpworker/listingparser.h"
 #include "platform/bitmap.h"
+#include "serverbox.h"
 #include "support/pump.h"
 #include "support/realservers.h"
 
@@ -108,14 +109,8 @@ using test::ServerKind;
 class ListingServerTest : public ListingBoxTest, public ::testing::WithParamInterface<ServerKind> {
 protected:
   void SetUp() override {
-    try {
-      server = test::StartServer(GetParam());
-    } catch (const std::exception &error) {
-      FAIL() << "server did not start: " << error.what();
-    }
-    box->SetHost(server->host());
-    box->SetUser(test::kWriteUser);
-    box->SetPassword(test::kWritePassword);
+    server = test::StartServerForBox(*box, GetParam());
+    ASSERT_TRUE(server);
   }
 
   std::unique_ptr<test::RealFtpServer> server;

@@ -9,6 +9,7 @@
 #include "platform/cursor.h"
 #include "platform/debug.h"
 #include "platform/label.h"
+#include "serverbox.h"
 #include "support/boxfixture.h"
 #include "support/boxlines.h"
 #include "support/pump.h"
@@ -34,18 +35,12 @@ using test::ServerKind;
 class WalkTest : public test::BoxFixture, public testing::TestWithParam<ServerKind> {
 protected:
   void SetUp() override {
-    try {
-      server = test::StartServer(GetParam());
-    } catch (const std::exception &error) {
-      FAIL() << "server did not start: " << error.what();
-    }
+    server = test::StartServerForBox(*box, GetParam());
+    ASSERT_TRUE(server);
     for (const char *dir : {"pub", "pub/linux", "pub/linux/kernel", "pub/docs", "incoming"})
       server->MakeDir(dir);
     server->WriteFile("README.txt", "hello");
     server->WriteFile("pub/notes.txt", "notes");
-    box->SetHost(server->host());
-    box->SetUser(test::kWriteUser);
-    box->SetPassword(test::kWritePassword);
   }
 
   std::string RootLine() const { return server->host() + "::" + test::kWriteUser; }
