@@ -169,6 +169,30 @@ TEST_P(FileOperationsTest, AFailureInsideASubdirectoryIsReportedAndTheWalkGoesOn
   EXPECT_EQ(box->Cursor(), crDefault);
 }
 
+TEST_P(FileOperationsTest, ATreeDeeperThanTheBoundIsReportedOnceAndItsTopStays) {
+  server->MakeDir("a");
+  server->MakeDir("a/b");
+  server->WriteFile("a/b/top", "data");
+  std::string deep = "a/b";
+  for (int level = 1; level <= 101; ++level) {
+    deep += "/d";
+    server->MakeDir(deep);
+  }
+  ASSERT_TRUE(LoggedIn());
+  ASSERT_TRUE(WalkedTo("/a/b/", "/a/"));
+  const std::size_t mark = TraceMark();
+  ASSERT_TRUE(Published([&] { box->DeleteDirectoryRecord("/a/b"); }));
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find("more than 100 levels below /a/b"), std::string::npos) << reports[0];
+  const Commands sent = CommandsSince(mark);
+  EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
+                          [](const std::string &c) { return c.starts_with("RMD"); }),
+            0); // nothing above the cut can be empty
+  EXPECT_TRUE(server->Exists(deep));
+  EXPECT_FALSE(server->Exists("a/b/top"));
+  EXPECT_EQ(CurrentPath(), "/a");
+}
+
 TEST_P(FileOperationsTest, AListDeletionListsOnceAndReportsWhatFailed) {
   for (const char *file : {"one", "two", "three"})
     server->WriteFile(file, "data");
