@@ -2,8 +2,8 @@
 
 #include "dirbox/netdirbox.h"
 #include "dirtree/dirrecobj.h"
-#include "libbits/text.h"
 #include "platform/bitmap.h"
+#include "platform/edit.h"
 #include "platform/updatebracket.h"
 
 namespace qm {
@@ -11,42 +11,9 @@ namespace qm {
 namespace {
 
 constexpr int kInitialWidth = 145;
+constexpr int kGapAfterFolderGlyph = 5;
 constexpr char kNoDirectoryBox[] = "No FTP Directory List Connection";
 constexpr char kNoFiles[] = "- No Files -";
-constexpr char kAllFiles[] = "*.*";
-
-// Name part of a sub-mask (the text before its first dot) against a short name.
-bool NamePartMatches(const std::string &namePart, const std::string &fileName) {
-  if (namePart == "*")
-    return true;
-  const std::size_t star = namePart.find('*');
-  if (star == std::string::npos) // a plain name: the file's name before its first dot
-    return fileName.substr(0, fileName.find('.')) == namePart;
-  if (star > 0) // a prefix, compared with regard to case
-    return fileName.compare(0, star, namePart, 0, star) == 0;
-  return fileName == namePart; // a leading star followed by more needs an equal name
-}
-
-// Extension part (the text after the dot): ".ext" must occur after the first character.
-bool ExtensionPartMatches(const std::string &extensionPart, const std::string &fileName) {
-  if (extensionPart.empty() || extensionPart == "*")
-    return true;
-  const std::size_t star = extensionPart.find('*');
-  const std::string pattern =
-      "." + (star != std::string::npos && star > 0 ? extensionPart.substr(0, star) : extensionPart);
-  return PosNoCase(pattern, fileName) >= 2;
-}
-
-bool SubMaskMatches(const std::string &subMask, const std::string &fileName) {
-  if (subMask == kAllFiles)
-    return true;
-  if (subMask.empty())
-    return false;
-  const char *cursor = subMask.c_str();
-  const std::string namePart = FieldSep(cursor, '.');
-  const std::string extensionPart = cursor ? std::string(cursor) : std::string();
-  return NamePartMatches(namePart, fileName) && ExtensionPartMatches(extensionPart, fileName);
-}
 
 } // namespace
 
@@ -54,6 +21,7 @@ TINetFileBx::TINetFileBx(TComponent *owner) : TCustomListBox(owner) {
   SetWidth(kInitialWidth);
   SetMultiSelect(false);
   SetSorted(true);
+  ResetItemHeight();
 }
 
 TINetFileBx::~TINetFileBx() {
@@ -70,14 +38,30 @@ void TINetFileBx::SetNetDirList(TINetDirBx *dirBox) {
   ReadFileNames();
 }
 
+void TINetFileBx::SetFileEdit(TEdit *edit) {
+  FFileEdit = edit;
+  if (!FFileEdit)
+    return;
+  FreeNotification(FFileEdit);
+  FFileEdit->SetText(EditText());
+}
+
 void TINetFileBx::Notification(TComponent *component, TOperation operation) {
   TCustomListBox::Notification(component, operation);
-  if (operation == TOperation::opRemove && component == FNetDirectoryList) {
+  if (operation != TOperation::opRemove)
+    return;
+  if (component == FFileEdit)
+    FFileEdit = nullptr;
+  if (component == FNetDirectoryList)
     FNetDirectoryList = nullptr;
-    // The glyphs belonged to the removed box: nothing may draw them any more.
-    FFolderBMP = nullptr;
-    ReadFileNames();
-  }
+  if (component == FGlyphSource)
+    DropGlyphs();
+}
+
+void TINetFileBx::DropGlyphs() {
+  FGlyphSource = nullptr;
+  FFolderBMP = nullptr;
+  ReadFileNames(); // without the box's glyphs: the no-connection line, or another box's lines
 }
 
 void TINetFileBx::SetMask(const std::string &mask) {
@@ -92,21 +76,6 @@ void TINetFileBx::SetLongFormFiles(bool details) {
   ReadFileNames();
 }
 
-bool TINetFileBx::MaskApplies() const {
-  return !FMask.empty() && FMask.rfind(kAllFiles, 0) != 0 &&
-         FMask.find(";*.*") == std::string::npos;
-}
-
-bool TINetFileBx::MatchMask(const std::string &fileName) const {
-  if (FMask.empty())
-    return true;
-  const char *cursor = FMask.c_str();
-  while (cursor)
-    if (SubMaskMatches(FieldSep(cursor, ';'), fileName))
-      return true;
-  return false;
-}
-
 std::string TINetFileBx::ExtractShortFileName(const std::string &itemText) const {
   if (!FFileDetails)
     return itemText;
@@ -114,20 +83,33 @@ std::string TINetFileBx::ExtractShortFileName(const std::string &itemText) const
   return tab == std::string::npos ? std::string() : itemText.substr(0, tab);
 }
 
+const TStringList *TINetFileBx::SourceList() const {
+  return FFileDetails ? FNetDirectoryList->ExtendedFileList()
+                      : FNetDirectoryList->ListOfCurrentFilesInDir();
+}
+
 void TINetFileBx::ReadFileNames() {
   TUpdateBracket bracket(*this);
   Clear();
+  FTabs.fill(0);
   if (!FNetDirectoryList) {
+    // Nothing left refers to a directory box's glyphs.
+    FGlyphSource = nullptr;
+    FFolderBMP = nullptr;
     AddObject(kNoDirectoryBox, nullptr);
     return;
   }
   FSeparator = FNetDirectoryList->DirectorySeparator();
   const TDirRecObj *current = FNetDirectoryList->CurrentDir();
   FDirPath = current ? current->Path() : std::string();
+  FGlyphSource = FNetDirectoryList;
   FFolderBMP = FNetDirectoryList->ClosedFolderBMP.get();
-  const TStringList *source = FFileDetails ? FNetDirectoryList->ExtendedFileList()
-                                           : FNetDirectoryList->ListOfCurrentFilesInDir();
-  if (source) {
+  if (FFolderBMP)
+    TabEntry(1) = FFolderBMP->Width() + kGapAfterFolderGlyph;
+  ResetItemHeight();
+  if (const TStringList *source = SourceList()) {
+    if (FFileDetails)
+      LayColumns(*source); // every line widens the columns, also those the mask hides
     const bool filtered = MaskApplies();
     for (int i = 0; i < source->Count(); ++i) {
       const std::string &line = source->Strings(i);
@@ -137,6 +119,52 @@ void TINetFileBx::ReadFileNames() {
   }
   if (Count() == 0)
     AddObject(kNoFiles, nullptr);
+}
+
+// Selection
+
+std::string TINetFileBx::GetFileName() const {
+  const int index = ItemIndex();
+  if (index < 0 || Count() == 0 || !Selected(index))
+    return std::string();
+  return ExtractShortFileName(Strings(index));
+}
+
+std::string TINetFileBx::GetFullFileName() const {
+  const std::string name = GetFileName();
+  if (name.empty())
+    return name;
+  std::string result = name[0] == FSeparator ? FDirPath + name : FDirPath + FSeparator + name;
+  // At the root the path is the separator alone: one separator in front, not two.
+  if (result.size() > 1 && result[0] == result[1])
+    result.erase(0, 1);
+  return result;
+}
+
+bool TINetFileBx::SelectedIsDir() const {
+  const std::string name = GetFileName();
+  return !name.empty() && name[0] == FSeparator;
+}
+
+std::string TINetFileBx::EditText() const {
+  const std::string name = GetFileName();
+  return name.empty() ? FMask : name;
+}
+
+void TINetFileBx::Change() {
+  FLastIndex = ItemIndex();
+  if (FFileEdit) {
+    FFileEdit->SetText(EditText());
+    FFileEdit->SelectAll();
+  }
+  if (OnChange)
+    OnChange(this);
+}
+
+void TINetFileBx::Click() {
+  TCustomListBox::Click();
+  if (ItemIndex() != FLastIndex)
+    Change();
 }
 
 } // namespace qm

@@ -1,58 +1,116 @@
 #pragma once
 
+#include "filebox/columnwidths.h"
 #include "platform/listbox.h"
 
-#include <functional>
+#include <array>
+#include <cstdint>
 #include <string>
 
 namespace qm {
 
 class TBitmap;
+class TEdit;
 class TINetDirBx;
+class TStringList;
 
 // The FTP file box: the entries of the linked directory box's current directory, as bare names
 // or as tab-separated detail lines, filtered by a file mask. It holds no network state: every
 // reread copies what it shows from the directory box and its worker.
+//
+// Threads: everything runs on the user-interface thread. A reread reads the worker's name lists
+// in place, at any time (mask, mode, Update, linking, window creation, the directory box's
+// change): the worker fills lists of its own and swaps them in inside a hand-over, which also
+// runs on this thread, so a reread never meets a list being filled.
+//
+// Glyphs: the items' glyphs and FFolderBMP belong to the directory box they were read from
+// (FGlyphSource). When that box goes, the items and the glyph reference go with it, even when
+// it was unlinked before, so nothing draws or measures a freed glyph.
 class TINetFileBx : public TCustomListBox {
 public:
   explicit TINetFileBx(TComponent *owner = nullptr);
   ~TINetFileBx() override;
 
-  // Rebuilds the items from the directory box's lists.
+  // Rebuilds the items from the directory box's lists; never runs Change.
   virtual void ReadFileNames();
+  // Rereads, for the host. The platform's repaint keeps its own name (update).
+  void Update() { ReadFileNames(); }
 
   TINetDirBx *NetDirectoryList() const { return FNetDirectoryList; }
   // Nil keeps the current link; the link ends only when the directory box is removed.
   void SetNetDirList(TINetDirBx *dirBox);
 
   const std::string &Mask() const { return FMask; }
+  // Rereads only when the text differs.
   void SetMask(const std::string &mask);
   bool FileDetails() const { return FFileDetails; }
+  // Rereads, also when the value is unchanged.
   void SetLongFormFiles(bool details);
+  TEdit *FileEdit() const { return FFileEdit; }
+  // The edit shows the selected name, or the mask while nothing is selected.
+  void SetFileEdit(TEdit *edit);
+  bool ShowGlyphs() const { return FShowGlyphs; }
+  void SetShowGlyphs(bool show);
 
   // Whether a short name passes the mask (sub-masks separated by ';').
   bool MatchMask(const std::string &fileName) const;
   // In details mode the text before the first tab, otherwise the whole text.
   std::string ExtractShortFileName(const std::string &itemText) const;
 
+  // The short name of the current item when it is selected, else empty; bytes as listed.
+  std::string GetFileName() const;
+  // GetFileName as a full server path below the directory read last.
+  std::string GetFullFileName() const;
+  bool SelectedIsDir() const;
+
+  // Widens the detail columns (entries 2 to 5) by the first four fields of one line.
+  void BumpTabs(const std::string &line);
+  void ResetItemHeight();
+
   char Separator() const { return FSeparator; }
   const std::string &DirPath() const { return FDirPath; }
   TBitmap *FolderBMP() const { return FFolderBMP; }
+  // Column offset entry 1 to 5, in pixels.
+  int Tab(int entry) const { return FTabs[TabSlot(entry)]; }
+
+  TNotifyEvent OnChange;
 
 protected:
   void Notification(TComponent *component, TOperation operation) override;
+  void CreateWnd() override;
+  void DrawItem(int index, const QRect &rect, TOwnerDrawState state) override;
+  void FontChanged() override;
+  // Runs Change when the user made another item current.
+  void Click() override;
+  virtual void Change();
 
 private:
   friend class TINetDirBx; // clears the back link directly when it links another box
 
+  static std::size_t TabSlot(int entry) { return std::size_t(entry - 1); }
+  int &TabEntry(int entry) { return FTabs[TabSlot(entry)]; }
   bool MaskApplies() const;
+  // The directory box's list that the current mode shows; nil without a worker.
+  const TStringList *SourceList() const;
+  // Entries 2 to 5 from every line of the source, as the reread sets them.
+  void LayColumns(const TStringList &source);
+  // Forgets the items and glyph of a directory box that is going away.
+  void DropGlyphs();
+  // Text shown in the file edit: the selected name, else the mask.
+  std::string EditText() const;
 
   TBitmap *FFolderBMP = nullptr;
   bool FFileDetails = false;
+  TEdit *FFileEdit = nullptr;
   std::string FDirPath;
   std::string FMask = "*.*";
+  std::array<std::int32_t, 5> FTabs{};
   TINetDirBx *FNetDirectoryList = nullptr;
   char FSeparator = '/';
+  int FLastIndex = -1;
+  bool FShowGlyphs = false;
+  TINetDirBx *FGlyphSource = nullptr; // whose glyphs the items and FFolderBMP are
+  ColumnWidths FColumnWidths;
 };
 
 } // namespace qm

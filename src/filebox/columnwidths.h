@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QFontMetricsF>
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace qm {
+
+// Text widths for laying out the detail columns, equal to what the canvas measures, with few
+// measurements: a listing of 100,000 lines has 400,000 fields, and a measurement costs
+// microseconds.
+//
+// A text of printable ASCII is its characters' advances plus each neighbouring pair's kerning,
+// both measured once per font; the pair tells how two glyphs sit whatever stands around them.
+// That no longer holds where a pair forms a ligature ("fi" in DejaVu Sans: the glyph next to
+// it kerns against the ligature, not against the letter), so a text holding such a pair, or
+// any other byte, is measured whole.
+class ColumnWidths {
+public:
+  // The width in pixels of a text (bytes decoded as UTF-8) in the font.
+  int Width(const QFont &font, std::string_view text);
+  // Texts measured whole since the font was set, for the benchmark's account.
+  std::int64_t Measurements() const { return measurements_; }
+
+private:
+  static constexpr int kFirst = 0x20; // the printable ASCII range
+  static constexpr int kLast = 0x7e;
+  static constexpr int kCount = kLast - kFirst + 1;
+  struct Pair {
+    double kerning = 0;
+    enum State : std::uint8_t { Unknown, Kerned, Ligature } state = Unknown;
+  };
+
+  void UseFont(const QFont &font);
+  double Advance(unsigned char c);
+  const Pair &PairOf(unsigned char first, unsigned char second);
+  int Measure(std::string_view text);
+
+  QFont font_;
+  QFontMetricsF metrics_{QFont()};
+  QFontMetrics wholeMetrics_{QFont()}; // what the canvas measures with
+  bool fontSet_ = false;
+  std::array<double, kCount> advances_{};
+  std::array<bool, kCount> advanceKnown_{};
+  std::vector<Pair> pairs_ = std::vector<Pair>(std::size_t(kCount) * kCount);
+  std::int64_t measurements_ = 0;
+};
+
+} // namespace qm

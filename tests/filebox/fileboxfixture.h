@@ -1,0 +1,103 @@
+#pragma once
+
+#include "fixtures/scriptedserver.h"
+#include "platform/canvas.h"
+#include "support/boxfixture.h"
+#include "support/boxlines.h"
+#include "support/realservers.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qm::test {
+
+// A click on a line of a list box, pressed and released as the mouse makes it.
+inline void ClickLine(TCustomListBox &box, int row,
+                      Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  const QPoint at(10, row * box.ItemHeight() + box.ItemHeight() / 2);
+  for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent event(type, at, box.viewport()->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, modifiers);
+    QApplication::sendEvent(box.viewport(), &event);
+  }
+}
+
+// The fields of a line as the box cuts them when it draws.
+inline std::vector<std::string> Fields(const std::string &line) {
+  std::vector<std::string> fields(1);
+  for (const char c : line)
+    if (c == '\t')
+      fields.emplace_back();
+    else
+      fields.back() += c;
+  return fields;
+}
+
+// Columns of a picture that hold a pixel clearly unlike the background within the rows; the
+// faintest edge of a glyph's smoothing does not count, as surfaces smooth it differently.
+inline std::vector<bool> InkColumns(const QImage &shot, int top, int height) {
+  constexpr int kClearly = 96;
+  std::vector<bool> ink(std::size_t(shot.width()), false);
+  for (int y = top; y < top + height; ++y) {
+    const QColor background = shot.pixelColor(0, y); // glyphs and text begin further in
+    for (int x = 0; x < shot.width(); ++x) {
+      const QColor pixel = shot.pixelColor(x, y);
+      if (std::abs(pixel.red() - background.red()) + std::abs(pixel.green() - background.green()) +
+              std::abs(pixel.blue() - background.blue()) >
+          kClearly)
+        ink[std::size_t(x)] = true;
+    }
+  }
+  return ink;
+}
+
+// Where a text's first ink lies when it is written at x 0 in the font, on the same kind of
+// surface as a box's (a plain list box writes its item 2 pixels in); -1 for blanks only.
+inline int InkOffset(const QFont &font, const std::string &text) {
+  constexpr int kPlainIndent = 2;
+  TCustomListBox plain;
+  const TCanvas measure(font);
+  plain.setFont(font);
+  plain.SetItemHeight(measure.TextHeight(text) + 1);
+  plain.resize(measure.TextWidth(text) + 40, 2 * plain.ItemHeight());
+  plain.Add(text);
+  const QImage shot = plain.viewport()->grab().toImage();
+  const std::vector<bool> ink = InkColumns(shot, 0, plain.ItemHeight());
+  for (std::size_t x = 0; x < ink.size(); ++x)
+    if (ink[x])
+      return int(x) - kPlainIndent;
+  return -1;
+}
+
+// The first inked column of a row of the box at or after each of the given starts, up to the
+// next one; -1 where the stretch holds no ink.
+inline std::vector<int> InkStartsAfter(TCustomListBox &box, int row,
+                                       const std::vector<int> &starts) {
+  const QImage shot = box.viewport()->grab().toImage();
+  const std::vector<bool> ink = InkColumns(shot, row * box.ItemHeight(), box.ItemHeight());
+  std::vector<int> found;
+  for (std::size_t k = 0; k < starts.size(); ++k) {
+    const int end = k + 1 < starts.size() ? starts[k + 1] : shot.width();
+    int first = -1;
+    for (int x = std::max(0, starts[k]); x < end && first < 0; ++x)
+      if (ink[std::size_t(x)])
+        first = x;
+    found.push_back(first);
+  }
+  return found;
+}
+
+// Keeps a picture of the box in the test's working directory (the build tree).
+inline void KeepPicture(TCustomListBox &box, const std::string &name) {
+  box.viewport()->grab().save(QString::fromStdString(name + ".png"));
+}
+
+} // namespace qm::test
