@@ -1,5 +1,6 @@
 #pragma once
 
+#include "filebox/netfilebox.h"
 #include "fixtures/scriptedserver.h"
 #include "platform/canvas.h"
 #include "support/boxfixture.h"
@@ -93,6 +94,32 @@ inline std::vector<int> InkStartsAfter(TCustomListBox &box, int row,
     found.push_back(first);
   }
   return found;
+}
+
+// Each field's first ink in a drawn row of a file box lies where the box's columns put it.
+inline void ExpectFieldsAtTheirColumns(TINetFileBx &box, int row) {
+  const std::vector<std::string> fields = Fields(box.Strings(row));
+  std::vector<int> starts;
+  std::vector<int> expected;
+  int x = 0;
+  bool drawnWhole = false;
+  for (std::size_t k = 0; k < fields.size() && !drawnWhole; ++k) {
+    x += box.Tab(std::min(int(k) + 1, 5));
+    starts.push_back(x);
+    // A field that is empty makes the rest after it one field, tabs and all.
+    std::string field = fields[k];
+    if (field.empty() && k + 1 < fields.size()) {
+      const std::string &line = box.Strings(row);
+      std::size_t at = 0;
+      for (std::size_t tabs = 0; tabs < k; ++tabs)
+        at = line.find('\t', at) + 1;
+      field = line.substr(at);
+      drawnWhole = true;
+    }
+    const int offset = InkOffset(box.Font(), field);
+    expected.push_back(offset < 0 ? -1 : x + offset);
+  }
+  EXPECT_EQ(InkStartsAfter(box, row, starts), expected) << box.Strings(row);
 }
 
 // Keeps a picture of the box in the test's working directory (the build tree).

@@ -61,21 +61,6 @@ protected:
     return widest;
   }
 
-  // Each field's first ink in a drawn row, and where the columns put it.
-  void ExpectFieldsAtTheirColumns(int row) {
-    const std::vector<std::string> fields = Fields(files->Strings(row));
-    std::vector<int> starts;
-    std::vector<int> expected;
-    int x = 0;
-    for (std::size_t k = 0; k < fields.size(); ++k) {
-      x += files->Tab(std::min(int(k) + 1, 5));
-      starts.push_back(x);
-      const int offset = InkOffset(files->Font(), fields[k]);
-      expected.push_back(offset < 0 ? -1 : x + offset);
-    }
-    EXPECT_EQ(InkStartsAfter(*files, row, starts), expected) << files->Strings(row);
-  }
-
   std::unique_ptr<test::RealFtpServer> server;
 };
 
@@ -139,7 +124,7 @@ TEST_P(FileBoxServerTest, ColumnsTakeTheWidestFieldOfEveryLineAlsoOfHiddenOnes) 
   EXPECT_EQ(files->Tab(2), WidestFirstField(false));
   EXPECT_GT(files->Tab(2), WidestFirstField(true));
   for (int row = 0; row < files->Count(); ++row)
-    ExpectFieldsAtTheirColumns(row);
+    test::ExpectFieldsAtTheirColumns(*files, row);
 }
 
 TEST_P(FileBoxServerTest, AFontChangeLaysTheColumnsOutAgain) {
@@ -153,7 +138,7 @@ TEST_P(FileBoxServerTest, AFontChangeLaysTheColumnsOutAgain) {
   EXPECT_EQ(files->Tab(2), WidestFirstField(false));
   EXPECT_EQ(files->ItemHeight(), GetFontHeight(larger) + 1);
   for (int row = 0; row < files->Count(); ++row)
-    ExpectFieldsAtTheirColumns(row);
+    test::ExpectFieldsAtTheirColumns(*files, row);
 }
 
 TEST_P(FileBoxServerTest, FullFileNamesAtTheRootAndBelowIt) {
