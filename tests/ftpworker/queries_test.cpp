@@ -242,7 +242,9 @@ TEST_F(HeldQueryTest, TheWindowKeepsPaintingWhileAQueryWaits) {
   qint64 longestGap = paints.front();
   for (std::size_t i = 1; i < paints.size(); ++i)
     longestGap = std::max(longestGap, paints[i] - paints[i - 1]);
-  EXPECT_LT(longestGap, 50);
+  // A frame or two of slack for a loaded machine; a wait that blocks in 500 ms slices, as the
+  // answer here comes after 300 ms, shows no paint at all until it is over.
+  EXPECT_LT(longestGap, 150);
 }
 
 } // namespace
