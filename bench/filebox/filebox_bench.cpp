@@ -10,6 +10,8 @@
 #include "platform/strings.h"
 #include "support/pump.h"
 
+#include "support/timing.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QListWidget>
@@ -51,24 +53,8 @@ QStringList Texts(const qm::TStringList &list) {
   return texts;
 }
 
-double Milliseconds(const std::function<void()> &work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-      .count();
-}
-
-// Median over the repetitions of the timed part; prepare runs untimed before each.
-double Median(int repetitions, const std::function<void()> &prepare,
-              const std::function<void()> &timed) {
-  std::vector<double> times;
-  for (int i = 0; i < repetitions; ++i) {
-    prepare();
-    times.push_back(Milliseconds(timed));
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
+using qm::bench::Median;
+using qm::bench::Milliseconds;
 
 void Report(int lines, const char *what, double ours, double theirs) {
   std::printf("%7d lines  %-26s file box %9.3f ms   QListWidget %9.3f ms   ratio %.4f\n", lines,

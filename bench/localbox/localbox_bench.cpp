@@ -7,6 +7,8 @@
 //   localbox_bench
 #include "localbox/localfilebox.h"
 
+#include "support/timing.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileSystemModel>
@@ -50,11 +52,7 @@ private:
   std::string path_;
 };
 
-double Milliseconds(const std::function<void()> &work) {
-  const Clock::time_point start = Clock::now();
-  work();
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using qm::bench::Milliseconds;
 
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());

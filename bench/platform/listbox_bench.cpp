@@ -5,6 +5,8 @@
 //   listbox_bench [repetitions]
 #include "platform/listbox.h"
 
+#include "support/timing.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QListWidget>
@@ -33,24 +35,8 @@ std::vector<std::string> MakeTexts() {
   return texts;
 }
 
-double Milliseconds(const std::function<void()> &work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-      .count();
-}
-
-// Median over the repetitions of the timed part; prepare runs untimed before each.
-double Median(int repetitions, const std::function<void()> &prepare,
-              const std::function<void()> &timed) {
-  std::vector<double> times;
-  for (int i = 0; i < repetitions; ++i) {
-    prepare();
-    times.push_back(Milliseconds(timed));
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
+using qm::bench::Median;
+using qm::bench::Milliseconds;
 
 void Report(const char *what, double ours, double theirs) {
   std::printf("%-28s list box %9.3f ms   QListWidget %9.3f ms   ratio %.4f\n", what, ours, theirs,

@@ -3,7 +3,7 @@
 // application's messages running, for the answer or the give-up time.
 #include "dirbox/netdirbox.h"
 #include "ftpworker/dirthread.h"
-#include "platform/screen.h"
+#include "platform/busycursor.h"
 #include "platform/thread.h"
 
 #include <QCoreApplication>
@@ -44,18 +44,6 @@ private:
   std::shared_ptr<bool> FAlive;
 };
 
-// The hourglass over the whole application while the caller waits.
-class WaitCursor {
-public:
-  WaitCursor() : FSaved(Screen->Cursor()) { Screen->SetCursor(crHourGlass); }
-  ~WaitCursor() { Screen->SetCursor(FSaved); }
-  WaitCursor(const WaitCursor &) = delete;
-  WaitCursor &operator=(const WaitCursor &) = delete;
-
-private:
-  TCursor FSaved;
-};
-
 } // namespace
 
 bool TINetDirBx::CanQuery(bool busy) const {
@@ -65,7 +53,7 @@ bool TINetDirBx::CanQuery(bool busy) const {
 
 TINetDirBx::WaitEnd TINetDirBx::WaitForAnswer(const bool &done, int passes) {
   const std::shared_ptr<bool> alive = FAlive;
-  const WaitCursor cursor;
+  const TBusyCursor cursor; // over the whole application while the caller waits
   const auto giveUp = QueryClock() + passes * kPassLength;
   QTimer slice;
   slice.start(kSliceMs);
