@@ -1,7 +1,15 @@
 #include "platform/control.h"
 
+#include "platform/drag.h"
+#include "platform/dragobject.h"
+
+#include <QApplication>
+#include <QDrag>
 #include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QWidget>
 
 namespace qm {
@@ -147,6 +155,44 @@ void TControl::DragOver(TObject *source, int x, int y, TDragState state, bool &a
     OnDragOver(this, source, x, y, state, accept);
 }
 
+void TControl::DoStartDrag(TDragObject *&dragObject) {
+  if (OnStartDrag)
+    OnStartDrag(this, dragObject);
+}
+
+void TControl::DragDrop(TObject *source, int x, int y) {
+  if (OnDragDrop)
+    OnDragDrop(this, source, x, y);
+}
+
+void TControl::DoEndDrag(TObject *target, int x, int y) {
+  if (OnEndDrag)
+    OnEndDrag(this, target, x, y);
+}
+
+bool TControl::BeginDrag() {
+  pressed_ = false;
+  TDragObject *object = nullptr;
+  DoStartDrag(object);
+  if (!object)
+    return false;
+  QPointer<QDrag> drag = new QDrag(widget_);
+  auto *data = new TDragSourceData(object);
+  object->AddMimeData(*data);
+  drag->setMimeData(data);
+  TakeDrop(); // a note left by a drag that did not come from here is not this one's
+  const QPointer<QWidget> alive = widget_;
+  PerformDrag(*drag);
+  const TDropPlace place = TakeDrop();
+  // Qt frees a drag it carried out itself; freeing it twice later is harmless.
+  if (drag)
+    drag->deleteLater();
+  if (alive)
+    DoEndDrag(place.Target, place.Pos.x(), place.Pos.y());
+  object->Finished(place.Target, place.Pos.x(), place.Pos.y(), place.Dropped);
+  return place.Dropped;
+}
+
 void TControl::DestroyingControl() {
   Destroying();
   // Newest first, as the component's own destructor would; each one leaves the list itself.
@@ -193,6 +239,33 @@ void TControl::RouteDragLeave() {
   bool accept = false;
   DragOver(dragSource_, dragPos_.x(), dragPos_.y(), TDragState::dsDragLeave, accept);
   dragSource_ = nullptr;
+}
+
+void TControl::RouteDrop(QDropEvent *event) {
+  const auto *data = dynamic_cast<const TDragSourceData *>(event->mimeData());
+  TObject *source = data ? data->Source() : dynamic_cast<TObject *>(event->source());
+  const QPoint pos = event->position().toPoint();
+  dragSource_ = nullptr;
+  event->acceptProposedAction();
+  NoteDrop(this, pos);
+  DragDrop(source, pos.x(), pos.y());
+}
+
+void TControl::RouteMousePress(QMouseEvent *event) {
+  pressed_ = event->button() == Qt::LeftButton;
+  pressPos_ = event->position().toPoint();
+}
+
+bool TControl::RouteMouseMove(QMouseEvent *event) {
+  if (!(event->buttons() & Qt::LeftButton))
+    pressed_ = false;
+  if (!pressed_ || dragMode_ != TDragMode::dmAutomatic)
+    return false;
+  if ((event->position().toPoint() - pressPos_).manhattanLength() <
+      QApplication::startDragDistance())
+    return false;
+  BeginDrag();
+  return true;
 }
 
 void TControl::RouteChange(QEvent *event) {

@@ -11,18 +11,27 @@
 #include <functional>
 
 class QDragMoveEvent;
+class QDropEvent;
 class QEvent;
 class QKeyEvent;
+class QMouseEvent;
 class QWidget;
 
 namespace qm {
 
+class TDragObject;
+
 enum class TDragState : std::uint8_t { dsDragEnter, dsDragLeave, dsDragMove };
+// Automatic: pressing the left button and moving the mouse starts a drag.
+enum class TDragMode : std::uint8_t { dmManual, dmAutomatic };
 
 using TNotifyEvent = std::function<void(TObject *sender)>;
 using TKeyPressEvent = std::function<void(TObject *sender, char &key)>;
 using TDragOverEvent = std::function<void(TObject *sender, TObject *source, int x, int y,
                                           TDragState state, bool &accept)>;
+using TStartDragEvent = std::function<void(TObject *sender, TDragObject *&dragObject)>;
+using TDragDropEvent = std::function<void(TObject *sender, TObject *source, int x, int y)>;
+using TEndDragEvent = std::function<void(TObject *sender, TObject *target, int x, int y)>;
 
 // Mime data of a drag inside the application: carries the object that the controls' drag-over
 // notification passes on as the drag's source (typically a drag object).
@@ -76,10 +85,22 @@ public:
   QWidget *Parent() const;
   void SetParent(QWidget *parent);
 
+  TDragMode DragMode() const { return dragMode_; }
+  void SetDragMode(TDragMode mode) { dragMode_ = mode; }
+  // Starts a drag now: OnStartDrag gives the drag object (none: no drag); the platform carries
+  // it out, then fires OnEndDrag and calls the object's Finished, dropped or not, and touches
+  // it no more. True when it was dropped on a control that took it.
+  bool BeginDrag();
+
   TNotifyEvent OnClick;
   TNotifyEvent OnDblClick;
   TKeyPressEvent OnKeyPress;
   TDragOverEvent OnDragOver;
+  TStartDragEvent OnStartDrag;
+  // A drop on this control, after a drag-over that accepted it.
+  TDragDropEvent OnDragDrop;
+  // The end of a drag this control started; the target is nil when it was not dropped.
+  TEndDragEvent OnEndDrag;
 
 protected:
   TControl(QWidget *widget, TComponent *owner);
@@ -91,6 +112,9 @@ protected:
   virtual void KeyPress(char &key);
   // Accept starts true exactly when an OnDragOver handler is assigned, which may change it.
   virtual void DragOver(TObject *source, int x, int y, TDragState state, bool &accept);
+  virtual void DoStartDrag(TDragObject *&dragObject);
+  virtual void DragDrop(TObject *source, int x, int y);
+  virtual void DoEndDrag(TObject *target, int x, int y);
   // The control's font has changed (set on it, or inherited from its parent).
   virtual void FontChanged() {}
 
@@ -106,11 +130,19 @@ protected:
   void RouteKeyPress(QKeyEvent *event, const std::function<void(QKeyEvent *)> &handle);
   void RouteDragMove(QDragMoveEvent *event, TDragState state);
   void RouteDragLeave();
+  void RouteDrop(QDropEvent *event);
+  // A left press notes where a drag may begin; a move with it held beyond the platform's drag
+  // distance starts one in automatic mode, and then RouteMouseMove is true.
+  void RouteMousePress(QMouseEvent *event);
+  bool RouteMouseMove(QMouseEvent *event);
   void RouteChange(QEvent *event);
 
 private:
   QWidget *widget_;
   TCursor cursor_ = crDefault;
+  TDragMode dragMode_ = TDragMode::dmManual;
+  bool pressed_ = false; // the left button went down on the client area and is held
+  QPoint pressPos_;
   // The drag in progress over this control, for the leave notification, which Qt sends bare.
   TObject *dragSource_ = nullptr;
   QPoint dragPos_;

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <utility>
 
 namespace qm {
 
@@ -492,12 +493,36 @@ void TCustomListBox::mousePressEvent(QMouseEvent *event) {
     QAbstractScrollArea::mousePressEvent(event);
     return;
   }
+  RouteMousePress(event);
   const int index = ItemAtPos(event->position().toPoint(), true);
   if (index < 0)
     return;
   Settle();
+  if (multiSelect_ && extendedSelect_ && DragMode() == TDragMode::dmAutomatic &&
+      event->modifiers() == Qt::NoModifier && Selected(index) && SelCount() > 1) {
+    pressedInSelection_ = index;
+    current_ = index;
+    viewport()->update();
+    return;
+  }
   ClickAt(index, event->modifiers());
   Click();
+}
+
+void TCustomListBox::mouseMoveEvent(QMouseEvent *event) {
+  if (RouteMouseMove(event))
+    pressedInSelection_ = -1; // the press began a drag of the selection
+  else
+    QAbstractScrollArea::mouseMoveEvent(event);
+}
+
+void TCustomListBox::mouseReleaseEvent(QMouseEvent *event) {
+  const int index = std::exchange(pressedInSelection_, -1);
+  if (index >= 0 && index < Count() && event->button() == Qt::LeftButton) {
+    ClickAt(index, event->modifiers());
+    Click();
+  }
+  QAbstractScrollArea::mouseReleaseEvent(event);
 }
 
 void TCustomListBox::mouseDoubleClickEvent(QMouseEvent *event) {
@@ -524,6 +549,10 @@ void TCustomListBox::dragMoveEvent(QDragMoveEvent *event) {
 
 void TCustomListBox::dragLeaveEvent(QDragLeaveEvent *) {
   RouteDragLeave();
+}
+
+void TCustomListBox::dropEvent(QDropEvent *event) {
+  RouteDrop(event);
 }
 
 void TCustomListBox::focusInEvent(QFocusEvent *event) {

@@ -25,6 +25,8 @@ using TOwnerDrawState = std::uint8_t;
 // so that filling a large list costs O(n log n) in all; Count does not wait for that.
 // Insert puts an item exactly where asked, also in a sorted list.
 //
+// Drags: in automatic drag mode a press and a move start one (TControl::BeginDrag).
+//
 // Selection: without MultiSelect, ItemIndex is the selected item (-1: none). With it, each
 // item has its own selected state and ItemIndex is the current (focus) item, which need not be
 // selected; ExtendedSelect gives the click, shift-click and ctrl-click rules, without it a
@@ -99,11 +101,14 @@ protected:
   bool event(QEvent *event) override;
   void paintEvent(QPaintEvent *event) override;
   void mousePressEvent(QMouseEvent *event) override;
+  void mouseMoveEvent(QMouseEvent *event) override;
+  void mouseReleaseEvent(QMouseEvent *event) override;
   void mouseDoubleClickEvent(QMouseEvent *event) override;
   void keyPressEvent(QKeyEvent *event) override;
   void dragEnterEvent(QDragEnterEvent *event) override;
   void dragMoveEvent(QDragMoveEvent *event) override;
   void dragLeaveEvent(QDragLeaveEvent *event) override;
+  void dropEvent(QDropEvent *event) override;
   void focusInEvent(QFocusEvent *event) override;
   void focusOutEvent(QFocusEvent *event) override;
   void changeEvent(QEvent *event) override;
@@ -155,6 +160,9 @@ private:
   bool extendedSelect_ = true;
   int topIndex_ = 0;
   int itemHeight_ = 16;
+  // A plain press on a selected item of a multiple selection that may be dragged keeps the
+  // selection, so that all of it can be dragged; the release without a drag selects the item.
+  int pressedInSelection_ = -1;
   int updateCount_ = 0;
   bool refreshPending_ = false;
   bool syncing_ = false;
