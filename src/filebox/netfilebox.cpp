@@ -52,6 +52,8 @@ void TINetFileBx::Notification(TComponent *component, TOperation operation) {
     return;
   if (component == FFileEdit)
     FFileEdit = nullptr;
+  if (component == FInPlaceEdit)
+    FInPlaceEdit = nullptr;
   if (component == FNetDirectoryList)
     FNetDirectoryList = nullptr;
   if (component == FGlyphSource)
@@ -125,13 +127,17 @@ void TINetFileBx::ReadFileNames() {
 
 std::string TINetFileBx::GetFileName() const {
   const int index = ItemIndex();
-  if (index < 0 || Count() == 0 || !Selected(index))
+  // A placeholder line names nothing: it is never renamed, dragged or deleted.
+  if (index < 0 || Count() == 0 || !Selected(index) || !IsEntry(index))
     return std::string();
   return ExtractShortFileName(Strings(index));
 }
 
 std::string TINetFileBx::GetFullFileName() const {
-  const std::string name = GetFileName();
+  return FullPathOf(GetFileName());
+}
+
+std::string TINetFileBx::FullPathOf(const std::string &name) const {
   if (name.empty())
     return name;
   std::string result = name[0] == FSeparator ? FDirPath + name : FDirPath + FSeparator + name;
@@ -165,6 +171,14 @@ void TINetFileBx::Click() {
   TCustomListBox::Click();
   if (ItemIndex() != FLastIndex)
     Change();
+}
+
+void TINetFileBx::DblClick() {
+  if (FNetDirectoryList && SelectedIsDir()) {
+    FNetDirectoryList->SetDirectory(GetFullFileName());
+    return; // the directory opens instead of OnDblClick
+  }
+  TCustomListBox::DblClick();
 }
 
 } // namespace qm

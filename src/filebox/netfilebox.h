@@ -12,6 +12,7 @@ namespace qm {
 class TBitmap;
 class TEdit;
 class TINetDirBx;
+class TNetFileDrag;
 class TStringList;
 
 // The FTP file box: the entries of the linked directory box's current directory, as bare names
@@ -63,6 +64,21 @@ public:
   std::string GetFullFileName() const;
   bool SelectedIsDir() const;
 
+  // In-place rename: an edit over the selected entry; leaving it renames, Escape cancels.
+  void RenameEdit();
+  void InPlaceEditOnKeyPress(TObject *sender, char &key);
+  void InPlaceEditOnExit(TObject *sender);
+  // Queues the rename of an entry of the directory read last, names as the box shows them (a
+  // directory with the separator in front). A new name that is not one plain entry name is
+  // reported through the directory box's error event and nothing is queued.
+  void RenameFile(const std::string &oldName, const std::string &newName);
+  TEdit *InPlaceEdit() const { return FInPlaceEdit; }
+
+  // What a drag out of the box carries: one directory, one file or several files; nil when
+  // nothing draggable is selected or no directory box is linked. The caller hands it to the
+  // platform, which frees it when the drag ends.
+  TNetFileDrag *GetDragObject();
+
   // Widens the detail columns (entries 2 to 5) by the first four fields of one line.
   void BumpTabs(const std::string &line);
   void ResetItemHeight();
@@ -83,6 +99,10 @@ protected:
   // Runs Change when the user made another item current.
   void Click() override;
   virtual void Change();
+  // The drop target follows the pointer while it is within the glyph column.
+  void DragOver(TObject *source, int x, int y, TDragState state, bool &accept) override;
+  // A directory entry opens in the directory box, instead of firing OnDblClick.
+  void DblClick() override;
 
 private:
   friend class TINetDirBx; // clears the back link directly when it links another box
@@ -98,6 +118,12 @@ private:
   void DropGlyphs();
   // Text shown in the file edit: the selected name, else the mask.
   std::string EditText() const;
+  // Lines the box shows in place of entries (no files, no directory box) carry no glyph.
+  bool IsEntry(int index) const { return Objects(index) != nullptr; }
+  // A shown name as a full path of the directory read last.
+  std::string FullPathOf(const std::string &shortName) const;
+  // Why a typed name cannot be the new name of an entry; empty when it can.
+  std::string RefusalOf(const std::string &newName) const;
 
   TBitmap *FFolderBMP = nullptr;
   bool FFileDetails = false;
@@ -111,6 +137,8 @@ private:
   bool FShowGlyphs = false;
   TINetDirBx *FGlyphSource = nullptr; // whose glyphs the items and FFolderBMP are
   ColumnWidths FColumnWidths;
+  TEdit *FInPlaceEdit = nullptr; // owned by the box as its component
+  std::string FOldFileName;
 };
 
 } // namespace qm

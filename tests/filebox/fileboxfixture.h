@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <cstdlib>
@@ -29,6 +30,21 @@ inline void ClickLine(TCustomListBox &box, int row,
                       type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, modifiers);
     QApplication::sendEvent(box.viewport(), &event);
   }
+}
+
+// One key press on a widget, typing text (empty for keys that type nothing).
+inline void PressKey(QWidget *target, int key, const QString &text = QString(),
+                     Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+  QApplication::sendEvent(target, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+  QApplication::sendEvent(target, &release);
+}
+
+// Types a text of printable ASCII characters, one key press each.
+inline void TypeText(QWidget *target, const std::string &text) {
+  for (const char c : text)
+    PressKey(target, c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c, QString(QChar(c)));
 }
 
 // The fields of a line as the box cuts them when it draws.

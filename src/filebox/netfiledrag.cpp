@@ -1,0 +1,111 @@
+#include "filebox/netfiledrag.h"
+
+#include "ftpclient/address.h"
+#include "platform/strings.h"
+
+#include <QByteArray>
+#include <QMimeData>
+#include <algorithm>
+
+namespace qm {
+
+namespace {
+
+constexpr char kUriListType[] = "text/uri-list";
+
+QByteArray PercentEncoded(const std::string &bytes, const QByteArray &keep = QByteArray()) {
+  return QByteArray::fromStdString(bytes).toPercentEncoding(keep);
+}
+
+// The path part of a URL: '/' between the names also on a server that writes '\'.
+QByteArray UrlPath(std::string path) {
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return PercentEncoded(path, "/");
+}
+
+} // namespace
+
+TNetFileDrag::TNetFileDrag() = default;
+TNetFileDrag::~TNetFileDrag() = default;
+
+void TNetFileDrag::SetDirectory(const std::string &path) {
+  FDirPath = path;
+}
+
+void TNetFileDrag::AddFile(const std::string &path) {
+  if (!FFileList)
+    FFileList = std::make_unique<TStringList>();
+  FFileList->Add(path);
+}
+
+void TNetFileDrag::SetServer(const std::string &user, const std::string &host) {
+  FUser = user;
+  FHost = host;
+}
+
+bool TNetFileDrag::Multiple() const {
+  return (FFileList && FFileList->Count() > 0) || IsDirectory();
+}
+
+std::string TNetFileDrag::FileName() const {
+  if (IsDirectory() || FFileName.empty())
+    return FFileName;
+  // A full path begins with its separator.
+  return FFileName.substr(FFileName.rfind(FFileName[0]) + 1);
+}
+
+std::string TNetFileDrag::FullNetFileName() const {
+  if (!IsDirectory())
+    return FFileName;
+  if (FFileName.empty())
+    return FDirPath;
+  const bool root = FDirPath.size() == 1;
+  if (root && FFileName[0] == FDirPath[0])
+    return FFileName;
+  return FDirPath + FFileName;
+}
+
+bool TNetFileDrag::Empty() const {
+  return Paths().empty();
+}
+
+std::vector<std::string> TNetFileDrag::Paths() const {
+  std::vector<std::string> paths;
+  if (FFileList)
+    for (int i = 0; i < FFileList->Count(); ++i)
+      paths.push_back(FFileList->Strings(i));
+  else if (!FullNetFileName().empty())
+    paths.push_back(FullNetFileName());
+  return paths;
+}
+
+std::vector<std::string> TNetFileDrag::Urls() const {
+  std::vector<std::string> urls;
+  std::string server;
+  try {
+    const HostPort where = ParseHostPort(FHost);
+    server = FormatHostPort(where.Host, where.Port);
+  } catch (const std::exception &) {
+    return urls; // no server to name
+  }
+  const std::string prefix = "ftp://" + PercentEncoded(FUser).toStdString() + "@" + server;
+  for (const std::string &path : Paths())
+    urls.push_back(prefix + UrlPath(path).toStdString());
+  return urls;
+}
+
+void TNetFileDrag::AddMimeData(QMimeData &data) const {
+  const std::vector<std::string> urls = Urls();
+  if (urls.empty())
+    return;
+  QByteArray list;
+  for (const std::string &url : urls)
+    list += QByteArray::fromStdString(url) + "\r\n";
+  data.setData(kUriListType, list);
+}
+
+void TNetFileDrag::Finished(TObject *, int, int, bool) {
+  delete this;
+}
+
+} // namespace qm
