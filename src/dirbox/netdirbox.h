@@ -110,6 +110,11 @@ public:
 
   std::function<void(const std::string &text)> OnReportFTPErrors;
   std::function<void(TObject *sender)> OnChange;
+  // The worker's last failure, also one it sends only to the debugger output (a refused login
+  // or walk), so that a host can tell its user why; empty until the first. OnLastFailure fires
+  // on the user-interface thread for every failure, after LastFailure holds its text.
+  const std::string &LastFailure() const { return FLastFailure; }
+  std::function<void(const std::string &text)> OnLastFailure;
 
   std::unique_ptr<TBitmap> HostBMP;
   std::unique_ptr<TBitmap> NoHostBMP;
@@ -171,6 +176,7 @@ private:
   TFTPServerRecord FServer;
   TDirRecObj *FCurrentDir = nullptr;
   std::string FDirectoryText;
+  std::string FLastFailure; // written by the worker's failure hand-over
 };
 
 } // namespace qm

@@ -105,6 +105,8 @@ void TFTPDirThread::ChangeServer() {
     } catch (const std::exception &error) {
       if (TINetDirBx::ShouldShow(error.what()))
         RunReportFTPErrors(std::string(error.what()) + " :: " + server.HostName);
+      else
+        RunRecordFailure(error.what());
       OutputDebugString(std::string("Server Change Error::") + error.what());
     }
   });

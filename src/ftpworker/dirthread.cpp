@@ -268,7 +268,24 @@ void TFTPDirThread::RunReturnProcedure() {
 }
 
 void TFTPDirThread::RunReportFTPErrors(const std::string &text) {
+  RunRecordFailure(text);
   HandOver([this, &text] { ReportFTPErrors(text); });
+}
+
+void TFTPDirThread::RunRecordFailure(const std::string &text) {
+  HandOver([this, &text] {
+    TINetDirBx *box = FDirBox.load();
+    if (!box || Terminated())
+      return;
+    box->FLastFailure = text;
+    // A host's handler that throws must not change how the request goes on.
+    try {
+      if (box->OnLastFailure)
+        box->OnLastFailure(text);
+    } catch (const std::exception &error) {
+      OutputDebugString(error.what());
+    }
+  });
 }
 
 void TFTPDirThread::BusyCursorAndDisable() {

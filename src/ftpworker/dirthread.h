@@ -222,6 +222,8 @@ private:
   void RunRecoverValues();
   void RunReturnProcedure();
   void RunReportFTPErrors(const std::string &text);
+  // Hands a failure to the box's LastFailure and OnLastFailure; RunReportFTPErrors does it too.
+  void RunRecordFailure(const std::string &text);
   void DiscardPendingQueue();
   // The cursors of both boxes as the outermost busy hand-over found them.
   void RestoreCursors(TINetDirBx &box) const;

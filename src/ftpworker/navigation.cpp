@@ -87,6 +87,7 @@ bool TFTPDirThread::SetMakeDirLevel(const std::string &target, bool createIt, in
       UpdateCurrentNetDir();
     } catch (const std::exception &error) {
       OutputDebugString(error.what()); // the walk's failures reach no user
+      RunRecordFailure(error.what());
       return false;
     }
     try {
@@ -122,6 +123,7 @@ bool TFTPDirThread::SetMakeDirLevel(const std::string &target, bool createIt, in
     } catch (const std::exception &error) {
       // Lost track of the server: the tree goes, the next walk starts one where it is.
       OutputDebugString(error.what());
+      RunRecordFailure(error.what());
       DiscardTree();
       FCurrentPath.clear();
       return reached;
