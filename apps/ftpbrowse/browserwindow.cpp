@@ -1,0 +1,150 @@
+#include "browserwindow.h"
+
+#include "dirbox/netdirbox.h"
+#include "dirtree/dirrecobj.h"
+#include "failuretext.h"
+#include "filebox/netfilebox.h"
+#include "ftpworker/dirthread.h"
+#include "platform/edit.h"
+#include "platform/label.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+namespace ftpbrowse {
+
+namespace {
+constexpr char kEnter = 13;
+constexpr char kFirstMask[] = "*.*";
+} // namespace
+
+BrowserWindow::BrowserWindow(QWidget *parent)
+    : QMainWindow(parent), FForm(std::make_unique<qm::TComponent>()) {
+  setWindowTitle("ftpbrowse");
+  BuildControls();
+  LinkControls();
+  SetStatus("Not connected");
+}
+
+BrowserWindow::~BrowserWindow() {
+  FForm.reset();
+}
+
+void BrowserWindow::BuildControls() {
+  auto *central = new QWidget(this);
+  auto *column = new QVBoxLayout(central);
+
+  auto *commands = new QHBoxLayout;
+  FRefreshButton = new QPushButton("&Refresh", central);
+  FDetailsSwitch = new QCheckBox("&Details", central);
+  FGlyphSwitch = new QCheckBox("&Glyphs", central);
+  FGlyphSwitch->setChecked(true);
+  auto *maskCaption = new QLabel("&Mask:", central);
+  FMaskEdit = new qm::TEdit(FForm.get(), central);
+  maskCaption->setBuddy(FMaskEdit);
+  commands->addWidget(FRefreshButton);
+  commands->addWidget(FDetailsSwitch);
+  commands->addWidget(FGlyphSwitch);
+  commands->addWidget(maskCaption);
+  commands->addWidget(FMaskEdit, 1);
+  column->addLayout(commands);
+
+  FPathLabel = new qm::TLabel(FForm.get(), central);
+  FPathLabel->SetAutoSize(false);
+  column->addWidget(FPathLabel);
+
+  auto *panes = new QSplitter(central);
+  FDirBox = new qm::TINetDirBx(FForm.get());
+  FDirBox->SetParent(panes);
+  FFileBox = new qm::TINetFileBx(FForm.get());
+  FFileBox->SetParent(panes);
+  panes->addWidget(FDirBox);
+  panes->addWidget(FFileBox);
+  panes->setStretchFactor(1, 2);
+  column->addWidget(panes, 1);
+
+  setCentralWidget(central);
+  FStatus = new QLabel(this);
+  FStatus->setTextFormat(Qt::PlainText); // server texts are shown, never interpreted
+  statusBar()->addWidget(FStatus, 1);
+}
+
+void BrowserWindow::LinkControls() {
+  FDirBox->SetNetFileList(FFileBox);
+  FDirBox->SetDirLabel(FPathLabel);
+  FFileBox->SetFileEdit(FMaskEdit);
+  FFileBox->SetMask(kFirstMask);
+  FFileBox->SetShowGlyphs(FGlyphSwitch->isChecked());
+
+  // A reported error is also the last failure: both show the same text.
+  FDirBox->OnReportFTPErrors = [this](const std::string &text) { ShowFailure(text); };
+  FDirBox->OnLastFailure = [this](const std::string &text) { ShowFailure(text); };
+  FDirBox->OnChange = [this](qm::TObject *) { ShowDirectory(); };
+
+  FMaskEdit->OnKeyPress = [this](qm::TObject *, char &key) {
+    if (key != kEnter)
+      return;
+    FFileBox->SetMask(FMaskEdit->Text());
+    key = 0;
+  };
+  connect(FDetailsSwitch, &QCheckBox::toggled, this,
+          [this](bool on) { FFileBox->SetLongFormFiles(on); });
+  connect(FGlyphSwitch, &QCheckBox::toggled, this,
+          [this](bool on) { FFileBox->SetShowGlyphs(on); });
+  connect(FRefreshButton, &QPushButton::clicked, this, [this] { Refresh(); });
+  connect(new QShortcut(QKeySequence::Refresh, this), &QShortcut::activated, this,
+          [this] { Refresh(); });
+}
+
+void BrowserWindow::Open(const FtpLocation &location, const std::string &password) {
+  SetStatus("Connecting to " + location.Host + " as " + location.User + "...");
+  FFailedSinceSettled = false;
+  FDirBox->ModifyServerDetails(location.Host, location.User, password);
+  FDirBox->Update();
+  if (!location.Path.empty())
+    FDirBox->SetDirectory(location.Path);
+}
+
+void BrowserWindow::Refresh() {
+  SetStatus("Reading the directory again...");
+  FFailedSinceSettled = false;
+  FDirBox->Update();
+}
+
+void BrowserWindow::ShowFailure(const std::string &failure) {
+  FFailedSinceSettled = true;
+  SetStatus(DescribeFailure(failure));
+}
+
+void BrowserWindow::ShowDirectory() {
+  const qm::TFTPDirThread *worker = FDirBox->FTPThread();
+  const bool connected = worker && worker->Connected();
+  const qm::TDirRecObj *current = FDirBox->CurrentDir();
+  if (!FFailedSinceSettled)
+    SetStatus(connected && current
+                  ? FDirBox->GetUser() + "@" + FDirBox->GetHost() + "  " + current->Path() + "  (" +
+                        std::to_string(FFileBox->Count()) + " entries)"
+                  : "Not connected");
+  if (!worker || worker->PendingCount() > 0)
+    return;
+  FFailedSinceSettled = false;
+  if (OnSettled)
+    OnSettled();
+}
+
+void BrowserWindow::SetStatus(const std::string &text) {
+  FStatus->setText(QString::fromUtf8(text.data(), qsizetype(text.size())));
+}
+
+QString BrowserWindow::StatusText() const {
+  return FStatus->text();
+}
+
+} // namespace ftpbrowse

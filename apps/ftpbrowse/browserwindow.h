@@ -1,0 +1,72 @@
+#pragma once
+
+#include "ftpurl.h"
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+
+namespace qm {
+class TComponent;
+class TEdit;
+class TINetDirBx;
+class TINetFileBx;
+class TLabel;
+} // namespace qm
+
+namespace ftpbrowse {
+
+// The browser's window: the directory box and the file box side by side under the path label,
+// a mask edit that is the file box's edit, switches for detail columns and glyphs, a refresh
+// command and a status line that tells what the worker did or why it failed. It uses only the
+// controls' public operations, as any host would; the network work runs in the box's worker.
+class BrowserWindow : public QMainWindow {
+public:
+  explicit BrowserWindow(QWidget *parent = nullptr);
+  ~BrowserWindow() override;
+
+  // Logs in with the location's user and password, in the background, then goes to its path.
+  void Open(const FtpLocation &location, const std::string &password);
+  // Lists the current directory again (logging in again when the details changed).
+  void Refresh();
+
+  QString StatusText() const;
+  qm::TINetDirBx *DirBox() const { return FDirBox; }
+  qm::TINetFileBx *FileBox() const { return FFileBox; }
+  qm::TLabel *PathLabel() const { return FPathLabel; }
+  qm::TEdit *MaskEdit() const { return FMaskEdit; }
+  QCheckBox *DetailsSwitch() const { return FDetailsSwitch; }
+  QCheckBox *GlyphSwitch() const { return FGlyphSwitch; }
+  QPushButton *RefreshButton() const { return FRefreshButton; }
+
+  // Runs after each publication of the directory box that leaves no request waiting.
+  std::function<void()> OnSettled;
+
+private:
+  void BuildControls();
+  void LinkControls();
+  void ShowFailure(const std::string &failure);
+  void ShowDirectory();
+  void SetStatus(const std::string &text);
+
+  // Owns the controls; freed first, while the window they sit in is whole.
+  std::unique_ptr<qm::TComponent> FForm;
+  qm::TINetDirBx *FDirBox = nullptr;
+  qm::TINetFileBx *FFileBox = nullptr;
+  qm::TLabel *FPathLabel = nullptr;
+  qm::TEdit *FMaskEdit = nullptr;
+  QCheckBox *FDetailsSwitch = nullptr;
+  QCheckBox *FGlyphSwitch = nullptr;
+  QPushButton *FRefreshButton = nullptr;
+  QLabel *FStatus = nullptr;
+  // A failure came since the window last settled: the publications until it settles again keep
+  // the failure in the status line instead of the directory's summary.
+  bool FFailedSinceSettled = false;
+};
+
+} // namespace ftpbrowse

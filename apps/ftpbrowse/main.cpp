@@ -1,0 +1,106 @@
+// ftpbrowse ftp://[user@]host[:port][/path] [--screenshot FILE]
+// Browses an FTP server. The password comes from FTPBROWSE_PASSWORD or a prompt, never from
+// the command line, where other users could read it in the process list.
+#include "browserwindow.h"
+#include "ftpurl.h"
+#include "password.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: ftpbrowse ftp://[user@]host[:port][/path] [--screenshot FILE]\n"
+    "  The password is read from FTPBROWSE_PASSWORD, or asked for; anonymous needs none.\n"
+    "  --screenshot FILE  write a PNG of the window after the first listing, then quit\n"
+    "                     (for machines without a display)\n";
+// The longest the screenshot waits for the first listing before it shows what there is.
+constexpr int kScreenshotBoundMs = 60000;
+
+struct Arguments {
+  std::string Url;
+  std::string Screenshot;
+};
+
+std::optional<Arguments> ReadArguments(const std::vector<std::string> &words) {
+  Arguments arguments;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (words[i] == "--screenshot" && i + 1 < words.size())
+      arguments.Screenshot = words[++i];
+    else if (arguments.Url.empty() && !words[i].starts_with("-"))
+      arguments.Url = words[i];
+    else
+      return std::nullopt;
+  }
+  if (arguments.Url.empty())
+    return std::nullopt;
+  return arguments;
+}
+
+bool HasDisplay() {
+  for (const char *variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char *value = std::getenv(variable);
+    if (value && *value)
+      return true;
+  }
+  return false;
+}
+
+int Fail(const std::string &message, int status = 2) {
+  std::fprintf(stderr, "ftpbrowse: %s\n", message.c_str());
+  return status;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  const std::optional<Arguments> arguments =
+      ReadArguments(std::vector<std::string>(argv + 1, argv + argc));
+  if (!arguments) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  const bool screenshot = !arguments->Screenshot.empty();
+  if (!HasDisplay()) {
+    if (!screenshot)
+      return Fail("no display found; run with --screenshot FILE to write a picture of the "
+                  "window instead");
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+  QApplication application(argc, argv);
+
+  std::string error;
+  const std::optional<ftpbrowse::FtpLocation> location =
+      ftpbrowse::ParseFtpUrl(arguments->Url, error);
+  if (!location)
+    return Fail(error);
+  const std::optional<std::string> password =
+      ftpbrowse::ObtainPassword(location->User, !screenshot);
+  if (!password)
+    return Fail(std::string("no password for ") + location->User + "; set " +
+                ftpbrowse::kPasswordVariable);
+
+  ftpbrowse::BrowserWindow window;
+  window.resize(960, 600);
+  if (screenshot) {
+    const auto shoot = [&window, file = arguments->Screenshot] {
+      const std::string status = window.StatusText().toStdString();
+      if (!window.grab().save(QString::fromStdString(file), "PNG"))
+        std::exit(Fail("could not write " + file, 1));
+      std::printf("ftpbrowse: %s\nftpbrowse: wrote %s\n", status.c_str(), file.c_str());
+      QApplication::quit();
+    };
+    // After the hand-over has ended and the window has painted its last state.
+    window.OnSettled = [shoot] { QTimer::singleShot(0, shoot); };
+    QTimer::singleShot(kScreenshotBoundMs, shoot);
+  }
+  window.show();
+  window.Open(*location, *password);
+  return application.exec();
+}

@@ -1,0 +1,82 @@
+// The program as a user starts it: the address it refuses, the screenshot it writes without a
+// display, and the password that never shows in what it prints.
+#include "bundledserver.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace ftpbrowse {
+namespace {
+
+struct Outcome {
+  int status = -1;
+  std::string output; // standard output and error
+};
+
+Outcome RunBrowser(const QStringList &arguments, const QProcessEnvironment &environment) {
+  QProcess process;
+  process.setProcessEnvironment(environment);
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  process.start(QM_FTPBROWSE, arguments);
+  Outcome run;
+  if (!process.waitForFinished(120000)) {
+    process.kill();
+    process.waitForFinished();
+    return run;
+  }
+  run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  run.output = process.readAll().toStdString();
+  return run;
+}
+
+// The environment of a machine without a display.
+QProcessEnvironment Headless() {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  for (const char *variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    environment.remove(variable);
+  return environment;
+}
+
+TEST(BrowseCommandLine, RefusesBadInputWithAReasonBeforeConnecting) {
+  const struct {
+    QStringList arguments;
+    const char *message;
+  } cases[] = {
+      {{}, "usage: ftpbrowse"},
+      {{"--screenshot"}, "usage: ftpbrowse"},
+      {{"ftp://a", "ftp://b"}, "usage: ftpbrowse"},
+      {{"ftp://anna:secret@example.org", "--screenshot", "x.png"}, "password in the address"},
+      {{"ftp://example.org:99999", "--screenshot", "x.png"}, "no valid host"},
+      {{"ftp://example.org"}, "no display found"},
+      {{"ftp://anna@127.0.0.1:1", "--screenshot", "x.png"}, "set FTPBROWSE_PASSWORD"},
+  };
+  for (const auto &c : cases) {
+    const Outcome run = RunBrowser(c.arguments, Headless());
+    EXPECT_EQ(run.status, 2) << c.message << "\n" << run.output;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("secret"), std::string::npos) << run.output;
+  }
+}
+
+TEST(BrowseCommandLine, WritesAScreenshotAfterTheFirstListingWithoutADisplay) {
+  test::BundledServer server;
+  QTemporaryDir dir;
+  const QString shot = dir.filePath("window.png");
+  QProcessEnvironment environment = Headless();
+  environment.insert("FTPBROWSE_PASSWORD", test::kBrowsePassword);
+  const Outcome run = RunBrowser(
+      {QString::fromStdString("ftp://browse@" + server.host() + "/pub"), "--screenshot", shot},
+      environment);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("browse@" + server.host() + "  /pub"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find(test::kBrowsePassword), std::string::npos) << run.output;
+  const QImage image(shot);
+  EXPECT_FALSE(image.isNull());
+  EXPECT_GE(image.width(), 600);
+}
+
+} // namespace
+} // namespace ftpbrowse
