@@ -3,10 +3,16 @@
 #include "platform/debug.h"
 
 #include <QCoreApplication>
+#include <QPointer>
+#include <QSocketNotifier>
 #include <QThread>
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <exception>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace qm {
 
@@ -36,7 +42,49 @@ std::thread::id FirstAskingThread() {
   return id;
 }
 
+// Wakes the user-interface thread to run the hand-overs: an eventfd that a socket notifier of
+// that thread watches. A posted event would do too, but it is allocated by the worker and freed
+// by the user-interface thread, ordered only by a lock inside Qt that the thread sanitizer
+// cannot see; the eventfd orders the two threads where it can.
+struct Waker {
+  std::atomic<int> fd{-1};            // -1 until the user-interface thread has made it
+  QPointer<QSocketNotifier> notifier; // owned by the application object; that thread only
+};
+
+Waker &TheWaker() {
+  static Waker waker;
+  return waker;
+}
+
+// On the user-interface thread, once an application object exists.
+void MakeWaker() {
+  Waker &waker = TheWaker();
+  QCoreApplication *app = QCoreApplication::instance();
+  if (!app || waker.notifier)
+    return;
+  const int fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (fd < 0)
+    return; // hand-overs then wake the loop with a posted event
+  auto *notifier = new QSocketNotifier(fd, QSocketNotifier::Read, app);
+  QObject::connect(notifier, &QSocketNotifier::activated, [fd] {
+    eventfd_t wakes = 0;
+    ::eventfd_read(fd, &wakes);
+    CheckSynchronize();
+  });
+  QObject::connect(notifier, &QObject::destroyed, [fd] {
+    TheWaker().fd = -1;
+    ::close(fd);
+  });
+  waker.notifier = notifier;
+  waker.fd = fd;
+}
+
 void WakeEventLoop() {
+  const int fd = TheWaker().fd.load();
+  if (fd >= 0) {
+    ::eventfd_write(fd, 1);
+    return;
+  }
   if (QCoreApplication *app = QCoreApplication::instance())
     QMetaObject::invokeMethod(
         app, [] { CheckSynchronize(); }, Qt::QueuedConnection);
@@ -57,6 +105,7 @@ bool IsUserInterfaceThread() {
 bool CheckSynchronize() {
   if (!IsUserInterfaceThread())
     return false;
+  MakeWaker();
   HandOverQueue &queue = Queue();
   bool ran = false;
   for (;;) {
@@ -104,7 +153,11 @@ void TThread::Synchronize(const std::function<void()> &fn) {
     std::rethrow_exception(handOver.error);
 }
 
-TThread::TThread() = default;
+TThread::TThread() {
+  // Threads are made on the user-interface thread, which can watch for their wake-ups then.
+  if (IsUserInterfaceThread())
+    MakeWaker();
+}
 
 TThread::~TThread() {
   TerminateAndWait();
