@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Builds ftpbrowse and opens it on a sample FTP server of its own, on 127.0.0.1 and a free port,
+# serving a generated tree. Without a display it writes a screenshot instead. Closing the window
+# stops the server.
+#   ./browse.sh                 browse as the user "browse", who may write
+#   SCREENSHOT=FILE ./browse.sh write FILE (PNG) after the first listing instead of browsing
+set -euo pipefail
+cd "$(dirname "$0")"
+
+PACKAGES=(cmake g++ ninja-build pkg-config qt6-base-dev libssl-dev python3 python3-pyftpdlib)
+missing=()
+for package in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+    missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO=sudo
+  echo "Installing ${missing[*]}"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
+fi
+
+BUILD_DIR=${BUILD_DIR:-build-browse}
+cmake -S . -B "$BUILD_DIR" -G Ninja -DQM_BUILD_TESTS=OFF -DQM_BUILD_BENCH=OFF >/dev/null
+cmake --build "$BUILD_DIR" --target ftpbrowse
+
+# The Debian interpreter, which has the Debian python3-pyftpdlib package.
+PYTHON=/usr/bin/python3
+work=$(mktemp -d)
+server=""
+stop_server() {
+  [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
+  rm -rf "$work"
+}
+trap stop_server EXIT
+
+# A fresh password for this run only; it travels in the environment, never on a command line.
+password=$($PYTHON -c 'import secrets; print(secrets.token_urlsafe(18))')
+mkdir "$work/root"
+echo "Starting the sample FTP server (a tree with 10,000 files in /many takes a moment)"
+FTPBROWSE_PASSWORD=$password $PYTHON apps/ftpbrowse/sample_server.py --make-tree \
+  --root "$work/root" --port-file "$work/port" >"$work/server.log" 2>&1 &
+server=$!
+for _ in $(seq 300); do
+  [ -s "$work/port" ] || ! kill -0 "$server" 2>/dev/null && break
+  sleep 0.1
+done
+if [ ! -s "$work/port" ]; then
+  echo "The sample FTP server did not start:" >&2
+  cat "$work/server.log" >&2
+  exit 1
+fi
+url="ftp://browse@127.0.0.1:$(cat "$work/port")/"
+echo "Sample FTP server at $url"
+
+screenshot=${SCREENSHOT:-}
+if [ -z "$screenshot" ] && [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  screenshot=ftpbrowse-screenshot.png
+  echo "No display here: writing a screenshot of the window to $screenshot instead"
+fi
+if [ -n "$screenshot" ]; then
+  FTPBROWSE_PASSWORD=$password "$BUILD_DIR/apps/ftpbrowse/ftpbrowse" "$url" --screenshot "$screenshot"
+else
+  FTPBROWSE_PASSWORD=$password "$BUILD_DIR/apps/ftpbrowse/ftpbrowse" "$url"
+fi
