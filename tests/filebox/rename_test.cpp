@@ -5,12 +5,11 @@
 #include "fileboxfixture.h"
 #include "platform/bitmap.h"
 #include "platform/edit.h"
+#include "support/serverboxes.h"
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <algorithm>
-#include <filesystem>
 
 namespace qm {
 namespace {
@@ -23,25 +22,10 @@ using test::PumpUntil;
 using test::ServerKind;
 using test::TypeText;
 
-class FileBoxRenameTest : public test::BoxFixture, public testing::TestWithParam<ServerKind> {
+class FileBoxRenameTest : public test::FileBoxOnServer {
 protected:
   void SetUp() override {
-    try {
-      server = test::StartServer(GetParam());
-    } catch (const std::exception &error) {
-      FAIL() << "server did not start: " << error.what();
-    }
-    for (const char *dir : {"docs", "pub"})
-      server->MakeDir(dir);
-    for (const char *file : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt", "pub/inner.txt"})
-      server->WriteFile(file, "x");
-    box->SetHost(server->host());
-    box->SetUser(test::kWriteUser);
-    box->SetPassword(test::kWritePassword);
-    files->resize(400, 300);
-    files->show();
-    QApplication::setActiveWindow(files);
-    ASSERT_TRUE(LoggedIn());
+    StartWith({"docs", "pub"}, {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt", "pub/inner.txt"});
   }
 
   // Selects the entry with a click and opens the edit over it, as a menu command would.
@@ -65,12 +49,6 @@ protected:
         renames.push_back(command);
     return renames;
   }
-
-  bool OnDisk(const std::string &path) const {
-    return std::filesystem::exists(server->root() + path);
-  }
-
-  std::unique_ptr<test::RealFtpServer> server;
 };
 
 TEST_P(FileBoxRenameTest, TheEditLiesOverTheSelectedEntryWithItsNameSelected) {

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "support/boxfixture.h"
+#include "support/realservers.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qm::test {
+
+// The boxes logged in on a real server of the parameter's kind, whose root holds the given
+// directories and files (each file holding "x"), the file box shown in an active window.
+class FileBoxOnServer : public BoxFixture, public testing::TestWithParam<ServerKind> {
+protected:
+  void StartWith(const std::vector<std::string> &dirs, const std::vector<std::string> &names) {
+    try {
+      server = StartServer(GetParam());
+    } catch (const std::exception &error) {
+      FAIL() << "server did not start: " << error.what();
+    }
+    for (const std::string &dir : dirs)
+      server->MakeDir(dir);
+    for (const std::string &name : names)
+      server->WriteFile(name, "x");
+    box->SetHost(server->host());
+    box->SetUser(kWriteUser);
+    box->SetPassword(kWritePassword);
+    files->resize(400, 300);
+    files->show();
+    QApplication::setActiveWindow(files);
+    ASSERT_TRUE(LoggedIn());
+  }
+
+  bool OnDisk(const std::string &path) const {
+    return std::filesystem::exists(server->root() + path);
+  }
+
+  std::unique_ptr<RealFtpServer> server;
+};
+
+} // namespace qm::test
