@@ -16,6 +16,7 @@ class TDirRecObj;
 class TFTPDirThread;
 class TINetFileBx;
 class TLabel;
+class TNetFileDrag;
 class TStringList;
 
 // Character height of a font (ascent plus descent), from which the FTP boxes set their item
@@ -100,6 +101,10 @@ public:
   // The clock the queries' waits count their passes by; replaceable for tests.
   std::function<std::chrono::steady_clock::time_point()> QueryClock;
 
+  // A drag of the directory of the selected line (the current one while none is); nil
+  // without a current directory or for a line that names none. The platform frees it.
+  TNetFileDrag *GetDragObject();
+
   TFTPDirThread *FTPThread() const { return FFTPThread.get(); }
   TDirRecObj *CurrentDir() const { return FCurrentDir; }
   const TFTPServerRecord &Server() const { return FServer; }
@@ -149,6 +154,7 @@ private:
   // none yet.
   void MergeSubdirectoryNames(const TStringList &names, int first, char separator);
   bool HasWorker() const { return FFTPThread != nullptr; }
+  std::string DraggedDirectory() const;
   // The queries: a query may be made now; the wait for its answer.
   bool CanQuery(bool busy) const;
   enum class WaitEnd { Answered, GaveUp, BoxGone };
