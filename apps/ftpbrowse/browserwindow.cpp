@@ -4,11 +4,16 @@
 #include "dirtree/dirrecobj.h"
 #include "failuretext.h"
 #include "filebox/netfilebox.h"
+#include "filecommands.h"
 #include "ftpworker/dirthread.h"
+#include "localbox/localfilebox.h"
+#include "platform/directorylistbox.h"
 #include "platform/edit.h"
+#include "platform/inouterror.h"
 #include "platform/label.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -34,6 +39,7 @@ BrowserWindow::BrowserWindow(QWidget *parent)
 }
 
 BrowserWindow::~BrowserWindow() {
+  FCommands.reset();
   FForm.reset();
 }
 
@@ -67,6 +73,7 @@ void BrowserWindow::BuildControls() {
   FFileBox->SetParent(panes);
   panes->addWidget(FDirBox);
   panes->addWidget(FFileBox);
+  panes->addWidget(BuildLocalPane(panes));
   panes->setStretchFactor(1, 2);
   column->addWidget(panes, 1);
 
@@ -74,6 +81,24 @@ void BrowserWindow::BuildControls() {
   FStatus = new QLabel(this);
   FStatus->setTextFormat(Qt::PlainText); // server texts are shown, never interpreted
   statusBar()->addWidget(FStatus, 1);
+}
+
+QWidget *BrowserWindow::BuildLocalPane(QWidget *parent) {
+  auto *pane = new QSplitter(Qt::Vertical, parent);
+  FLocalDirectories = new qm::TDirectoryListBox(FForm.get());
+  FLocalDirectories->SetParent(pane);
+  FLocalFiles = new qm::TLclFileBx(FForm.get());
+  FLocalFiles->SetParent(pane);
+  FLocalFiles->SetShowGlyphs(true);
+  pane->addWidget(FLocalDirectories);
+  pane->addWidget(FLocalFiles);
+  FLocalDirectories->SetFileList(FLocalFiles);
+  try {
+    FLocalDirectories->SetDirectory(QDir::homePath().toStdString());
+  } catch (const qm::EInOutError &) {
+    FLocalDirectories->SetDirectory(QDir::rootPath().toStdString());
+  }
+  return pane;
 }
 
 void BrowserWindow::LinkControls() {
@@ -87,6 +112,8 @@ void BrowserWindow::LinkControls() {
   FDirBox->OnReportFTPErrors = [this](const std::string &text) { ShowFailure(text); };
   FDirBox->OnLastFailure = [this](const std::string &text) { ShowFailure(text); };
   FDirBox->OnChange = [this](qm::TObject *) { ShowDirectory(); };
+  FCommands = std::make_unique<FileCommands>(*FDirBox, *FFileBox);
+  FCommands->Refuse = [this](const std::string &text) { SetStatus(text); };
 
   FMaskEdit->OnKeyPress = [this](qm::TObject *, char &key) {
     if (key != kEnter)

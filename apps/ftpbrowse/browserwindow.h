@@ -13,17 +13,22 @@ class QPushButton;
 
 namespace qm {
 class TComponent;
+class TDirectoryListBox;
 class TEdit;
 class TINetDirBx;
 class TINetFileBx;
 class TLabel;
+class TLclFileBx;
 } // namespace qm
 
 namespace ftpbrowse {
 
+class FileCommands;
+
 // The browser's window: the directory box and the file box side by side under the path label,
 // a mask edit that is the file box's edit, switches for detail columns and glyphs, a refresh
-// command and a status line that tells what the worker did or why it failed. It uses only the
+// command, the file commands, a local pane (a directory list and the local file box) and a
+// status line that tells what the worker did or why it failed. It uses only the
 // controls' public operations, as any host would; the network work runs in the box's worker.
 class BrowserWindow : public QMainWindow {
 public:
@@ -43,12 +48,16 @@ public:
   QCheckBox *DetailsSwitch() const { return FDetailsSwitch; }
   QCheckBox *GlyphSwitch() const { return FGlyphSwitch; }
   QPushButton *RefreshButton() const { return FRefreshButton; }
+  FileCommands &Commands() const { return *FCommands; }
+  qm::TDirectoryListBox *LocalDirectories() const { return FLocalDirectories; }
+  qm::TLclFileBx *LocalFiles() const { return FLocalFiles; }
 
   // Runs after each publication of the directory box that leaves no request waiting.
   std::function<void()> OnSettled;
 
 private:
   void BuildControls();
+  QWidget *BuildLocalPane(QWidget *parent);
   void LinkControls();
   void ShowFailure(const std::string &failure);
   void ShowDirectory();
@@ -64,6 +73,9 @@ private:
   QCheckBox *FGlyphSwitch = nullptr;
   QPushButton *FRefreshButton = nullptr;
   QLabel *FStatus = nullptr;
+  qm::TDirectoryListBox *FLocalDirectories = nullptr;
+  qm::TLclFileBx *FLocalFiles = nullptr;
+  std::unique_ptr<FileCommands> FCommands;
   // A failure came since the window last settled: the publications until it settles again keep
   // the failure in the status line instead of the directory's summary.
   bool FFailedSinceSettled = false;

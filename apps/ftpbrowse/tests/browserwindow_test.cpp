@@ -1,7 +1,6 @@
 // The browser's window against the sample server, driven as a user drives it: mouse clicks,
 // double-clicks and keys, offscreen.
-#include "browserwindow.h"
-#include "bundledserver.h"
+#include "windowfixture.h"
 
 #include "dirbox/netdirbox.h"
 #include "dirtree/dirrecobj.h"
@@ -22,58 +21,6 @@
 
 namespace ftpbrowse {
 namespace {
-
-using qm::test::PumpUntil;
-
-class BrowseWindow : public testing::Test {
-protected:
-  static void SetUpTestSuite() {
-    try {
-      server = new test::BundledServer;
-    } catch (const std::exception &error) {
-      FAIL() << error.what();
-    }
-  }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
-
-  void SetUp() override {
-    ASSERT_TRUE(server);
-    window.resize(900, 500);
-    window.show();
-  }
-
-  // Opens the location and waits until the window has settled with nothing left to do.
-  bool Opened(const FtpLocation &location, const std::string &password) {
-    settled = 0;
-    window.Open(location, password);
-    return Settled();
-  }
-  bool OpenedAnonymously(const std::string &path = "") {
-    return Opened({server->host(), "anonymous", path}, "guest@example.org");
-  }
-  bool Settled() {
-    return PumpUntil([&] { return settled > 0; });
-  }
-  std::string CurrentPath() const {
-    qm::TDirRecObj *node = window.DirBox()->CurrentDir();
-    return node ? node->Path() : "-";
-  }
-  int DirLine(const std::string &name) const { return window.DirBox()->IndexOf(name); }
-  std::string Status() const { return window.StatusText().toStdString(); }
-
-  static test::BundledServer *server;
-  BrowserWindow window;
-  int settled = 0;
-  const bool counting = [this] {
-    window.OnSettled = [this] { ++settled; };
-    return true;
-  }();
-};
-
-test::BundledServer *BrowseWindow::server = nullptr;
 
 TEST_F(BrowseWindow, ConnectsAndShowsTheSampleTree) {
   ASSERT_TRUE(OpenedAnonymously()) << server->Log();

@@ -1,0 +1,110 @@
+#include "filecommands.h"
+
+#include "dirbox/netdirbox.h"
+#include "dirtree/dirrecobj.h"
+#include "filebox/netfilebox.h"
+
+#include <QAction>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace ftpbrowse {
+
+namespace {
+
+QString Shown(const std::string &text) {
+  return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+bool AskYesNo(const std::string &question) {
+  return QMessageBox::question(nullptr, "ftpbrowse", Shown(question)) == QMessageBox::Yes;
+}
+
+std::optional<std::string> AskText(const std::string &prompt) {
+  bool given = false;
+  const QString text = QInputDialog::getText(nullptr, "ftpbrowse", Shown(prompt), QLineEdit::Normal,
+                                             QString(), &given);
+  if (!given)
+    return std::nullopt;
+  return text.toStdString();
+}
+
+} // namespace
+
+bool IsPlainEntryName(const std::string &name) {
+  if (name.empty() || name == "." || name == "..")
+    return false;
+  for (unsigned char c : name)
+    if (c < 0x20 || c == 0x7f || c == '/' || c == '\\')
+      return false;
+  return true;
+}
+
+FileCommands::FileCommands(qm::TINetDirBx &dirBox, qm::TINetFileBx &fileBox)
+    : Confirm(AskYesNo), AskName(AskText), Refuse([](const std::string &) {}), FDirBox(dirBox),
+      FFileBox(fileBox) {
+  AddAction(FFileBox, "&Rename", Qt::Key_F2, [this] { Rename(); });
+  AddAction(FFileBox, "&Delete", Qt::Key_Delete, [this] { DeleteSelectedEntry(); });
+  AddAction(FFileBox, "&New directory", Qt::Key_F7, [this] { MakeDirectory(); });
+  AddAction(FDirBox, "&Remove directory", Qt::Key_Delete, [this] { RemoveSelectedDirectory(); });
+  AddAction(FDirBox, "&New directory", Qt::Key_F7, [this] { MakeDirectory(); });
+}
+
+void FileCommands::AddAction(QWidget &box, const char *text, int key, std::function<void()> run) {
+  auto *action = new QAction(text, &box);
+  action->setShortcut(QKeySequence(key));
+  // Only while the box itself has the focus: a key typed into the rename edit stays there.
+  action->setShortcutContext(Qt::WidgetShortcut);
+  QObject::connect(action, &QAction::triggered, &box, std::move(run));
+  box.addAction(action);
+  box.setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+void FileCommands::DeleteSelectedEntry() {
+  const std::string path = FFileBox.GetFullFileName();
+  if (path.empty())
+    return Refuse("Select a file or directory first");
+  if (FFileBox.SelectedIsDir())
+    return RemoveDirectory(path);
+  if (Confirm("Delete the file " + path + "?"))
+    FDirBox.DeleteFile(path);
+}
+
+void FileCommands::RemoveSelectedDirectory() {
+  const int line = FDirBox.ItemIndex();
+  // The root line stands for the start directory, which is never removed; the others are
+  // the directory nodes of the tree.
+  const auto *node =
+      line > 0 ? dynamic_cast<const qm::TDirRecObj *>(FDirBox.Objects(line)) : nullptr;
+  if (!node)
+    return Refuse("Select a directory below the start directory first");
+  RemoveDirectory(node->Path());
+}
+
+void FileCommands::RemoveDirectory(const std::string &path) {
+  if (Confirm("Remove the directory " + path + " with everything in it?"))
+    FDirBox.DeleteDirectoryRecord(path);
+}
+
+void FileCommands::MakeDirectory() {
+  const qm::TDirRecObj *current = FDirBox.CurrentDir();
+  if (!current)
+    return Refuse("Connect to a server first");
+  const std::optional<std::string> name = AskName("Name of the new directory:");
+  if (!name)
+    return;
+  if (!IsPlainEntryName(*name))
+    return Refuse("\"" + *name + "\" is no plain directory name");
+  std::string path = current->Path();
+  if (path.empty() || path.back() != FDirBox.DirectorySeparator())
+    path += FDirBox.DirectorySeparator();
+  FDirBox.LaunchSetMakeDirectory(path + *name, true);
+}
+
+void FileCommands::Rename() {
+  if (FFileBox.GetFileName().empty())
+    return Refuse("Select a file or directory first");
+  FFileBox.RenameEdit();
+}
+
+} // namespace ftpbrowse

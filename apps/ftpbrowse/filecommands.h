@@ -1,0 +1,48 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+class QWidget;
+
+namespace qm {
+class TINetDirBx;
+class TINetFileBx;
+} // namespace qm
+
+namespace ftpbrowse {
+
+// The commands that change the server, each in the boxes' context menus and on a key: Delete
+// removes the file box's selected file or directory (the directory with all it holds) or the
+// directory box's selected directory, F2 renames in place, F7 makes a directory in the current
+// one. Whatever removes asks first. Every command only queues a request for the box's worker.
+class FileCommands {
+public:
+  FileCommands(qm::TINetDirBx &dirBox, qm::TINetFileBx &fileBox);
+
+  void DeleteSelectedEntry();
+  void RemoveSelectedDirectory();
+  void MakeDirectory();
+  void Rename();
+
+  // Asks the user a yes-or-no question; replaceable for tests.
+  std::function<bool(const std::string &question)> Confirm;
+  // Asks the user for a name; nothing when cancelled; replaceable for tests.
+  std::function<std::optional<std::string>(const std::string &prompt)> AskName;
+  // Tells the user why a command did nothing.
+  std::function<void(const std::string &text)> Refuse;
+
+private:
+  void AddAction(QWidget &box, const char *text, int key, std::function<void()> run);
+  void RemoveDirectory(const std::string &path);
+
+  qm::TINetDirBx &FDirBox;
+  qm::TINetFileBx &FFileBox;
+};
+
+// Whether a typed directory name is one plain entry name: not empty, no separator, no control
+// character, not "." or "..".
+bool IsPlainEntryName(const std::string &name);
+
+} // namespace ftpbrowse

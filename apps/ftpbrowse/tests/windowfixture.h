@@ -1,0 +1,66 @@
+#pragma once
+
+#include "browserwindow.h"
+#include "bundledserver.h"
+
+#include "dirbox/netdirbox.h"
+#include "dirtree/dirrecobj.h"
+#include "support/pump.h"
+
+#include <gtest/gtest.h>
+
+namespace ftpbrowse {
+
+using qm::test::PumpUntil;
+
+// The browser's window over the suite's sample server, shown offscreen; each test opens the
+// location it needs and waits until the window has settled.
+class BrowseWindow : public testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    try {
+      server = new test::BundledServer;
+    } catch (const std::exception &error) {
+      FAIL() << error.what();
+    }
+  }
+  static void TearDownTestSuite() {
+    delete server;
+    server = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(server);
+    window.resize(900, 500);
+    window.show();
+  }
+
+  // Opens the location and waits until the window has settled with nothing left to do.
+  bool Opened(const FtpLocation &location, const std::string &password) {
+    settled = 0;
+    window.Open(location, password);
+    return Settled();
+  }
+  bool OpenedAnonymously(const std::string &path = "") {
+    return Opened({server->host(), "anonymous", path}, "guest@example.org");
+  }
+  bool Settled() {
+    return PumpUntil([&] { return settled > 0; });
+  }
+  std::string CurrentPath() const {
+    qm::TDirRecObj *node = window.DirBox()->CurrentDir();
+    return node ? node->Path() : "-";
+  }
+  int DirLine(const std::string &name) const { return window.DirBox()->IndexOf(name); }
+  std::string Status() const { return window.StatusText().toStdString(); }
+
+  static inline test::BundledServer *server = nullptr;
+  BrowserWindow window;
+  int settled = 0;
+  const bool counting = [this] {
+    window.OnSettled = [this] { ++settled; };
+    return true;
+  }();
+};
+
+} // namespace ftpbrowse
