@@ -103,7 +103,11 @@ void TINetFileBx::ReadFileNames() {
   }
   FSeparator = FNetDirectoryList->DirectorySeparator();
   const TDirRecObj *current = FNetDirectoryList->CurrentDir();
-  FDirPath = current ? current->Path() : std::string();
+  const std::string dirPath = current ? current->Path() : std::string();
+  // A name typed for an entry of another directory would rename in this one.
+  if (dirPath != FDirPath)
+    CancelRename();
+  FDirPath = dirPath;
   FGlyphSource = FNetDirectoryList;
   FFolderBMP = FNetDirectoryList->ClosedFolderBMP.get();
   if (FFolderBMP)

@@ -122,6 +122,8 @@ private:
   bool IsEntry(int index) const { return Objects(index) != nullptr; }
   // A shown name as a full path of the directory read last.
   std::string FullPathOf(const std::string &shortName) const;
+  // Hides the in-place edit without renaming.
+  void CancelRename();
   // Why a typed name cannot be the new name of an entry; empty when it can.
   std::string RefusalOf(const std::string &newName) const;
 

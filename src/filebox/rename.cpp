@@ -49,11 +49,20 @@ void TINetFileBx::RenameEdit() {
 void TINetFileBx::InPlaceEditOnKeyPress(TObject *, char &key) {
   if (key != kEnter && key != kEscape)
     return;
-  // Escape cancels, as in any file manager: the old text back, so that the exit that hiding
-  // raises sends nothing.
-  if (key == kEscape)
-    FInPlaceEdit->SetText(FOldFileName);
+  const bool escape = key == kEscape;
   key = 0;
+  // Escape cancels, as in any file manager.
+  if (escape)
+    CancelRename();
+  else
+    FInPlaceEdit->SetVisible(false);
+}
+
+void TINetFileBx::CancelRename() {
+  if (!FInPlaceEdit || !FInPlaceEdit->Visible())
+    return;
+  // The old text back, so that the exit that hiding raises sends nothing.
+  FInPlaceEdit->SetText(FOldFileName);
   FInPlaceEdit->SetVisible(false);
 }
 

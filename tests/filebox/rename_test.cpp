@@ -173,6 +173,18 @@ TEST_P(FileBoxRenameTest, RenamesGoByFullPathsOfTheShownDirectory) {
   EXPECT_TRUE(OnDisk("/a.txt")); // nothing at the root was touched
 }
 
+TEST_P(FileBoxRenameTest, AnEditLeftOpenWhileTheBoxGoesToAnotherDirectoryRenamesNothing) {
+  TEdit *edit = StartRename("a.txt");
+  ASSERT_TRUE(edit);
+  const std::size_t mark = TraceMark();
+  TypeText(edit, "elsewhere.txt");
+  ASSERT_TRUE(Published([&] { box->SetDirectory("/pub"); }));
+  EXPECT_FALSE(edit->Visible());
+  files->SetFocus();
+  EXPECT_EQ(RenamesSince(mark), Commands{});
+  EXPECT_TRUE(OnDisk("/a.txt"));
+}
+
 TEST_P(FileBoxRenameTest, NamesThatAreNoPlainEntryNameAreRefusedBeforeAnythingIsQueued) {
   struct Refused {
     const char *typed;
