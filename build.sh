@@ -10,22 +10,7 @@ cd "$(dirname "$0")"
 PACKAGES=(cmake g++ ninja-build pkg-config qt6-base-dev qt6-tools-dev libgtest-dev libgmock-dev
           libbenchmark-dev libssl-dev python3 python3-pyftpdlib vsftpd curl clang-format)
 
-missing=()
-for package in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
-    missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO=sudo
-  # Installing vsftpd would start the system service on port 21; the tests start their own.
-  if [ ! -e /usr/sbin/policy-rc.d ]; then
-    printf '#!/bin/sh\nexit 101\n' | $SUDO tee /usr/sbin/policy-rc.d >/dev/null
-    $SUDO chmod +x /usr/sbin/policy-rc.d
-  fi
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
-fi
+tools/install-missing.sh "${PACKAGES[@]}"
 
 SANITIZE=${SANITIZE:-}
 BUILD_DIR=${BUILD_DIR:-build${SANITIZE:+-$SANITIZE}}

@@ -28,6 +28,14 @@ namespace ftpbrowse {
 namespace {
 constexpr char kEnter = 13;
 constexpr char kFirstMask[] = "*.*";
+
+// A control of the form, placed as the next pane of the splitter.
+template <typename Control> Control *AddPane(qm::TComponent &form, QSplitter &splitter) {
+  auto *control = new Control(&form);
+  control->SetParent(&splitter);
+  splitter.addWidget(control);
+  return control;
+}
 } // namespace
 
 BrowserWindow::BrowserWindow(QWidget *parent)
@@ -67,12 +75,8 @@ void BrowserWindow::BuildControls() {
   column->addWidget(FPathLabel);
 
   auto *panes = new QSplitter(central);
-  FDirBox = new qm::TINetDirBx(FForm.get());
-  FDirBox->SetParent(panes);
-  FFileBox = new qm::TINetFileBx(FForm.get());
-  FFileBox->SetParent(panes);
-  panes->addWidget(FDirBox);
-  panes->addWidget(FFileBox);
+  FDirBox = AddPane<qm::TINetDirBx>(*FForm, *panes);
+  FFileBox = AddPane<qm::TINetFileBx>(*FForm, *panes);
   panes->addWidget(BuildLocalPane(panes));
   panes->setStretchFactor(1, 2);
   column->addWidget(panes, 1);
@@ -85,18 +89,16 @@ void BrowserWindow::BuildControls() {
 
 QWidget *BrowserWindow::BuildLocalPane(QWidget *parent) {
   auto *pane = new QSplitter(Qt::Vertical, parent);
-  FLocalDirectories = new qm::TDirectoryListBox(FForm.get());
-  FLocalDirectories->SetParent(pane);
-  FLocalFiles = new qm::TLclFileBx(FForm.get());
-  FLocalFiles->SetParent(pane);
+  FLocalDirectories = AddPane<qm::TDirectoryListBox>(*FForm, *pane);
+  FLocalFiles = AddPane<qm::TLclFileBx>(*FForm, *pane);
   FLocalFiles->SetShowGlyphs(true);
-  pane->addWidget(FLocalDirectories);
-  pane->addWidget(FLocalFiles);
   FLocalDirectories->SetFileList(FLocalFiles);
+  // Where the browser was started, as a file dialog opens; the home directory when that is
+  // unreadable.
   try {
-    FLocalDirectories->SetDirectory(QDir::homePath().toStdString());
+    FLocalDirectories->SetDirectory(QDir::currentPath().toStdString());
   } catch (const qm::EInOutError &) {
-    FLocalDirectories->SetDirectory(QDir::rootPath().toStdString());
+    FLocalDirectories->SetDirectory(QDir::homePath().toStdString());
   }
   return pane;
 }

@@ -138,8 +138,8 @@ TEST_F(BrowseCommands, TheBoxesOfferTheCommandsInTheirContextMenus) {
   EXPECT_EQ(window.FileBox()->contextMenuPolicy(), Qt::ActionsContextMenu);
 }
 
-TEST_F(BrowseCommands, TheLocalPaneListsTheHomeDirectory) {
-  EXPECT_EQ(window.LocalDirectories()->Directory(), QDir::homePath().toStdString());
+TEST_F(BrowseCommands, TheLocalPaneListsTheDirectoryTheBrowserStartedIn) {
+  EXPECT_EQ(window.LocalDirectories()->Directory(), QDir::currentPath().toStdString());
   EXPECT_GE(window.LocalDirectories()->Count(), 1);
 }
 
