@@ -1,5 +1,6 @@
 #include "browserwindow.h"
 
+#include "connectdialog.h"
 #include "dirbox/netdirbox.h"
 #include "dirtree/dirrecobj.h"
 #include "failuretext.h"
@@ -56,6 +57,7 @@ void BrowserWindow::BuildControls() {
   auto *column = new QVBoxLayout(central);
 
   auto *commands = new QHBoxLayout;
+  FConnectButton = new QPushButton("&Connect...", central);
   FRefreshButton = new QPushButton("&Refresh", central);
   FDetailsSwitch = new QCheckBox("&Details", central);
   FGlyphSwitch = new QCheckBox("&Glyphs", central);
@@ -63,6 +65,7 @@ void BrowserWindow::BuildControls() {
   auto *maskCaption = new QLabel("&Mask:", central);
   FMaskEdit = new qm::TEdit(FForm.get(), central);
   maskCaption->setBuddy(FMaskEdit);
+  commands->addWidget(FConnectButton);
   commands->addWidget(FRefreshButton);
   commands->addWidget(FDetailsSwitch);
   commands->addWidget(FGlyphSwitch);
@@ -127,6 +130,7 @@ void BrowserWindow::LinkControls() {
           [this](bool on) { FFileBox->SetLongFormFiles(on); });
   connect(FGlyphSwitch, &QCheckBox::toggled, this,
           [this](bool on) { FFileBox->SetShowGlyphs(on); });
+  connect(FConnectButton, &QPushButton::clicked, this, [this] { AskAndOpen(); });
   connect(FRefreshButton, &QPushButton::clicked, this, [this] { Refresh(); });
   connect(new QShortcut(QKeySequence::Refresh, this), &QShortcut::activated, this,
           [this] { Refresh(); });
@@ -139,6 +143,19 @@ void BrowserWindow::Open(const FtpLocation &location, const std::string &passwor
   FDirBox->Update();
   if (!location.Path.empty())
     FDirBox->SetDirectory(location.Path);
+}
+
+bool BrowserWindow::AskAndOpen() {
+  ConnectDialog dialog(this);
+  while (dialog.exec() == QDialog::Accepted) {
+    std::string error;
+    if (const std::optional<FtpLocation> location = dialog.Location(error)) {
+      Open(*location, dialog.Password());
+      return true;
+    }
+    SetStatus(error);
+  }
+  return false;
 }
 
 void BrowserWindow::Refresh() {

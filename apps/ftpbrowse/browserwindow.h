@@ -37,6 +37,8 @@ public:
 
   // Logs in with the location's user and password, in the background, then goes to its path.
   void Open(const FtpLocation &location, const std::string &password);
+  // Asks for a server in the connect dialog and opens it; false when the user cancelled.
+  bool AskAndOpen();
   // Lists the current directory again (logging in again when the details changed).
   void Refresh();
 
@@ -48,6 +50,7 @@ public:
   QCheckBox *DetailsSwitch() const { return FDetailsSwitch; }
   QCheckBox *GlyphSwitch() const { return FGlyphSwitch; }
   QPushButton *RefreshButton() const { return FRefreshButton; }
+  QPushButton *ConnectButton() const { return FConnectButton; }
   FileCommands &Commands() const { return *FCommands; }
   qm::TDirectoryListBox *LocalDirectories() const { return FLocalDirectories; }
   qm::TLclFileBx *LocalFiles() const { return FLocalFiles; }
@@ -72,6 +75,7 @@ private:
   QCheckBox *FDetailsSwitch = nullptr;
   QCheckBox *FGlyphSwitch = nullptr;
   QPushButton *FRefreshButton = nullptr;
+  QPushButton *FConnectButton = nullptr;
   QLabel *FStatus = nullptr;
   qm::TDirectoryListBox *FLocalDirectories = nullptr;
   qm::TLclFileBx *FLocalFiles = nullptr;

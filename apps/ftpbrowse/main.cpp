@@ -1,6 +1,7 @@
-// ftpbrowse ftp://[user@]host[:port][/path] [--screenshot FILE]
-// Browses an FTP server. The password comes from FTPBROWSE_PASSWORD or a prompt, never from
-// the command line, where other users could read it in the process list.
+// ftpbrowse [ftp://[user@]host[:port][/path]] [--screenshot FILE]
+// Browses an FTP server; without an address it asks for one in the connect dialog. The password
+// comes from FTPBROWSE_PASSWORD or a prompt, never from the command line, where other users could
+// read it in the process list.
 #include "browserwindow.h"
 #include "ftpurl.h"
 #include "password.h"
@@ -16,7 +17,8 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: ftpbrowse ftp://[user@]host[:port][/path] [--screenshot FILE]\n"
+    "usage: ftpbrowse [ftp://[user@]host[:port][/path]] [--screenshot FILE]\n"
+    "  Without an address a dialog asks for the server.\n"
     "  The password is read from FTPBROWSE_PASSWORD, or asked for; anonymous needs none.\n"
     "  --screenshot FILE  write a PNG of the window after the first listing, then quit\n"
     "                     (for machines without a display)\n";
@@ -38,7 +40,8 @@ std::optional<Arguments> ReadArguments(const std::vector<std::string> &words) {
     else
       return std::nullopt;
   }
-  if (arguments.Url.empty())
+  // A screenshot is taken without anyone to answer the dialog.
+  if (arguments.Url.empty() && !arguments.Screenshot.empty())
     return std::nullopt;
   return arguments;
 }
@@ -55,6 +58,24 @@ bool HasDisplay() {
 int Fail(const std::string &message, int status = 2) {
   std::fprintf(stderr, "ftpbrowse: %s\n", message.c_str());
   return status;
+}
+
+// Writes the window to file once it has settled after the first listing (or after the bound),
+// then quits: with status 1 when the file could not be written.
+void ArrangeScreenshot(ftpbrowse::BrowserWindow &window, const std::string &file) {
+  const auto shoot = [&window, file] {
+    const std::string status = window.StatusText().toStdString();
+    if (!window.grab().save(QString::fromStdString(file), "PNG")) {
+      Fail("could not write " + file);
+      QApplication::exit(1);
+      return;
+    }
+    std::printf("ftpbrowse: %s\nftpbrowse: wrote %s\n", status.c_str(), file.c_str());
+    QApplication::quit();
+  };
+  // After the hand-over has ended and the window has painted its last state.
+  window.OnSettled = [shoot] { QTimer::singleShot(0, shoot); };
+  QTimer::singleShot(kScreenshotBoundMs, shoot);
 }
 
 } // namespace
@@ -75,6 +96,14 @@ int main(int argc, char **argv) {
   }
   QApplication application(argc, argv);
 
+  ftpbrowse::BrowserWindow window;
+  window.resize(960, 600);
+  if (arguments->Url.empty()) {
+    window.show();
+    if (!window.AskAndOpen())
+      return 0;
+    return application.exec();
+  }
   std::string error;
   const std::optional<ftpbrowse::FtpLocation> location =
       ftpbrowse::ParseFtpUrl(arguments->Url, error);
@@ -86,20 +115,8 @@ int main(int argc, char **argv) {
     return Fail(std::string("no password for ") + location->User + "; set " +
                 ftpbrowse::kPasswordVariable);
 
-  ftpbrowse::BrowserWindow window;
-  window.resize(960, 600);
-  if (screenshot) {
-    const auto shoot = [&window, file = arguments->Screenshot] {
-      const std::string status = window.StatusText().toStdString();
-      if (!window.grab().save(QString::fromStdString(file), "PNG"))
-        std::exit(Fail("could not write " + file, 1));
-      std::printf("ftpbrowse: %s\nftpbrowse: wrote %s\n", status.c_str(), file.c_str());
-      QApplication::quit();
-    };
-    // After the hand-over has ended and the window has painted its last state.
-    window.OnSettled = [shoot] { QTimer::singleShot(0, shoot); };
-    QTimer::singleShot(kScreenshotBoundMs, shoot);
-  }
+  if (screenshot)
+    ArrangeScreenshot(window, arguments->Screenshot);
   window.show();
   window.Open(*location, *password);
   return application.exec();

@@ -45,8 +45,9 @@ TEST(BrowseCommandLine, RefusesBadInputWithAReasonBeforeConnecting) {
     QStringList arguments;
     const char *message;
   } cases[] = {
-      {{}, "usage: ftpbrowse"},
+      {{}, "no display found"},
       {{"--screenshot"}, "usage: ftpbrowse"},
+      {{"--screenshot", "x.png"}, "usage: ftpbrowse"},
       {{"ftp://a", "ftp://b"}, "usage: ftpbrowse"},
       {{"ftp://anna:secret@example.org", "--screenshot", "x.png"}, "password in the address"},
       {{"ftp://example.org:99999", "--screenshot", "x.png"}, "no valid host"},
