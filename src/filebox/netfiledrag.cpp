@@ -89,8 +89,13 @@ std::vector<std::string> TNetFileDrag::Urls() const {
     return urls; // no server to name
   }
   const std::string prefix = "ftp://" + PercentEncoded(FUser).toStdString() + "@" + server;
-  for (const std::string &path : Paths())
-    urls.push_back(prefix + UrlPath(path).toStdString());
+  for (const std::string &path : Paths()) {
+    std::string url = prefix + UrlPath(path).toStdString();
+    // A trailing slash tells other applications to list a directory, not fetch it.
+    if (IsDirectory() && url.back() != '/')
+      url += '/';
+    urls.push_back(url);
+  }
   return urls;
 }
 

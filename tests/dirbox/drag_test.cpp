@@ -63,7 +63,9 @@ TEST_P(DirBoxDragTest, AMouseDragCarriesTheDirectoryOfTheLineTaken) {
   const struct {
     int row;
     std::string path;
-  } cases[] = {{0, "/"}, {Row("pub"), "/pub"}, {Row("deep"), "/pub/deep"}};
+    std::string url; // the path as the URL ends
+  } cases[] = {
+      {0, "/", "/"}, {Row("pub"), "/pub", "/pub/"}, {Row("deep"), "/pub/deep", "/pub/deep/"}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.path);
     droppedPaths.clear();
@@ -72,7 +74,7 @@ TEST_P(DirBoxDragTest, AMouseDragCarriesTheDirectoryOfTheLineTaken) {
     ASSERT_EQ(drag.Performed(), 1);
     EXPECT_EQ(droppedPaths, std::vector<std::string>{c.path});
     EXPECT_EQ(drag.Data("text/uri-list"),
-              "ftp://" + std::string(test::kWriteUser) + "@" + server->host() + c.path + "\r\n");
+              "ftp://" + std::string(test::kWriteUser) + "@" + server->host() + c.url + "\r\n");
     EXPECT_EQ(CurrentPath(), "/pub"); // a drag is no double click
   }
 }

@@ -98,7 +98,7 @@ TEST(NetFileDrag, UrlsNameUserHostAndPortPercentEncoded) {
        "\\pub\\a.txt",
        {},
        {"ftp://u@h:21/pub/a.txt"}},
-      {"a directory", "u", "h:21", "/pub", "", {}, {"ftp://u@h:21/pub"}},
+      {"a directory", "u", "h:21", "/pub", "", {}, {"ftp://u@h:21/pub/"}},
       {"several files, one each",
        "u",
        "h:21",
