@@ -2,6 +2,7 @@
 
 #include "dirbox/netdirbox.h"
 #include "dirtree/dirrecobj.h"
+#include "ftpworker/dirthread.h"
 #include "platform/bitmap.h"
 #include "platform/edit.h"
 #include "platform/updatebracket.h"
@@ -108,6 +109,7 @@ void TINetFileBx::ReadFileNames() {
   if (dirPath != FDirPath)
     CancelRename();
   FDirPath = dirPath;
+  FFailedListingLine = FailedListingLine();
   FGlyphSource = FNetDirectoryList;
   FFolderBMP = FNetDirectoryList->ClosedFolderBMP.get();
   if (FFolderBMP)
@@ -125,6 +127,14 @@ void TINetFileBx::ReadFileNames() {
   }
   if (Count() == 0)
     AddObject(kNoFiles, nullptr);
+}
+
+std::string TINetFileBx::FailedListingLine() const {
+  const TFTPDirThread *worker = FNetDirectoryList->FTPThread();
+  const TStringList *dirNames = worker ? worker->DirNames() : nullptr;
+  if (!worker || !worker->ListingFailed() || !dirNames || dirNames->Count() == 0)
+    return std::string();
+  return FSeparator + dirNames->Strings(0); // the worker lists its error as a directory
 }
 
 // Selection

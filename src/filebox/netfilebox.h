@@ -118,8 +118,13 @@ private:
   void DropGlyphs();
   // Text shown in the file edit: the selected name, else the mask.
   std::string EditText() const;
-  // Lines the box shows in place of entries (no files, no directory box) carry no glyph.
-  bool IsEntry(int index) const { return Objects(index) != nullptr; }
+  // Lines the box shows in place of entries name nothing: no files and no directory box carry
+  // no glyph; a failed listing's error shows as a directory.
+  bool IsEntry(int index) const {
+    return Objects(index) != nullptr && Strings(index) != FFailedListingLine;
+  }
+  // The line a failed listing shows, else empty.
+  std::string FailedListingLine() const;
   // A shown name as a full path of the directory read last.
   std::string FullPathOf(const std::string &shortName) const;
   // Hides the in-place edit without renaming.
@@ -141,6 +146,7 @@ private:
   ColumnWidths FColumnWidths;
   TEdit *FInPlaceEdit = nullptr; // owned by the box as its component
   std::string FOldFileName;
+  std::string FFailedListingLine;
 };
 
 } // namespace qm
