@@ -7,22 +7,31 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-PACKAGES=(cmake g++ ninja-build pkg-config qt6-base-dev libssl-dev python3 python3-pyftpdlib)
-tools/install-missing.sh "${PACKAGES[@]}"
-
-BUILD_DIR=${BUILD_DIR:-build-browse}
-cmake -S . -B "$BUILD_DIR" -G Ninja -DQM_BUILD_TESTS=OFF -DQM_BUILD_BENCH=OFF >/dev/null
-cmake --build "$BUILD_DIR" --target ftpbrowse
+# FTPBROWSE=PROGRAM uses a browser built before (the tests do) instead of installing and building.
+browser=${FTPBROWSE:-}
+if [ -z "$browser" ]; then
+  PACKAGES=(cmake g++ ninja-build pkg-config qt6-base-dev libssl-dev python3 python3-pyftpdlib)
+  tools/install-missing.sh "${PACKAGES[@]}"
+  BUILD_DIR=${BUILD_DIR:-build-browse}
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DQM_BUILD_TESTS=OFF -DQM_BUILD_BENCH=OFF >/dev/null
+  cmake --build "$BUILD_DIR" --target ftpbrowse
+  browser=$BUILD_DIR/apps/ftpbrowse/ftpbrowse
+fi
 
 # The Debian interpreter, which has the Debian python3-pyftpdlib package.
 PYTHON=/usr/bin/python3
 work=$(mktemp -d)
 server=""
 stop_server() {
-  [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
+  if [ -n "$server" ]; then
+    kill "$server" 2>/dev/null || true
+    wait "$server" 2>/dev/null || true # its status is the signal's; the browser's counts
+  fi
   rm -rf "$work"
 }
 trap stop_server EXIT
+# A closed terminal or Ctrl-C ends the script through its exit, which stops the server too.
+trap 'exit 1' HUP INT TERM
 
 # A fresh password for this run only; it travels in the environment, never on a command line.
 password=$($PYTHON -c 'import secrets; print(secrets.token_urlsafe(18))')
@@ -49,7 +58,7 @@ if [ -z "$screenshot" ] && [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo "No display here: writing a screenshot of the window to $screenshot instead"
 fi
 if [ -n "$screenshot" ]; then
-  FTPBROWSE_PASSWORD=$password "$BUILD_DIR/apps/ftpbrowse/ftpbrowse" "$url" --screenshot "$screenshot"
+  FTPBROWSE_PASSWORD=$password "$browser" "$url" --screenshot "$screenshot"
 else
-  FTPBROWSE_PASSWORD=$password "$BUILD_DIR/apps/ftpbrowse/ftpbrowse" "$url"
+  FTPBROWSE_PASSWORD=$password "$browser" "$url"
 fi

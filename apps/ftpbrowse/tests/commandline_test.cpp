@@ -1,6 +1,8 @@
 // The program as a user starts it: the address it refuses, the screenshot it writes without a
-// display, and the password that never shows in what it prints.
+// display, the password that never shows in what it prints, and the README's main command.
 #include "bundledserver.h"
+
+#include "fixtures/ports.h"
 
 #include <QImage>
 #include <QProcess>
@@ -77,6 +79,35 @@ TEST(BrowseCommandLine, WritesAScreenshotAfterTheFirstListingWithoutADisplay) {
   const QImage image(shot);
   EXPECT_FALSE(image.isNull());
   EXPECT_GE(image.width(), 600);
+}
+
+} // namespace
+} // namespace ftpbrowse
+
+namespace ftpbrowse {
+namespace {
+
+TEST(BrowseMainCommand, StartsTheSampleServerShowsItAndStopsItWhenTheBrowserEnds) {
+  QTemporaryDir dir;
+  const QString shot = dir.filePath("main.png");
+  QProcessEnvironment environment = Headless();
+  environment.insert("FTPBROWSE", QM_FTPBROWSE);
+  environment.insert("SCREENSHOT", shot);
+  QProcess process;
+  process.setProcessEnvironment(environment);
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  process.start("/bin/bash", {QM_BROWSE_SCRIPT});
+  ASSERT_TRUE(process.waitForFinished(120000));
+  const std::string output = process.readAll().toStdString();
+  EXPECT_EQ(process.exitCode(), 0) << output;
+  EXPECT_FALSE(QImage(shot).isNull()) << output;
+  const std::string marker = "Sample FTP server at ftp://browse@127.0.0.1:";
+  const std::size_t at = output.find(marker);
+  ASSERT_NE(at, std::string::npos) << output;
+  const int port = std::stoi(output.substr(at + marker.size()));
+  EXPECT_NE(output.find("browse@127.0.0.1:" + std::to_string(port) + "  /  ("), std::string::npos)
+      << output;
+  EXPECT_FALSE(qm::test::PortAnswers("127.0.0.1", std::uint16_t(port))); // the server is gone
 }
 
 } // namespace
