@@ -153,7 +153,7 @@ bool BrowserWindow::AskAndOpen() {
       Open(*location, dialog.Password());
       return true;
     }
-    SetStatus(error);
+    dialog.ShowError(error);
   }
   return false;
 }

@@ -2,6 +2,7 @@
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QSpinBox>
@@ -16,7 +17,8 @@ constexpr int kHighestPort = 65535;
 
 ConnectDialog::ConnectDialog(QWidget *parent)
     : QDialog(parent), FHost(new QLineEdit(this)), FPort(new QSpinBox(this)),
-      FUser(new QLineEdit("anonymous", this)), FPassword(new QLineEdit(this)) {
+      FUser(new QLineEdit("anonymous", this)), FPassword(new QLineEdit(this)),
+      FError(new QLabel(this)) {
   setWindowTitle("Connect to an FTP server");
   FPort->setRange(1, kHighestPort);
   FPort->setValue(kFtpPort);
@@ -26,6 +28,9 @@ ConnectDialog::ConnectDialog(QWidget *parent)
   form->addRow("&Port:", FPort);
   form->addRow("&User:", FUser);
   form->addRow("Pass&word:", FPassword);
+  FError->setTextFormat(Qt::PlainText);
+  FError->setWordWrap(true);
+  form->addRow(FError);
   auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -50,6 +55,10 @@ std::optional<FtpLocation> ConnectDialog::Location(std::string &error) const {
   const QString url = "ftp://" + QUrl::toPercentEncoding(FUser->text()) + "@" + host + ":" +
                       QString::number(FPort->value());
   return ParseFtpUrl(url.toStdString(), error);
+}
+
+void ConnectDialog::ShowError(const std::string &error) {
+  FError->setText(QString::fromStdString(error));
 }
 
 std::string ConnectDialog::Password() const {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+class QLabel;
 class QLineEdit;
 class QSpinBox;
 
@@ -21,6 +22,8 @@ public:
   // reason in error) when it is no valid one.
   std::optional<FtpLocation> Location(std::string &error) const;
   std::string Password() const;
+  // Shows why the last entry was refused, above the buttons.
+  void ShowError(const std::string &error);
 
   QLineEdit *HostEdit() const { return FHost; }
   QSpinBox *PortBox() const { return FPort; }
@@ -32,6 +35,7 @@ private:
   QSpinBox *FPort;
   QLineEdit *FUser;
   QLineEdit *FPassword;
+  QLabel *FError;
 };
 
 } // namespace ftpbrowse
