@@ -34,11 +34,13 @@ Outcome RunBrowser(const QStringList &arguments, const QProcessEnvironment &envi
   return run;
 }
 
-// The environment of a machine without a display.
+// The environment of a machine without a display. A thread-sanitizer build of the program
+// gets the suppressions of the Qt it cannot see into; other builds ignore them.
 QProcessEnvironment Headless() {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   for (const char *variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
     environment.remove(variable);
+  environment.insert("TSAN_OPTIONS", "suppressions=" QM_PROGRAM_TSAN_SUPPRESSIONS);
   return environment;
 }
 
