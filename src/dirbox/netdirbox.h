@@ -28,6 +28,9 @@ int GetFontHeight(const QFont &font);
 // operation queues a request for its worker thread, which hands the results back in its
 // hand-overs on the user-interface thread.
 class TINetDirBx : public TCustomListBox {
+  // Gives the widget its class name, which Qt Designer checks the controls it makes against.
+  Q_OBJECT
+
 public:
   explicit TINetDirBx(TComponent *owner = nullptr);
   ~TINetDirBx() override;

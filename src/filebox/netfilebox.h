@@ -28,6 +28,9 @@ class TStringList;
 // (FGlyphSource). When that box goes, the items and the glyph reference go with it, even when
 // it was unlinked before, so nothing draws or measures a freed glyph.
 class TINetFileBx : public TCustomListBox {
+  // Gives the widget its class name, which Qt Designer checks the controls it makes against.
+  Q_OBJECT
+
 public:
   explicit TINetFileBx(TComponent *owner = nullptr);
   ~TINetFileBx() override;

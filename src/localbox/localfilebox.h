@@ -13,6 +13,9 @@ namespace qm {
 // ones, whatever the mask and the file type say. A double-click on a directory moves the linked
 // directory list box (and with it this box) there; any other double-click fires OnDblClick.
 class TLclFileBx : public TFileListBox {
+  // Gives the widget its class name, which Qt Designer checks the controls it makes against.
+  Q_OBJECT
+
 public:
   explicit TLclFileBx(TComponent *owner = nullptr);
   ~TLclFileBx() override;

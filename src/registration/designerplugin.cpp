@@ -28,7 +28,12 @@ const std::map<std::string, std::string> kHeaders = {
 TDesignerControl::TDesignerControl(const TRegisteredComponent &entry, QObject *parent)
     : QObject(parent), entry_(entry) {}
 
+// Qualified, as the widget's meta-object names it and as generated forms spell the class.
 QString TDesignerControl::name() const {
+  return QStringLiteral("qm::") + ClassName();
+}
+
+QString TDesignerControl::ClassName() const {
   return Text(entry_.componentClass.name);
 }
 
@@ -37,11 +42,11 @@ QString TDesignerControl::group() const {
 }
 
 QString TDesignerControl::toolTip() const {
-  return name();
+  return ClassName();
 }
 
 QString TDesignerControl::whatsThis() const {
-  return name();
+  return ClassName();
 }
 
 QString TDesignerControl::includeFile() const {
@@ -72,7 +77,7 @@ QWidget *TDesignerControl::createWidget(QWidget *parent) {
 }
 
 QString TDesignerControl::domXml() const {
-  QString objectName = name().mid(1);
+  QString objectName = ClassName().mid(1);
   objectName[0] = objectName[0].toLower();
   return QStringLiteral("<ui language=\"c++\"><widget class=\"%1\" name=\"%2\"/></ui>")
       .arg(name(), objectName);

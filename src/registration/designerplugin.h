@@ -31,6 +31,7 @@ public:
   QString domXml() const override;
 
 private:
+  QString ClassName() const; // as registered, without the namespace
   TRegisteredComponent entry_;
 };
 

@@ -28,7 +28,7 @@ protected:
 
 TEST_F(DesignerPlugin, OffersTheThreeControlsInOrderOnQuibelWithTheirHeaders) {
   ASSERT_EQ(controls_.size(), 3);
-  const char *names[] = {"TINetDirBx", "TINetFileBx", "TLclFileBx"};
+  const char *names[] = {"qm::TINetDirBx", "qm::TINetFileBx", "qm::TLclFileBx"};
   for (int i = 0; i < 3; ++i) {
     QDesignerCustomWidgetInterface *control = controls_[i];
     EXPECT_EQ(control->name(), names[i]);
@@ -61,6 +61,7 @@ TEST_F(DesignerPlugin, MakesControlsAtDesignTimeThatTheFormOwns) {
     QWidget *widget = control->createWidget(form.get());
     ASSERT_NE(widget, nullptr);
     EXPECT_EQ(widget->parentWidget(), form.get());
+    EXPECT_EQ(widget->metaObject()->className(), control->name());
     auto *component = dynamic_cast<TComponent *>(widget);
     ASSERT_NE(component, nullptr);
     EXPECT_TRUE(component->HasState(csDesigning));
