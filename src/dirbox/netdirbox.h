@@ -3,6 +3,7 @@
 #include "ftpworker/actions.h"
 #include "platform/listbox.h"
 
+#include <QString>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -30,6 +31,10 @@ int GetFontHeight(const QFont &font);
 class TINetDirBx : public TCustomListBox {
   // Gives the widget its class name, which Qt Designer checks the controls it makes against.
   Q_OBJECT
+  // The server details that a form sets. The password is no property: a form writer saves every
+  // readable one, and a form file would hold it in the clear. The host sets it in code.
+  Q_PROPERTY(QString host READ HostText WRITE SetHostText)
+  Q_PROPERTY(QString user READ UserText WRITE SetUserText)
 
 public:
   explicit TINetDirBx(TComponent *owner = nullptr);
@@ -148,6 +153,11 @@ protected:
   virtual void ReadBitmaps();
 
 private:
+  QString HostText() const { return QString::fromStdString(GetHost()); }
+  QString UserText() const { return QString::fromStdString(GetUser()); }
+  void SetHostText(const QString &host) { SetHost(host.toStdString()); }
+  void SetUserText(const QString &user) { SetUser(user.toStdString()); }
+
   friend class TFTPDirThread; // its hand-overs write the server, current node and path
 
   void Push(TFTPCompActionList *request);
