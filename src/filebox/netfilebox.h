@@ -3,6 +3,7 @@
 #include "filebox/columnwidths.h"
 #include "platform/listbox.h"
 
+#include <QString>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -30,6 +31,11 @@ class TStringList;
 class TINetFileBx : public TCustomListBox {
   // Gives the widget its class name, which Qt Designer checks the controls it makes against.
   Q_OBJECT
+  // What a form sets; the links to other controls are set in code.
+  Q_PROPERTY(QString mask READ MaskText WRITE SetMaskText)
+  Q_PROPERTY(bool fileDetails READ FileDetails WRITE SetLongFormFiles)
+  Q_PROPERTY(bool showGlyphs READ ShowGlyphs WRITE SetShowGlyphs)
+  Q_PROPERTY(bool multiSelect READ MultiSelect WRITE SetMultiSelect)
 
 public:
   explicit TINetFileBx(TComponent *owner = nullptr);
@@ -108,6 +114,9 @@ protected:
   void DblClick() override;
 
 private:
+  QString MaskText() const { return QString::fromStdString(Mask()); }
+  void SetMaskText(const QString &mask) { SetMask(mask.toStdString()); }
+
   friend class TINetDirBx; // clears the back link directly when it links another box
 
   static std::size_t TabSlot(int entry) { return std::size_t(entry - 1); }

@@ -2,6 +2,7 @@
 
 #include "platform/filelistbox.h"
 
+#include <QString>
 #include <memory>
 #include <string_view>
 
@@ -15,6 +16,10 @@ namespace qm {
 class TLclFileBx : public TFileListBox {
   // Gives the widget its class name, which Qt Designer checks the controls it makes against.
   Q_OBJECT
+  // What a form sets; the link to a directory list box is set in code.
+  Q_PROPERTY(QString mask READ MaskText WRITE SetMaskText)
+  Q_PROPERTY(bool showGlyphs READ ShowGlyphs WRITE SetShowGlyphs)
+  Q_PROPERTY(bool multiSelect READ MultiSelect WRITE SetMultiSelect)
 
 public:
   explicit TLclFileBx(TComponent *owner = nullptr);
@@ -32,6 +37,9 @@ protected:
   void DblClick() override;
 
 private:
+  QString MaskText() const { return QString::fromStdString(Mask()); }
+  void SetMaskText(const QString &mask) { SetMask(mask.toStdString()); }
+
   // This box's own glyphs; the platform's were loaded by its constructor just before.
   void ReadBitMaps();
 };

@@ -1,5 +1,7 @@
 // What a form file keeps of a directory box: saved by Qt's form writer, as Qt Designer does.
 #include "dirbox/netdirbox.h"
+#include "filebox/netfilebox.h"
+#include "localbox/localfilebox.h"
 
 #include <QBuffer>
 #include <QWidget>
@@ -33,6 +35,37 @@ TEST(DesignerForm, KeepsTheDirectoryBoxsHostAndUserButNeverItsPassword) {
   EXPECT_TRUE(ui.contains("<string>the-user</string>"));
   EXPECT_FALSE(ui.contains("the-password"));
   EXPECT_EQ(box->Widget()->metaObject()->indexOfProperty("password"), -1);
+}
+
+// The file boxes' published properties: set as a form's generated code sets them, read back
+// through the controls' own getters, and saved into the form.
+TEST(DesignerForm, SetsAndKeepsTheFileBoxesMaskAndSwitches) {
+  QWidget form;
+  auto *netBox = new TINetFileBx;
+  auto *localBox = new TLclFileBx;
+  netBox->Widget()->setParent(&form);
+  localBox->Widget()->setParent(&form);
+  netBox->Widget()->setObjectName(QStringLiteral("netFileBx"));
+  localBox->Widget()->setObjectName(QStringLiteral("lclFileBx"));
+  for (QWidget *widget : {netBox->Widget(), localBox->Widget()}) {
+    ASSERT_TRUE(widget->setProperty("mask", QStringLiteral("*.txt")));
+    ASSERT_TRUE(widget->setProperty("showGlyphs", true));
+    ASSERT_TRUE(widget->setProperty("multiSelect", true));
+  }
+  ASSERT_TRUE(netBox->Widget()->setProperty("fileDetails", true));
+
+  EXPECT_EQ(netBox->Mask(), "*.txt");
+  EXPECT_TRUE(netBox->ShowGlyphs());
+  EXPECT_TRUE(netBox->MultiSelect());
+  EXPECT_TRUE(netBox->FileDetails());
+  EXPECT_EQ(localBox->Mask(), "*.txt");
+  EXPECT_TRUE(localBox->ShowGlyphs());
+  EXPECT_TRUE(localBox->MultiSelect());
+
+  const QByteArray ui = SavedForm(form);
+  EXPECT_EQ(ui.count("<string>*.txt</string>"), 2) << ui.toStdString();
+  for (const char *property : {"showGlyphs", "multiSelect", "fileDetails"})
+    EXPECT_TRUE(ui.contains(QByteArray("<property name=\"") + property + "\"")) << property;
 }
 
 } // namespace
