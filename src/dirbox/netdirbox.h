@@ -38,6 +38,8 @@ class TINetDirBx : public TCustomListBox {
 
 public:
   explicit TINetDirBx(TComponent *owner = nullptr);
+  // As code generated from a form makes it: owned by, and shown in, its parent widget.
+  explicit TINetDirBx(QWidget *parent) : TINetDirBx() { Widget()->setParent(parent); }
   ~TINetDirBx() override;
 
   // Rebuilds the list when the worker is logged in with the box's details, changes server

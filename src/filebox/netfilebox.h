@@ -39,6 +39,8 @@ class TINetFileBx : public TCustomListBox {
 
 public:
   explicit TINetFileBx(TComponent *owner = nullptr);
+  // As code generated from a form makes it: owned by, and shown in, its parent widget.
+  explicit TINetFileBx(QWidget *parent) : TINetFileBx() { Widget()->setParent(parent); }
   ~TINetFileBx() override;
 
   // Rebuilds the items from the directory box's lists; never runs Change.

@@ -23,6 +23,8 @@ class TLclFileBx : public TFileListBox {
 
 public:
   explicit TLclFileBx(TComponent *owner = nullptr);
+  // As code generated from a form makes it: owned by, and shown in, its parent widget.
+  explicit TLclFileBx(QWidget *parent) : TLclFileBx() { Widget()->setParent(parent); }
   ~TLclFileBx() override;
 
   void ReadFileNames() override;

@@ -2,6 +2,7 @@
 #include "dirbox/netdirbox.h"
 #include "filebox/netfilebox.h"
 #include "localbox/localfilebox.h"
+#include "ui_browseform.h"
 
 #include <QBuffer>
 #include <QWidget>
@@ -66,6 +67,24 @@ TEST(DesignerForm, SetsAndKeepsTheFileBoxesMaskAndSwitches) {
   EXPECT_EQ(ui.count("<string>*.txt</string>"), 2) << ui.toStdString();
   for (const char *property : {"showGlyphs", "multiSelect", "fileDetails"})
     EXPECT_TRUE(ui.contains(QByteArray("<property name=\"") + property + "\"")) << property;
+}
+
+// A form as Qt Designer writes it, turned into code by uic at build time.
+TEST(DesignerForm, CodeGeneratedFromAFormMakesTheControlsWithTheirProperties) {
+  QWidget window;
+  Ui::BrowseForm form;
+  form.setupUi(&window);
+  EXPECT_EQ(form.netDirBx->GetHost(), "ftp.example.org:2121");
+  EXPECT_EQ(form.netDirBx->GetUser(), "reader");
+  EXPECT_EQ(form.netFileBx->Mask(), "*.txt");
+  EXPECT_TRUE(form.netFileBx->FileDetails());
+  EXPECT_TRUE(form.netFileBx->ShowGlyphs());
+  EXPECT_TRUE(form.lclFileBx->MultiSelect());
+  for (TControl *control :
+       std::initializer_list<TControl *>{form.netDirBx, form.netFileBx, form.lclFileBx})
+    EXPECT_EQ(control->Widget()->parentWidget(), &window);
+  window.show();
+  EXPECT_TRUE(form.netDirBx->Widget()->isVisible());
 }
 
 } // namespace
