@@ -1,7 +1,9 @@
 // What a form file keeps of a directory box: saved by Qt's form writer, as Qt Designer does.
 #include "dirbox/netdirbox.h"
 #include "filebox/netfilebox.h"
+#include "fixtures/pyftpdserver.h"
 #include "localbox/localfilebox.h"
+#include "support/pump.h"
 #include "ui_browseform.h"
 
 #include <QBuffer>
@@ -85,6 +87,25 @@ TEST(DesignerForm, CodeGeneratedFromAFormMakesTheControlsWithTheirProperties) {
     EXPECT_EQ(control->Widget()->parentWidget(), &window);
   window.show();
   EXPECT_TRUE(form.netDirBx->Widget()->isVisible());
+}
+
+// The generated form's boxes, linked in code, browse a real server.
+TEST(DesignerForm, TheGeneratedFormBrowsesARealServer) {
+  test::PyFtpdServer server;
+  server.WriteFile("notes.txt", "some text");
+  server.WriteFile("picture.png");
+  QWidget window;
+  Ui::BrowseForm form;
+  form.setupUi(&window);
+  form.netDirBx->SetNetFileList(form.netFileBx);
+  form.netDirBx->SetHost(server.host());
+  form.netDirBx->SetUser(test::kAnonymousUser);
+  form.netDirBx->SetPassword(test::kAnonymousPassword);
+  window.show();
+  form.netDirBx->Update();
+  // The form's mask lets the text file through, and only it.
+  ASSERT_TRUE(test::PumpUntil([&] { return form.netFileBx->Count() == 1; })) << server.Log();
+  EXPECT_NE(form.netFileBx->Strings(0).find("notes.txt"), std::string::npos);
 }
 
 } // namespace
