@@ -210,24 +210,38 @@ std::string DetailsOf(const std::string &name, const std::string &line, const Li
   }
 }
 
+// The name column most lines of each shape show; npos where none is known.
+struct NameColumns {
+  std::size_t unix = std::string::npos;
+  std::size_t nt = std::string::npos;
+  std::size_t Of(LineShape shape) const { return shape == LineShape::Nt ? nt : unix; }
+};
+
 // How often each name column occurs among the lines of one shape whose name column is certain.
 class ColumnCounts {
 public:
   void Count(const ListingLine &layout) {
-    if (!layout.Ambiguous() && layout.nameBegin < kColumns)
-      ++counts(layout.shape)[layout.nameBegin];
+    if (layout.Ambiguous() || layout.nameBegin >= kColumns)
+      return;
+    ++(layout.shape == LineShape::Nt ? nt_ : unix_)[layout.nameBegin];
   }
-  // The column most lines of the shape show; npos when none is known.
-  std::size_t Prevailing(LineShape shape) const {
-    const auto &of = const_cast<ColumnCounts *>(this)->counts(shape);
-    const auto most = std::max_element(of.begin(), of.end());
-    return *most == 0 ? std::string::npos : std::size_t(most - of.begin());
-  }
+  NameColumns Prevailing() const { return {MostFrequent(unix_), MostFrequent(nt_)}; }
 
 private:
   static constexpr std::size_t kColumns = 256; // wider layouts are left to each line's guess
-  std::array<int, kColumns> &counts(LineShape shape) { return shape == LineShape::Nt ? nt : unix; }
-  std::array<int, kColumns> unix{}, nt{};
+  using Counts = std::array<int, kColumns>;
+  static std::size_t MostFrequent(const Counts &counts) {
+    const auto most = std::max_element(counts.begin(), counts.end());
+    return *most == 0 ? std::string::npos : std::size_t(most - counts.begin());
+  }
+  Counts unix_{}, nt_{};
+};
+
+// What the first pass over a listing learns: the name columns of the certain lines, and the
+// ambiguous lines, which keep their own guess in that pass.
+struct FirstPass {
+  ColumnCounts counted;
+  std::vector<ListingLine> ambiguous;
 };
 
 // Where the name of an ambiguous line begins given the column its listing shows.
@@ -251,16 +265,15 @@ struct FillTarget {
   TStringList &fileDetails;
 };
 
-// One pass over the lines. With `columns`, an ambiguous line takes the column its listing shows;
-// without, it keeps its own guess and is noted in `ambiguous`.
-void FillOnce(const std::vector<std::string> &lines, const FillTarget &target,
-              const ColumnCounts *columns, ColumnCounts &counted,
-              std::vector<ListingLine> *ambiguous) {
+// One pass over the lines: the first (with `first`) learns the listing's name columns, the second
+// (with `resolved`) gives its ambiguous lines the column the listing shows.
+void FillOnce(const std::vector<std::string> &lines, const FillTarget &target, FirstPass *first,
+              const NameColumns *resolved) {
   bool styleSet = false;
   for (const std::string &line : lines) {
     ListingLine layout = ReadListingLine(line);
     if (layout.shape == LineShape::NoEntry) {
-      if (ambiguous) // said once, in the first pass
+      if (first) // said once, in the first pass
         OutputDebugString(kNoEntry + ("'" + Excerpt(line) + "'"));
       continue;
     }
@@ -268,12 +281,12 @@ void FillOnce(const std::vector<std::string> &lines, const FillTarget &target,
       target.unixStructure = layout.shape == LineShape::Unix || layout.unixPermissions;
       styleSet = true;
     }
-    counted.Count(layout);
-    if (layout.Ambiguous()) {
-      if (columns)
-        layout.nameBegin = ResolvedNameBegin(layout, columns->Prevailing(layout.shape));
-      else if (ambiguous)
-        ambiguous->push_back(layout);
+    if (first) {
+      first->counted.Count(layout);
+      if (layout.Ambiguous())
+        first->ambiguous.push_back(layout);
+    } else if (layout.Ambiguous()) {
+      layout.nameBegin = ResolvedNameBegin(layout, resolved->Of(layout.shape));
     }
     const ListingName entry = NameOf(line, layout, target.unixStructure);
     const std::string details = DetailsOf(entry.Name, line, layout, target.unixStructure.load(),
@@ -324,12 +337,12 @@ void FillListingNames(const std::vector<std::string> &lines, char separator,
   const FillTarget target{separator, glyphs, unixStructure, dirNames, fileNames, fileDetails};
   const int counts[] = {dirNames.Count(), fileNames.Count(), fileDetails.Count()};
   const bool unixBefore = unixStructure.load();
-  ColumnCounts counted;
-  std::vector<ListingLine> ambiguous;
-  FillOnce(lines, target, nullptr, counted, &ambiguous);
+  FirstPass first;
+  FillOnce(lines, target, &first, nullptr);
+  const NameColumns columns = first.counted.Prevailing();
   const bool guessedOtherwise =
-      std::any_of(ambiguous.begin(), ambiguous.end(), [&](const ListingLine &layout) {
-        return ResolvedNameBegin(layout, counted.Prevailing(layout.shape)) != layout.nameBegin;
+      std::any_of(first.ambiguous.begin(), first.ambiguous.end(), [&](const ListingLine &layout) {
+        return ResolvedNameBegin(layout, columns.Of(layout.shape)) != layout.nameBegin;
       });
   if (guessedOtherwise) {
     // A line alone could not tell where its name begins: once more, with the column the other
@@ -339,8 +352,7 @@ void FillListingNames(const std::vector<std::string> &lines, char separator,
       while (lists[i]->Count() > counts[i])
         lists[i]->Delete(lists[i]->Count() - 1);
     unixStructure = unixBefore;
-    ColumnCounts again;
-    FillOnce(lines, target, &counted, again, nullptr);
+    FillOnce(lines, target, nullptr, &columns);
   }
   // Directories in front of the files, in listing order; built in one pass, since inserting
   // each at the front costs quadratic time in a directory of many subdirectories.
