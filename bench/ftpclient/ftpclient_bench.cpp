@@ -13,6 +13,7 @@
 #include "fixtures/realserver.h"
 #include "fixtures/scriptedserver.h"
 #include "fixtures/vsftpdserver.h"
+#include "support/plainlist.h"
 
 #include <benchmark/benchmark.h>
 
@@ -128,65 +129,15 @@ BENCHMARK(VsftpdList100kClientBesideCurl)
     ->Iterations(20)
     ->Unit(benchmark::kMillisecond);
 
-// The canned listing: vsftpd's line shape.
-std::string CannedListing() {
-  std::string listing;
-  for (int index = 0; index < kEntries; ++index)
-    listing +=
-        "-rw-r--r--    1 1001     1001            0 Dec 22 04:42 " + EntryName(index) + "\r\n";
-  return listing;
-}
-
-// A reply's code, read plainly from the control socket (every reply here is one line).
-void ReadReply(qm::Socket &control, const char *code) {
-  char buffer[512];
-  std::string text;
-  while (text.find('\n') == std::string::npos) {
-    const std::size_t count =
-        control.ReadSome(buffer, sizeof buffer, Clock::now() + std::chrono::seconds(10));
-    if (count == 0)
-      throw std::runtime_error("control connection closed");
-    text.append(buffer, count);
-  }
-  if (text.compare(0, 3, code) != 0)
-    throw std::runtime_error("unexpected reply " + text);
-}
-
-void Send(qm::Socket &control, const std::string &command) {
-  control.WriteAll(command.data(), command.size(), Clock::now() + std::chrono::seconds(10));
-}
-
-// The same commands as the client's listing, the data read into one buffer and dropped.
-std::size_t PlainList(qm::Socket &control) {
-  Send(control, "EPSV\r\n");
-  char buffer[512];
-  const std::size_t count =
-      control.ReadSome(buffer, sizeof buffer, Clock::now() + std::chrono::seconds(10));
-  const std::string reply(buffer, count);
-  const std::size_t open = reply.find("(|||");
-  const auto port = static_cast<std::uint16_t>(std::stoi(reply.substr(open + 4)));
-  auto data = qm::Socket::Connect(control.Peer().WithPort(port), std::chrono::seconds(10));
-  Send(control, "LIST\r\n");
-  ReadReply(control, "150");
-  std::vector<char> chunk(64 * 1024);
-  std::size_t total = 0;
-  while (const std::size_t got =
-             data->ReadSome(chunk.data(), chunk.size(), Clock::now() + std::chrono::seconds(10)))
-    total += got;
-  data.reset();
-  ReadReply(control, "226");
-  return total;
-}
-
 void ScriptedList100kClientBesidePlainRead(benchmark::State &state) {
   Guarded(state, [&] {
     qm::test::ScriptedFtpServer server;
-    server.SetListing(CannedListing());
+    server.SetListing(qm::bench::CannedListing(kEntries));
     auto client = Client(server.host());
     client->Connect();
     auto plain = qm::Socket::Connect(qm::Resolve({"127.0.0.1", server.port()}).front(),
                                      std::chrono::seconds(10));
-    ReadReply(*plain, "220");
+    qm::bench::ReadReply(*plain, "220");
     std::vector<std::string> lines;
     double clientTotal = 0;
     double plainTotal = 0;
@@ -196,7 +147,7 @@ void ScriptedList100kClientBesidePlainRead(benchmark::State &state) {
       client->List(lines, "", true);
       const double clientTime = SecondsSince(start);
       start = Clock::now();
-      bytes = PlainList(*plain);
+      bytes = qm::bench::PlainList(*plain);
       plainTotal += SecondsSince(start);
       clientTotal += clientTime;
       state.SetIterationTime(clientTime);

@@ -1,0 +1,350 @@
+// Large directories, end to end, every figure beside what it is held against, in one run:
+// vsftpd serves a directory of 100,000 files and one of 100,000 subdirectories; each round
+// (rounds interleaved, medians printed) measures
+// - Update of a fresh directory box with its file box until the file box holds every entry and
+//   has painted, beside curl listing the same directory (a fresh process: connect, log in,
+//   list), and the longest gap of a 5 ms ticker on the user-interface thread meanwhile;
+// - the memory the shown directory holds (worker lists, box items, tree), beside the listing's
+//   bytes, in name mode and after switching to details;
+// - the worker's split of the 100,000 lines as received, in lines per second;
+// - the client listing a canned 100,000-line listing from the scripted server beside a plain
+//   socket read of the same bytes over the same commands;
+// - BuildList of 100,000 subdirectories the tree does not know yet, beside QListWidget adding
+//   and sorting the same names;
+// - an exact search of one path among 100,000 children, beside the same among 1,000.
+//
+//   largedir_bench [rounds]      (11 by default; run as root, as vsftpd needs)
+#include "dirbox/netdirbox.h"
+#include "dirtree/dirrecobj.h"
+#include "filebox/netfilebox.h"
+#include "fixtures/process.h"
+#include "fixtures/scriptedserver.h"
+#include "fixtures/vsftpdserver.h"
+#include "ftpclient/ftpclient.h"
+#include "ftpworker/dirthread.h"
+#include "ftpworker/listingparser.h"
+#include "platform/strings.h"
+#include "support/plainlist.h"
+#include "support/timing.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QListWidget>
+#include <QTimer>
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kEntries = 100'000;
+using Clock = std::chrono::steady_clock;
+
+double MillisecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Shuffled names of mixed case, so that the box's order is not the server's.
+std::vector<std::string> EntryNames(int count, bool withExtensions) {
+  std::mt19937 random(2024);
+  const char *stems[] = {"index", "README", "photo_", "Backup-", "src", "data", "Makefile", "z"};
+  const char *extensions[] = {".txt", ".html", ".JPG", ".tar.gz", "", ".c"};
+  std::vector<std::string> names;
+  for (int i = 0; i < count; ++i)
+    names.push_back(std::string(stems[random() % 8]) + std::to_string(i) +
+                    (withExtensions ? extensions[random() % 6] : ""));
+  std::shuffle(names.begin(), names.end(), random);
+  return names;
+}
+
+// The file box, telling when it has painted while holding a given number of entries.
+class WatchedFileBox : public qm::TINetFileBx {
+public:
+  using TINetFileBx::TINetFileBx;
+  int Awaited = -1;
+  Clock::time_point PaintedAt{};
+  bool Painted = false;
+
+protected:
+  void paintEvent(QPaintEvent *event) override {
+    TINetFileBx::paintEvent(event);
+    if (!Painted && Count() == Awaited && Objects(0) != nullptr) {
+      PaintedAt = Clock::now();
+      Painted = true;
+    }
+  }
+};
+
+std::size_t HeapInUse() {
+  return mallinfo2().uordblks;
+}
+
+struct Open {
+  double Ms = 0;
+  double LongestStallMs = 0;
+  double HeldBytes = 0;
+  double HeldDetailsBytes = 0;
+};
+
+// Runs the user-interface thread's event loop until the condition holds (bounded).
+template <typename Condition> bool RunUntil(Condition condition, int boundMs = 120'000) {
+  QEventLoop loop;
+  QTimer check;
+  QElapsedTimer elapsed;
+  elapsed.start();
+  bool held = false;
+  QObject::connect(&check, &QTimer::timeout, [&] {
+    held = condition();
+    if (held || elapsed.elapsed() > boundMs)
+      loop.quit();
+  });
+  check.start(1);
+  loop.exec();
+  return held;
+}
+
+Open OpenDirectory(const qm::test::VsftpdServer &server, int entries) {
+  Open result;
+  qm::TComponent form;
+  auto *dirs = new qm::TINetDirBx(&form);
+  auto *files = new WatchedFileBox(&form);
+  dirs->SetNetFileList(files);
+  for (QWidget *widget : {static_cast<QWidget *>(dirs), static_cast<QWidget *>(files)}) {
+    widget->resize(400, 600);
+    widget->show();
+  }
+  dirs->SetHost(server.host());
+  RunUntil([] { return true; });
+  const std::size_t heapBefore = HeapInUse();
+
+  // The ticker's longest gap from Update to the paint.
+  Clock::time_point lastTick = Clock::now();
+  double longestGap = 0;
+  QTimer ticker;
+  ticker.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    const Clock::time_point now = Clock::now();
+    longestGap =
+        std::max(longestGap, std::chrono::duration<double, std::milli>(now - lastTick).count());
+    lastTick = now;
+  });
+  files->Awaited = entries;
+  ticker.start(5);
+  const Clock::time_point start = Clock::now();
+  lastTick = start;
+  dirs->Update();
+  if (!RunUntil([&] { return files->Painted; }))
+    throw std::runtime_error("the directory of " + std::to_string(entries) +
+                             " entries did not show");
+  ticker.stop();
+  result.Ms = std::chrono::duration<double, std::milli>(files->PaintedAt - start).count();
+  result.LongestStallMs = longestGap;
+
+  RunUntil([&] {
+    return dirs->FTPThread()->PendingCount() == 0 && dirs->FTPThread()->BusyCount() == 0;
+  });
+  result.HeldBytes = double(HeapInUse() - heapBefore);
+  files->SetLongFormFiles(true);
+  (void)files->Strings(0);
+  result.HeldDetailsBytes = double(HeapInUse() - heapBefore);
+  return result;
+}
+
+double CurlListMs(std::uint16_t port) {
+  const std::string url = "ftp://127.0.0.1:" + std::to_string(port) + "/";
+  const Clock::time_point start = Clock::now();
+  if (qm::test::RunToEnd({"/usr/bin/curl", "-s", "-S", "-o", "/dev/null", url}) != 0)
+    throw std::runtime_error("curl failed on " + url);
+  return MillisecondsSince(start);
+}
+
+std::unique_ptr<qm::TFTPClient> LoggedIn(const std::string &host) {
+  auto client = std::make_unique<qm::TFTPClient>();
+  client->SetHost(host);
+  client->SetUsername(qm::test::kAnonymousUser);
+  client->SetPassword(qm::test::kAnonymousPassword);
+  client->Connect();
+  return client;
+}
+
+// The lines of a server's root as the worker receives them, and their bytes.
+std::vector<std::string> RootListing(const qm::test::VsftpdServer &server, std::size_t &bytes) {
+  auto client = LoggedIn(server.host());
+  std::vector<std::string> lines;
+  client->List(lines, "", true);
+  bytes = client->LastTransferBytes();
+  client->Quit();
+  return lines;
+}
+
+double SplitMs(const std::vector<std::string> &lines) {
+  std::atomic<bool> unixStructure{true};
+  qm::TStringList dirNames, fileNames, fileDetails;
+  return qm::bench::Milliseconds([&] {
+    qm::FillListingNames(lines, '/', qm::ListingGlyphs{}, unixStructure, dirNames, fileNames,
+                         fileDetails);
+  });
+}
+
+// BuildList of names the current node has no children for yet; the box's lines go first, as
+// they point at the nodes.
+double BuildListMs(qm::TINetDirBx &dirs, qm::TStringList &names) {
+  dirs.Clear();
+  dirs.CurrentDir()->FreeChildList();
+  return qm::bench::Milliseconds([&] { dirs.BuildList(&names); });
+}
+
+double QListWidgetMs(const QStringList &names) {
+  QListWidget widget;
+  return qm::bench::Milliseconds([&] {
+    widget.addItems(names);
+    widget.sortItems();
+  });
+}
+
+// Microseconds per exact search of the last child's path below a node with `children`.
+double ExactSearchUs(int children) {
+  qm::TDirRecObj *top = nullptr;
+  qm::TDirRecObj *parent = new qm::TDirRecObj("/pub/big", top);
+  for (const std::string &name : EntryNames(children, false)) {
+    qm::TDirRecObj *anchor = parent;
+    new qm::TDirRecObj(parent->ChildPath(name), anchor);
+  }
+  std::string wanted = parent->Path();
+  for (const qm::TDirRecObj *child = parent->Child(); child; child = child->Next())
+    wanted = child->Path();
+  constexpr int kSearches = 200;
+  const double ms = qm::bench::Milliseconds([&] {
+    for (int i = 0; i < kSearches; ++i)
+      if (!top->FindFullNameDownLevel(wanted))
+        throw std::runtime_error("exact search missed " + wanted);
+  });
+  delete top;
+  return ms * 1000 / kSearches;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 11;
+  try {
+    std::fprintf(stderr, "filling the servers...\n");
+    qm::test::VsftpdServer fileServer;
+    for (const std::string &name : EntryNames(kEntries, true))
+      fileServer.WriteFile(name);
+    qm::test::VsftpdServer dirServer;
+    const std::vector<std::string> subdirectories = EntryNames(kEntries, false);
+    for (const std::string &name : subdirectories)
+      dirServer.MakeDir(name);
+    std::size_t listingBytes = 0;
+    const std::vector<std::string> lines = RootListing(fileServer, listingBytes);
+
+    qm::test::ScriptedFtpServer canned;
+    canned.SetListing(qm::bench::CannedListing(kEntries));
+    auto cannedClient = LoggedIn(canned.host());
+    auto plain = qm::Socket::Connect(qm::Resolve({"127.0.0.1", canned.port()}).front(),
+                                     std::chrono::seconds(10));
+    qm::bench::ReadReply(*plain, "220");
+
+    qm::TStringList subdirectoryNames;
+    QStringList subdirectoryTexts;
+    for (const std::string &name : subdirectories) {
+      subdirectoryNames.Add(name);
+      subdirectoryTexts.push_back(QString::fromStdString(name));
+    }
+
+    std::map<std::string, std::vector<double>> figures;
+    for (int round = 0; round < rounds; ++round) {
+      std::fprintf(stderr, "round %d of %d\n", round + 1, rounds);
+      // Alternate who goes first, so that neither always meets a warmer server.
+      const bool curlFirst = round % 2 == 1;
+      if (curlFirst)
+        figures["curl"].push_back(CurlListMs(fileServer.port()));
+      const Open files = OpenDirectory(fileServer, kEntries);
+      if (!curlFirst)
+        figures["curl"].push_back(CurlListMs(fileServer.port()));
+      figures["update"].push_back(files.Ms);
+      figures["stall"].push_back(files.LongestStallMs);
+      figures["held"].push_back(files.HeldBytes);
+      figures["held details"].push_back(files.HeldDetailsBytes);
+
+      figures["stall subdirectories"].push_back(OpenDirectory(dirServer, kEntries).LongestStallMs);
+
+      figures["split"].push_back(SplitMs(lines));
+
+      std::vector<std::string> received;
+      Clock::time_point start = Clock::now();
+      cannedClient->List(received, "", true);
+      figures["client"].push_back(MillisecondsSince(start));
+      start = Clock::now();
+      if (qm::bench::PlainList(*plain) != cannedClient->LastTransferBytes())
+        throw std::runtime_error("the two reads did not get the same listing");
+      figures["plain"].push_back(MillisecondsSince(start));
+
+      figures["exact 100000"].push_back(ExactSearchUs(kEntries));
+      figures["exact 1000"].push_back(ExactSearchUs(1000));
+    }
+
+    // BuildList needs a box that shows the directory of subdirectories.
+    {
+      qm::TComponent form;
+      auto *dirs = new qm::TINetDirBx(&form);
+      dirs->SetHost(dirServer.host());
+      dirs->Update();
+      if (!RunUntil(
+              [&] { return dirs->Count() > kEntries && dirs->FTPThread()->PendingCount() == 0; }))
+        throw std::runtime_error("the directory of subdirectories did not show");
+      for (int round = 0; round < rounds; ++round) {
+        figures["build list"].push_back(BuildListMs(*dirs, subdirectoryNames));
+        figures["qlistwidget"].push_back(QListWidgetMs(subdirectoryTexts));
+      }
+    }
+
+    const auto median = [&](const char *key) { return Median(figures[key]); };
+    std::printf("%d rounds, medians; %d entries; listing %zu bytes\n", rounds, kEntries,
+                listingBytes);
+    std::printf("%-62s %10s %10s %8s %8s\n", "step", "ours", "beside", "ratio", "target");
+    const auto row = [](const char *step, double ours, double beside, double ratio,
+                        const char *target) {
+      std::printf("%-62s %10.2f %10.2f %8.3f %8s\n", step, ours, beside, ratio, target);
+    };
+    row("Update to painted (ms) / curl LIST (ms)", median("update"), median("curl"),
+        median("update") / median("curl"), "<= 1.1");
+    row("longest stall, 100,000 files (ms)", median("stall"), 16, median("stall") / 16, "<= 1");
+    row("longest stall, 100,000 subdirectories (ms)", median("stall subdirectories"), 16,
+        median("stall subdirectories") / 16, "<= 1");
+    row("memory held, names (MB) / listing (MB)", median("held") / 1e6, double(listingBytes) / 1e6,
+        median("held") / double(listingBytes), "<= 4");
+    row("memory held, details (MB) / listing (MB)", median("held details") / 1e6,
+        double(listingBytes) / 1e6, median("held details") / double(listingBytes), "<= 4");
+    const double linesPerSecond = double(lines.size()) / (median("split") / 1000);
+    row("split of the listing (M lines/s) / 3 M lines/s", linesPerSecond / 1e6, 3,
+        linesPerSecond / 3e6, ">= 1");
+    row("client on a canned listing (ms) / plain socket read (ms)", median("client"),
+        median("plain"), median("client") / median("plain"), "<= 1.5");
+    row("BuildList, 100,000 new (ms) / QListWidget add + sort (ms)", median("build list"),
+        median("qlistwidget"), median("build list") / median("qlistwidget"), "<= 0.35");
+    row("exact search among 100,000 (us) / among 1,000 (us)", median("exact 100000"),
+        median("exact 1000"), median("exact 100000") / median("exact 1000"), "~ 1");
+  } catch (const std::exception &error) {
+    std::fprintf(stderr, "largedir_bench: %s\n", error.what());
+    return 1;
+  }
+  return 0;
+}
