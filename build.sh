@@ -8,7 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(cmake g++ ninja-build pkg-config qt6-base-dev qt6-tools-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libssl-dev python3 python3-pyftpdlib vsftpd curl clang-format)
+          libbenchmark-dev libssl-dev openssl python3 python3-pyftpdlib python3-openssl vsftpd curl
+          clang-format)
 
 tools/install-missing.sh "${PACKAGES[@]}"
 

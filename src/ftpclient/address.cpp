@@ -37,8 +37,9 @@ int ResolverErrorNumber(int code) {
 
 } // namespace
 
-HostPort ParseHostPort(const std::string &text) {
+HostPort ParseHostPort(const std::string &text, std::uint16_t defaultPort) {
   HostPort result;
+  result.Port = defaultPort;
   if (!text.empty() && text.front() == '[') {
     const std::size_t close = text.find(']');
     if (close == std::string::npos)

@@ -18,7 +18,8 @@ struct HostPort {
 };
 
 // Throws EFTPError for an empty host, a port that is not 1 to 65535, or unbalanced brackets.
-HostPort ParseHostPort(const std::string &text);
+// defaultPort stands when the text names none.
+HostPort ParseHostPort(const std::string &text, std::uint16_t defaultPort = kDefaultFTPPort);
 
 // "host:port", with brackets around an IPv6 address.
 std::string FormatHostPort(const std::string &host, std::uint16_t port);

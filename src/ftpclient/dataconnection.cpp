@@ -2,11 +2,13 @@
 
 #include "ftpclient/errors.h"
 #include "ftpclient/socket.h"
+#include "ftpclient/tlsstream.h"
 
 namespace qm {
 
-DataConnection::DataConnection(std::unique_ptr<Stream> stream)
-    : FStream(std::move(stream)), FReader(*FStream) {}
+DataConnection::DataConnection(std::unique_ptr<Socket> socket) : FSocket(std::move(socket)) {}
+
+DataConnection::~DataConnection() = default;
 
 std::unique_ptr<DataConnection> DataConnection::Open(const Endpoint &controlPeer,
                                                      std::uint16_t port, Milliseconds timeout) {
@@ -14,19 +16,36 @@ std::unique_ptr<DataConnection> DataConnection::Open(const Endpoint &controlPeer
       new DataConnection(Socket::Connect(controlPeer.WithPort(port), timeout)));
 }
 
+void DataConnection::Secure(TLSContext &tls, Deadline deadline) {
+  FTLS = tls.SecureData(*FSocket, deadline);
+}
+
+bool DataConnection::Resumed() const {
+  return FTLS && FTLS->Resumed();
+}
+
+LineReader &DataConnection::Reader() {
+  if (!FReader) {
+    Stream &stream = FTLS ? static_cast<Stream &>(*FTLS) : *FSocket;
+    FReader.emplace(stream);
+  }
+  return *FReader;
+}
+
 void DataConnection::ReadLines(std::vector<std::string> &lines, Milliseconds idleTimeout) {
+  LineReader &reader = Reader();
   std::string line;
   for (;;) {
-    switch (FReader.ReadLine(line, kMaxLineBytes, Clock::now() + idleTimeout)) {
+    switch (reader.ReadLine(line, kMaxLineBytes, Clock::now() + idleTimeout)) {
     case LineReader::Result::End:
       return;
     case LineReader::Result::TooLong:
       throw EFTPError("Listing line longer than " + std::to_string(kMaxLineBytes) + " bytes (" +
-                      FStream->PeerText() + ")");
+                      FSocket->PeerText() + ")");
     case LineReader::Result::Line:
-      if (FReader.BytesRead() > kMaxTransferBytes)
+      if (reader.BytesRead() > kMaxTransferBytes)
         throw EFTPError("Listing longer than " + std::to_string(kMaxTransferBytes) + " bytes (" +
-                        FStream->PeerText() + ")");
+                        FSocket->PeerText() + ")");
       lines.push_back(std::move(line));
       break;
     }

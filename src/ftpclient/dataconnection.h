@@ -6,10 +6,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace qm {
+
+class Socket;
+class TLSContext;
+class TLSStream;
 
 // The data side of one transfer. Every byte of a transfer passes through this class, so that a
 // secured channel wraps the connection here and nowhere else.
@@ -19,22 +24,33 @@ public:
   // never used: a server must not be able to send the client to another host.
   static std::unique_ptr<DataConnection> Open(const Endpoint &controlPeer, std::uint16_t port,
                                               Milliseconds timeout);
+  // Ends TLS with its shutdown, then closes.
+  ~DataConnection();
+
+  // Starts TLS, resuming the control connection's newest session. Called after the transfer
+  // command's preliminary reply: a handshake started earlier is reset by some servers.
+  void Secure(TLSContext &tls, Deadline deadline);
+  bool Secured() const { return FTLS != nullptr; }
+  bool Resumed() const;
 
   // Appends the transfer's lines (line ends removed, other bytes unchanged) until the server
   // ends the stream. Each read waits at most idleTimeout. Throws EFTPSocketError, or EFTPError
   // for a line beyond kMaxLineBytes or a transfer beyond kMaxTransferBytes; the lines read
   // before a failure stay appended.
   void ReadLines(std::vector<std::string> &lines, Milliseconds idleTimeout);
-  std::size_t BytesRead() const { return FReader.BytesRead(); }
+  std::size_t BytesRead() const { return FReader ? FReader->BytesRead() : 0; }
 
   static constexpr std::size_t kMaxLineBytes = 64 * 1024;
   static constexpr std::size_t kMaxTransferBytes = std::size_t{512} * 1024 * 1024;
 
 private:
-  explicit DataConnection(std::unique_ptr<Stream> stream);
+  explicit DataConnection(std::unique_ptr<Socket> socket);
+  // The reader over the stream in use, made at the first read.
+  LineReader &Reader();
 
-  std::unique_ptr<Stream> FStream;
-  LineReader FReader;
+  std::unique_ptr<Socket> FSocket;
+  std::unique_ptr<TLSStream> FTLS; // over FSocket
+  std::optional<LineReader> FReader;
 };
 
 } // namespace qm

@@ -47,6 +47,10 @@ std::string SocketErrorMessage(int number, const std::string &reason, const std:
   return text.str();
 }
 
+EFTPSocketError SocketTimedOut(const std::string &address) {
+  return EFTPSocketError(wsa::kTimedOut, std::strerror(ETIMEDOUT), address);
+}
+
 EFTPSocketError SocketErrorFromErrno(int errnoValue, const std::string &address) {
   return EFTPSocketError(SocketErrorNumber(errnoValue), std::strerror(errnoValue), address);
 }

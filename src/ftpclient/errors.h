@@ -59,6 +59,9 @@ int SocketErrorNumber(int errnoValue);
 // The message text of EFTPSocketError.
 std::string SocketErrorMessage(int number, const std::string &reason, const std::string &address);
 
+// The time-out EFTPSocketError of a wait on the address.
+EFTPSocketError SocketTimedOut(const std::string &address);
+
 // An EFTPSocketError for errno, with the system's text as the reason.
 EFTPSocketError SocketErrorFromErrno(int errnoValue, const std::string &address);
 

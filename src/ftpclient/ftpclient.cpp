@@ -5,6 +5,7 @@
 #include "ftpclient/linereader.h"
 #include "ftpclient/reply.h"
 #include "ftpclient/socket.h"
+#include "ftpclient/tlsstream.h"
 
 #include <exception>
 
@@ -18,6 +19,7 @@ constexpr std::size_t kMaxReplyLineBytes = 8 * 1024;
 // stream of them is a broken server.
 constexpr int kMaxPreliminaryReplies = 8;
 constexpr int kServiceClosing = 421;
+constexpr int kSecurityExchangeDone = 234; // the reply to AUTH TLS that starts the handshake
 
 // A CR or LF would end the command early and let the rest of a name run as a second command.
 void RequireSafeArgument(const std::string &value, const char *what) {
@@ -82,6 +84,16 @@ std::string TFTPClient::Password() const {
   return FPassword;
 }
 
+void TFTPClient::SetTLS(const TFTPTLSSettings &tls) {
+  std::lock_guard lock(FSettingsLock);
+  FTLSSettings = tls;
+}
+
+TFTPTLSSettings TFTPClient::TLS() const {
+  std::lock_guard lock(FSettingsLock);
+  return FTLSSettings;
+}
+
 void TFTPClient::SetTransferType(TFTPTransferType type) {
   FTransferType = type;
   if (Connected())
@@ -111,7 +123,9 @@ void TFTPClient::LearnUtf8On() {
 
 void TFTPClient::CloseConnection() {
   FControlReader.reset();
+  FControlTLS.reset();
   FControl.reset();
+  FTLS.reset();
   ChangeState(State::Disconnected);
 }
 
@@ -127,13 +141,28 @@ void TFTPClient::Connect() {
   const std::string password = Password();
   RequireSafeArgument(username, "The user name");
   RequireSafeArgument(password, "The password");
-  const HostPort target = ParseHostPort(Host());
+  const TFTPTLSSettings tls = TLS();
+  const bool implicit = tls.Mode == TFTPTLSMode::Implicit;
+  const HostPort target =
+      ParseHostPort(Host(), implicit ? kDefaultImplicitTLSPort : kDefaultFTPPort);
   try {
+    if (tls.Enabled())
+      FTLS = std::make_unique<TLSContext>(tls, target.Host);
     FControl = ConnectFirst(Resolve(target), FConnectTimeout);
-    FControlReader = std::make_unique<LineReader>(*FControl);
+    if (implicit)
+      SecureControl();
+    else
+      FControlReader = std::make_unique<LineReader>(*FControl);
     ChangeState(State::Open);
     Expect(ReadFinalReply(), 2); // the greeting
+    if (tls.Enabled() && !implicit && !StartTLS(tls.Mode))
+      FTLS.reset();
     Login(username, password);
+    if (FControlTLS) {
+      // RFC 4217: no buffer size on a stream, and data connections as private as the control.
+      Command("PBSZ 0", 2);
+      Command("PROT P", 2);
+    }
     NegotiateFeatures();
     ApplyTransferType();
     ChangeState(State::LoggedIn);
@@ -141,6 +170,36 @@ void TFTPClient::Connect() {
     CloseConnection();
     throw;
   }
+}
+
+bool TFTPClient::StartTLS(TFTPTLSMode mode) {
+  const FTPReply reply = Exchange("AUTH TLS");
+  if (reply.Code == kSecurityExchangeDone) {
+    // Bytes sent before the handshake would be taken as if they had come secured.
+    if (FControlReader->HasUnread())
+      throw EFTPProtocolError("The server sent more after accepting TLS (" + FControl->PeerText() +
+                              ")");
+    SecureControl();
+    return true;
+  }
+  if (mode == TFTPTLSMode::Required)
+    throw EFTPError("The server refused TLS, which is required: " + reply.Text() +
+                    "; nothing more was sent");
+  AddTrace("* TLS refused: plain FTP");
+  return false;
+}
+
+void TFTPClient::SecureControl() {
+  FControlReader.reset();
+  FControlTLS = FTLS->SecureControl(*FControl, Clock::now() + FReadTimeout);
+  FControlReader = std::make_unique<LineReader>(*FControlTLS);
+  AddTrace("* TLS " + FControlTLS->Version());
+}
+
+Stream &TFTPClient::ControlStream() const {
+  if (FControlTLS)
+    return *FControlTLS;
+  return *FControl;
 }
 
 void TFTPClient::Login(const std::string &username, const std::string &password) {
@@ -184,7 +243,7 @@ void TFTPClient::SendCommand(const std::string &line, const std::string &traced)
   // One write per command: a command in pieces can wait out a delayed acknowledgement.
   const std::string wire = line + "\r\n";
   try {
-    FControl->WriteAll(wire.data(), wire.size(), Clock::now() + FReadTimeout);
+    ControlStream().WriteAll(wire.data(), wire.size(), Clock::now() + FReadTimeout);
   } catch (const EFTPError &) {
     CloseConnection();
     throw;
@@ -333,6 +392,10 @@ void TFTPClient::List(std::vector<std::string> &lines, const std::string &specif
     Refused(reply);
   std::exception_ptr dataFailure;
   try {
+    if (FControlTLS) {
+      data->Secure(*FTLS, Clock::now() + FReadTimeout);
+      AddTrace(data->Resumed() ? "* data TLS resumed" : "* data TLS new session");
+    }
     data->ReadLines(lines, FReadTimeout);
   } catch (const EFTPSocketError &error) {
     if (error.ErrorNumber() == wsa::kTimedOut) {

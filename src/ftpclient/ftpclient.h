@@ -1,13 +1,15 @@
 #pragma once
 
 // An FTP client over POSIX sockets: RFC 959 commands and replies, RFC 2428 extended passive
-// mode with a fall-back to PASV, RFC 2389 FEAT and the UTF8 option, IPv4 and IPv6.
+// mode with a fall-back to PASV, RFC 2389 FEAT and the UTF8 option, IPv4 and IPv6, and RFC 4217
+// TLS (explicit with AUTH TLS, or implicit) on the control and every data connection.
 //
 // Thread contract: one worker thread makes every blocking call (Connect ... List, the setters,
 // Disconnect). Connected(), Host(), Username(), Password() and the trace may be read from any
 // other thread at any time.
 
 #include "ftpclient/errors.h"
+#include "ftpclient/tlssettings.h"
 
 #include <atomic>
 #include <chrono>
@@ -22,6 +24,9 @@ namespace qm {
 class DataConnection;
 class LineReader;
 class Socket;
+class Stream;
+class TLSContext;
+class TLSStream;
 struct FTPReply;
 
 // Ordinal 0 is binary: servers refuse SIZE in ASCII mode.
@@ -42,6 +47,9 @@ public:
   std::string Username() const;
   void SetPassword(const std::string &password);
   std::string Password() const;
+  // How the next Connect secures the connection and checks the server's certificate.
+  void SetTLS(const TFTPTLSSettings &tls);
+  TFTPTLSSettings TLS() const;
 
   // Stored for the next login, and sent at once while logged in.
   void SetTransferType(TFTPTransferType type);
@@ -60,10 +68,14 @@ public:
   bool EpsvRefused() const { return FQuirks.EpsvRefused; }
   bool Utf8On() const { return FQuirks.Utf8On; }
 
-  // Connects to the host (trying each of its addresses in order) and logs in with the user
-  // name and password; then asks FEAT and sends OPTS UTF8 ON when the server lists UTF8, and
+  // Connects to the host (trying each of its addresses in order), secures the connection as
+  // the TLS setting asks (AUTH TLS right after the greeting) and logs in with the user name and
+  // password; secured, it sends PBSZ 0 and PROT P so that data connections are secured too.
+  // Then it asks FEAT and sends OPTS UTF8 ON when the server lists UTF8, and
   // sets the transfer type. Throws EFTPSocketError when the server cannot be reached,
-  // EFTPReplyError when it refuses the login; the client is then disconnected.
+  // EFTPReplyError when it refuses the login, EFTPError when it refuses required TLS or its
+  // certificate fails the check (then nothing is sent after the handshake); the client is then
+  // disconnected.
   void Connect();
   // Logs out (QUIT) and closes the connection; never throws.
   void Quit();
@@ -89,7 +101,9 @@ public:
   std::size_t LastTransferBytes() const { return FLastTransferBytes; }
 
   // The trace of commands sent ("> CWD /pub"), reply codes received ("< 250") and changes of
-  // state ("* connected -> logged in"). Off by default; the password shows as "****".
+  // state ("* connected -> logged in"), among them the TLS of the control connection
+  // ("* TLS TLSv1.3") and of each data connection ("* data TLS resumed" or "* data TLS new
+  // session"). Off by default; the password shows as "****".
   void SetTraceEnabled(bool enabled) { FTraceEnabled = enabled; }
   std::vector<std::string> Trace() const;
   void ClearTrace();
@@ -105,6 +119,10 @@ private:
   void CloseConnection();
   void RequireLoggedIn() const;
 
+  // AUTH TLS; false when the server refuses it and TLS is not required.
+  bool StartTLS(TFTPTLSMode mode);
+  void SecureControl();
+  Stream &ControlStream() const;
   void Login(const std::string &username, const std::string &password);
   void NegotiateFeatures();
   void ApplyTransferType();
@@ -118,17 +136,22 @@ private:
   FTPReply Command(const std::string &line, int expectedClass);
   void AddTrace(std::string line);
 
-  mutable std::mutex FSettingsLock; // guards FHost, FUsername, FPassword
+  mutable std::mutex FSettingsLock; // guards FHost, FUsername, FPassword, FTLSSettings
   std::string FHost;
   std::string FUsername;
   std::string FPassword;
+  TFTPTLSSettings FTLSSettings;
 
   std::atomic<State> FState{State::Disconnected};
   TFTPTransferType FTransferType = TFTPTransferType::Binary;
   std::chrono::milliseconds FConnectTimeout = kDefaultConnectTimeout;
   std::chrono::milliseconds FReadTimeout = kDefaultReadTimeout;
+  // Destroyed in reverse order: the reader, the TLS stream over the socket, the socket; the
+  // TLS context outlives them all.
+  std::unique_ptr<TLSContext> FTLS; // while the connection is to be secured
   std::unique_ptr<Socket> FControl;
-  std::unique_ptr<LineReader> FControlReader; // reads FControl
+  std::unique_ptr<TLSStream> FControlTLS;     // over FControl once secured
+  std::unique_ptr<LineReader> FControlReader; // reads ControlStream()
   std::size_t FLastTransferBytes = 0;
 
   // What the server taught the client; lives as long as the connection.

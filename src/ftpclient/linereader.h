@@ -20,6 +20,8 @@ public:
   Result ReadLine(std::string &line, std::size_t maxBytes, Deadline deadline);
   // Bytes taken from the stream so far.
   std::size_t BytesRead() const { return FBytesRead; }
+  // Whether bytes were read that no line has taken yet.
+  bool HasUnread() const { return FBegin != FEnd; }
 
 private:
   // Reads more bytes behind the unread ones; false at the end of the stream.

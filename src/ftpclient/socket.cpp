@@ -26,10 +26,6 @@ int MillisecondsUntil(Deadline deadline) {
   return rounded > 1'000'000'000 ? 1'000'000'000 : static_cast<int>(rounded);
 }
 
-EFTPSocketError TimedOut(const std::string &address) {
-  return EFTPSocketError(wsa::kTimedOut, std::strerror(ETIMEDOUT), address);
-}
-
 } // namespace
 
 Socket::Socket(int fd, const Endpoint &peer) : FFd(fd), FPeer(peer), FPeerText(peer.Text()) {}
@@ -51,7 +47,7 @@ std::unique_ptr<Socket> Socket::Connect(const Endpoint &endpoint, Milliseconds t
   if (errno != EINPROGRESS && errno != EINTR)
     throw SocketErrorFromErrno(errno, socket->PeerText());
   if (!socket->WaitFor(POLLOUT, deadline))
-    throw TimedOut(socket->PeerText());
+    throw SocketTimedOut(socket->PeerText());
   int error = 0;
   socklen_t length = sizeof error;
   if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
@@ -74,34 +70,47 @@ bool Socket::WaitFor(short events, Deadline deadline) const {
   }
 }
 
-std::size_t Socket::ReadSome(char *buffer, std::size_t size, Deadline deadline) {
+long Socket::ReceiveOnce(char *buffer, std::size_t size) noexcept {
   for (;;) {
     const ssize_t count = ::recv(FFd, buffer, size, 0);
+    if (count >= 0 || errno != EINTR)
+      return static_cast<long>(count);
+  }
+}
+
+long Socket::SendOnce(const char *data, std::size_t size) noexcept {
+  for (;;) {
+    // MSG_NOSIGNAL: a peer that has gone is an error here, not a signal ending the program.
+    const ssize_t count = ::send(FFd, data, size, MSG_NOSIGNAL);
+    if (count >= 0 || errno != EINTR)
+      return static_cast<long>(count);
+  }
+}
+
+std::size_t Socket::ReadSome(char *buffer, std::size_t size, Deadline deadline) {
+  for (;;) {
+    const long count = ReceiveOnce(buffer, size);
     if (count >= 0)
       return static_cast<std::size_t>(count);
-    if (errno == EINTR)
-      continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK)
       throw SocketErrorFromErrno(errno, FPeerText);
     if (!WaitFor(POLLIN, deadline))
-      throw TimedOut(FPeerText);
+      throw SocketTimedOut(FPeerText);
   }
 }
 
 void Socket::WriteAll(const char *data, std::size_t size, Deadline deadline) {
   while (size > 0) {
-    const ssize_t count = ::send(FFd, data, size, MSG_NOSIGNAL);
+    const long count = SendOnce(data, size);
     if (count > 0) {
       data += count;
       size -= static_cast<std::size_t>(count);
       continue;
     }
-    if (count < 0 && errno == EINTR)
-      continue;
     if (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
       throw SocketErrorFromErrno(errno, FPeerText);
     if (!WaitFor(POLLOUT, deadline))
-      throw TimedOut(FPeerText);
+      throw SocketTimedOut(FPeerText);
   }
 }
 

@@ -24,10 +24,17 @@ public:
   const std::string &PeerText() const override { return FPeerText; }
   const Endpoint &Peer() const { return FPeer; }
 
+  // One attempt that never waits and never throws (a TLS layer calls them from inside
+  // OpenSSL): the bytes moved, 0 at the end of the stream, or -1 with errno set (EAGAIN when
+  // the socket is not ready).
+  long ReceiveOnce(char *buffer, std::size_t size) noexcept;
+  long SendOnce(const char *data, std::size_t size) noexcept;
+  // Waits until the socket is ready for events (POLLIN, POLLOUT); false when the deadline
+  // passed first.
+  bool WaitFor(short events, Deadline deadline) const;
+
 private:
   Socket(int fd, const Endpoint &peer);
-  // Waits until the socket is ready for events; false when the deadline passed first.
-  bool WaitFor(short events, Deadline deadline) const;
 
   int FFd;
   Endpoint FPeer;

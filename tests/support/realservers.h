@@ -13,10 +13,11 @@ namespace qm::test {
 // The real servers that behaviour is tested against; a test suite runs once with each.
 enum class ServerKind { Pyftpd, Vsftpd };
 
-inline std::unique_ptr<RealFtpServer> StartServer(ServerKind kind) {
+inline std::unique_ptr<RealFtpServer> StartServer(ServerKind kind,
+                                                  ServerTLS tls = ServerTLS::None) {
   if (kind == ServerKind::Pyftpd)
-    return std::make_unique<PyFtpdServer>();
-  return std::make_unique<VsftpdServer>();
+    return std::make_unique<PyFtpdServer>("127.0.0.1", tls);
+  return std::make_unique<VsftpdServer>(tls);
 }
 
 // Names the parameter in test names: .../pyftpdlib, .../vsftpd.
