@@ -32,11 +32,11 @@ LineReader &DataConnection::Reader() {
   return *FReader;
 }
 
-void DataConnection::ReadLines(std::vector<std::string> &lines, Milliseconds idleTimeout) {
+void DataConnection::ReadLines(const LineSink &sink, Milliseconds idleTimeout) {
   LineReader &reader = Reader();
-  std::string line;
+  std::string_view line;
   for (;;) {
-    switch (reader.ReadLine(line, kMaxLineBytes, Clock::now() + idleTimeout)) {
+    switch (reader.ReadLineInPlace(line, kMaxLineBytes, idleTimeout)) {
     case LineReader::Result::End:
       return;
     case LineReader::Result::TooLong:
@@ -46,7 +46,7 @@ void DataConnection::ReadLines(std::vector<std::string> &lines, Milliseconds idl
       if (reader.BytesRead() > kMaxTransferBytes)
         throw EFTPError("Listing longer than " + std::to_string(kMaxTransferBytes) + " bytes (" +
                         FSocket->PeerText() + ")");
-      lines.push_back(std::move(line));
+      sink(line);
       break;
     }
   }

@@ -8,7 +8,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace qm {
 
@@ -33,11 +32,12 @@ public:
   bool Secured() const { return FTLS != nullptr; }
   bool Resumed() const;
 
-  // Appends the transfer's lines (line ends removed, other bytes unchanged) until the server
-  // ends the stream. Each read waits at most idleTimeout. Throws EFTPSocketError, or EFTPError
-  // for a line beyond kMaxLineBytes or a transfer beyond kMaxTransferBytes; the lines read
-  // before a failure stay appended.
-  void ReadLines(std::vector<std::string> &lines, Milliseconds idleTimeout);
+  // Hands the transfer's lines (line ends removed, other bytes unchanged) to sink as they
+  // arrive, until the server ends the stream. Each read waits at most idleTimeout. Throws
+  // EFTPSocketError, or EFTPError for a line beyond kMaxLineBytes or a transfer beyond
+  // kMaxTransferBytes; what sink throws passes through. The lines read before a failure have
+  // reached the sink.
+  void ReadLines(const LineSink &sink, Milliseconds idleTimeout);
   std::size_t BytesRead() const { return FReader ? FReader->BytesRead() : 0; }
 
   static constexpr std::size_t kMaxLineBytes = 64 * 1024;

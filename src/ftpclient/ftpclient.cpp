@@ -380,9 +380,13 @@ std::unique_ptr<DataConnection> TFTPClient::OpenDataConnection() {
 }
 
 void TFTPClient::List(std::vector<std::string> &lines, const std::string &specifier, bool details) {
+  lines.clear();
+  List([&lines](std::string_view line) { lines.emplace_back(line); }, specifier, details);
+}
+
+void TFTPClient::List(const LineSink &sink, const std::string &specifier, bool details) {
   RequireSafeArgument(specifier, "The listing specifier");
   RequireLoggedIn();
-  lines.clear();
   std::unique_ptr<DataConnection> data = OpenDataConnection();
   const char *verb = details ? "LIST" : "NLST";
   const std::string command = specifier.empty() ? verb : WithArgument(verb, specifier);
@@ -396,7 +400,7 @@ void TFTPClient::List(std::vector<std::string> &lines, const std::string &specif
       data->Secure(*FTLS, Clock::now() + FReadTimeout);
       AddTrace(data->Resumed() ? "* data TLS resumed" : "* data TLS new session");
     }
-    data->ReadLines(lines, FReadTimeout);
+    data->ReadLines(sink, FReadTimeout);
   } catch (const EFTPSocketError &error) {
     if (error.ErrorNumber() == wsa::kTimedOut) {
       // What the server would still send is unknown: the next login starts afresh.
@@ -404,7 +408,7 @@ void TFTPClient::List(std::vector<std::string> &lines, const std::string &specif
       throw;
     }
     dataFailure = std::current_exception();
-  } catch (const EFTPError &) {
+  } catch (...) { // the transfer's own limits, or the sink's
     dataFailure = std::current_exception();
   }
   FLastTransferBytes = data->BytesRead();

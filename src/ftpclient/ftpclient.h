@@ -9,6 +9,7 @@
 // other thread at any time.
 
 #include "ftpclient/errors.h"
+#include "ftpclient/linereader.h"
 #include "ftpclient/tlssettings.h"
 
 #include <atomic>
@@ -22,7 +23,6 @@
 namespace qm {
 
 class DataConnection;
-class LineReader;
 class Socket;
 class Stream;
 class TLSContext;
@@ -93,9 +93,12 @@ public:
   void Rename(const std::string &from, const std::string &to);
   std::int64_t Size(const std::string &name);
   void Noop();
-  // LIST (details) or NLST, with the specifier as argument when it is not empty: one raw line
-  // per entry in lines, in the server's order, line ends removed, bytes unchanged. The lines
-  // received before a failure stay in lines.
+  // LIST (details) or NLST, with the specifier as argument when it is not empty: each raw line
+  // to sink while the transfer runs, in the server's order, line ends removed, bytes unchanged.
+  // The lines received before a failure have reached the sink. A throw from the sink ends the
+  // transfer; the server's final reply is still read, so the connection stays usable.
+  void List(const LineSink &sink, const std::string &specifier, bool details);
+  // The same into lines (cleared first); the lines received before a failure stay in lines.
   void List(std::vector<std::string> &lines, const std::string &specifier, bool details);
   // Bytes the data connection of the last listing delivered, line ends included.
   std::size_t LastTransferBytes() const { return FLastTransferBytes; }

@@ -33,6 +33,21 @@ bool LineReader::Fill(Deadline deadline) {
 
 LineReader::Result LineReader::ReadLine(std::string &line, std::size_t maxBytes,
                                         Deadline deadline) {
+  std::string_view view;
+  const Result result = NextLine(view, maxBytes, [deadline] { return deadline; });
+  if (result == Result::Line)
+    line.assign(view);
+  return result;
+}
+
+LineReader::Result LineReader::ReadLineInPlace(std::string_view &line, std::size_t maxBytes,
+                                               Milliseconds idleTimeout) {
+  return NextLine(line, maxBytes, [idleTimeout] { return Clock::now() + idleTimeout; });
+}
+
+template <typename DeadlineOf>
+LineReader::Result LineReader::NextLine(std::string_view &line, std::size_t maxBytes,
+                                        DeadlineOf deadline) {
   std::size_t scanned = FBegin; // bytes before this one hold no LF
   for (;;) {
     const char *start = FBuffer.data() + FBegin;
@@ -44,7 +59,7 @@ LineReader::Result LineReader::ReadLine(std::string &line, std::size_t maxBytes,
         --stop;
       if (static_cast<std::size_t>(stop - start) > maxBytes)
         return Result::TooLong;
-      line.assign(start, stop);
+      line = std::string_view(start, std::size_t(stop - start));
       FBegin = next;
       return Result::Line;
     }
@@ -52,10 +67,10 @@ LineReader::Result LineReader::ReadLine(std::string &line, std::size_t maxBytes,
       return Result::TooLong;
     scanned = FEnd;
     const std::size_t offset = scanned - FBegin;
-    if (!Fill(deadline)) {
+    if (!Fill(deadline())) {
       if (FBegin == FEnd)
         return Result::End;
-      line.assign(FBuffer.data() + FBegin, FBuffer.data() + FEnd);
+      line = std::string_view(FBuffer.data() + FBegin, FEnd - FBegin);
       FBegin = FEnd;
       return line.size() > maxBytes ? Result::TooLong : Result::Line;
     }

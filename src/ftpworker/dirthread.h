@@ -154,9 +154,9 @@ private:
   // in this tree, which grows a new top where the path lies outside it, so that the start
   // node stays; in a new tree when the two have no directory in common.
   TDirRecObj *NodeForServerPath(const std::string &path);
-  // Fills the three lists from raw listing lines (on the worker), then hands them over.
-  void FillNameLists(std::vector<std::string> &lines, TStringList &dirNames, TStringList &fileNames,
-                     TStringList &fileDetails);
+  // Lists the working directory into the three lists, split while the lines arrive (on the
+  // worker); false when the listing failed, its error then the only directory name.
+  bool FillNameLists(TStringList &dirNames, TStringList &fileNames, TStringList &fileDetails);
   void PublishNameLists(TStringList &dirNames, TStringList &fileNames, TStringList &fileDetails,
                         bool listingFailed = false);
   // Empties the name lists that exist (a change of server).

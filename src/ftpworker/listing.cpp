@@ -21,22 +21,8 @@ void TFTPDirThread::ReadFtpDirectoryNames() {
     return;
   InBusySection([&] {
     TStringList dirNames, fileNames, fileDetails;
-    std::vector<std::string> lines;
-    bool failed = false;
-    try {
-      Client().List(lines, "", true);
-    } catch (const std::exception &error) {
-      dirNames.Add(kListingErrorPrefix + std::string(error.what()));
-      lines.assign(1, kFailedListingLine); // the lines received before the failure go
-      failed = true;
-    }
-    try {
-      FillNameLists(lines, dirNames, fileNames, fileDetails);
-    } catch (...) {
-      PublishNameLists(dirNames, fileNames, fileDetails, failed); // as far as they were filled
-      throw;
-    }
-    PublishNameLists(dirNames, fileNames, fileDetails, failed);
+    const bool listed = FillNameLists(dirNames, fileNames, fileDetails);
+    PublishNameLists(dirNames, fileNames, fileDetails, !listed);
   });
 }
 
@@ -44,13 +30,26 @@ std::string TFTPDirThread::ExtractShortNetFileName(const std::string &line) {
   return ExtractListingName(line, FUnixStructure).Name;
 }
 
-void TFTPDirThread::FillNameLists(std::vector<std::string> &lines, TStringList &dirNames,
-                                  TStringList &fileNames, TStringList &fileDetails) {
+bool TFTPDirThread::FillNameLists(TStringList &dirNames, TStringList &fileNames,
+                                  TStringList &fileDetails) {
   // The box made its glyphs before its worker and frees them after it.
   const TINetDirBx &box = *FDirBox.load();
   const ListingGlyphs glyphs{box.ClosedFolderBMP.get(), box.TextBMP.get(), box.ExeBMP.get(),
                              box.PictureBMP.get(), box.UnknownBMP.get()};
-  FillListingNames(lines, Separator(), glyphs, FUnixStructure, dirNames, fileNames, fileDetails);
+  try {
+    ListingSplitter splitter(Separator(), glyphs, FUnixStructure, dirNames, fileNames, fileDetails);
+    Client().List([&splitter](std::string_view line) { splitter.Add(line); }, "", true);
+    splitter.Finish();
+    return true;
+  } catch (const std::exception &error) {
+    // The entries received before the failure go.
+    for (TStringList *list : {&dirNames, &fileNames, &fileDetails})
+      list->Clear();
+    dirNames.Add(kListingErrorPrefix + std::string(error.what()));
+    FillListingNames({kFailedListingLine}, Separator(), glyphs, FUnixStructure, dirNames, fileNames,
+                     fileDetails);
+    return false;
+  }
 }
 
 void TFTPDirThread::PublishNameLists(TStringList &dirNames, TStringList &fileNames,

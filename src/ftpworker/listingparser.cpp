@@ -237,71 +237,25 @@ private:
   Counts unix_{}, nt_{};
 };
 
-// What the first pass over a listing learns: the name columns of the certain lines, and the
-// ambiguous lines, which keep their own guess in that pass.
-struct FirstPass {
-  ColumnCounts counted;
-  std::vector<ListingLine> ambiguous;
+// Where an ambiguous line's name may begin, and where the line alone guessed it begins.
+struct NameGuess {
+  LineShape shape;
+  std::size_t earliest, latest, guess;
+  explicit NameGuess(const ListingLine &layout)
+      : shape(layout.shape), earliest(layout.earliestName), latest(layout.latestName),
+        guess(layout.nameBegin) {}
 };
 
 // Where the name of an ambiguous line begins given the column its listing shows.
-std::size_t ResolvedNameBegin(const ListingLine &layout, std::size_t column) {
-  if (column != std::string::npos && column >= layout.earliestName && column <= layout.latestName)
+std::size_t ResolvedNameBegin(const NameGuess &name, std::size_t column) {
+  if (column != std::string::npos && column >= name.earliest && column <= name.latest)
     return column;
-  return layout.nameBegin;
+  return name.guess;
 }
 
 std::string Excerpt(const std::string &line) {
   constexpr std::size_t kShown = 120;
   return line.size() <= kShown ? line : line.substr(0, kShown) + "...";
-}
-
-struct FillTarget {
-  char separator;
-  const ListingGlyphs &glyphs;
-  std::atomic<bool> &unixStructure;
-  TStringList &dirNames;
-  TStringList &fileNames;
-  TStringList &fileDetails;
-};
-
-// One pass over the lines: the first (with `first`) learns the listing's name columns, the second
-// (with `resolved`) gives its ambiguous lines the column the listing shows.
-void FillOnce(const std::vector<std::string> &lines, const FillTarget &target, FirstPass *first,
-              const NameColumns *resolved) {
-  bool styleSet = false;
-  for (const std::string &line : lines) {
-    ListingLine layout = ReadListingLine(line);
-    if (layout.shape == LineShape::NoEntry) {
-      if (first) // said once, in the first pass
-        OutputDebugString(kNoEntry + ("'" + Excerpt(line) + "'"));
-      continue;
-    }
-    if (!styleSet) { // decided by the first entry, not by a header or a total line
-      target.unixStructure = layout.shape == LineShape::Unix || layout.unixPermissions;
-      styleSet = true;
-    }
-    if (first) {
-      first->counted.Count(layout);
-      if (layout.Ambiguous())
-        first->ambiguous.push_back(layout);
-    } else if (layout.Ambiguous()) {
-      layout.nameBegin = ResolvedNameBegin(layout, resolved->Of(layout.shape));
-    }
-    const ListingName entry = NameOf(line, layout, target.unixStructure);
-    const std::string details = DetailsOf(entry.Name, line, layout, target.unixStructure.load(),
-                                          target.separator, entry.NameColumn);
-    if (details.empty())
-      continue;
-    TBitmap *glyph = target.glyphs.ClosedFolder;
-    if (details.front() == target.separator) {
-      target.dirNames.Add(entry.Name);
-    } else {
-      glyph = FileGlyph(entry.Name, target.glyphs);
-      target.fileNames.AddObject(entry.Name, glyph);
-    }
-    target.fileDetails.AddObject(details, glyph);
-  }
 }
 
 } // namespace
@@ -331,37 +285,157 @@ TBitmap *FileGlyph(const std::string &name, const ListingGlyphs &glyphs) {
   return glyphs.Unknown;
 }
 
-void FillListingNames(const std::vector<std::string> &lines, char separator,
-                      const ListingGlyphs &glyphs, std::atomic<bool> &unixStructure,
-                      TStringList &dirNames, TStringList &fileNames, TStringList &fileDetails) {
-  const FillTarget target{separator, glyphs, unixStructure, dirNames, fileNames, fileDetails};
-  const int counts[] = {dirNames.Count(), fileNames.Count(), fileDetails.Count()};
-  const bool unixBefore = unixStructure.load();
-  FirstPass first;
-  FillOnce(lines, target, &first, nullptr);
-  const NameColumns columns = first.counted.Prevailing();
-  const bool guessedOtherwise =
-      std::any_of(first.ambiguous.begin(), first.ambiguous.end(), [&](const ListingLine &layout) {
-        return ResolvedNameBegin(layout, columns.Of(layout.shape)) != layout.nameBegin;
-      });
-  if (guessedOtherwise) {
-    // A line alone could not tell where its name begins: once more, with the column the other
-    // lines show. Rare, so the common listing is read once.
-    TStringList *const lists[] = {&dirNames, &fileNames, &fileDetails};
-    for (int i = 0; i < 3; ++i)
-      while (lists[i]->Count() > counts[i])
-        lists[i]->Delete(lists[i]->Count() - 1);
-    unixStructure = unixBefore;
-    FillOnce(lines, target, nullptr, &columns);
+// The lines from the first ambiguous one on, kept for the rare second pass, with the state the
+// lists were in before it: the lines in front are read the same either way.
+struct RetainedLines {
+  bool active = false;
+  int dirCount = 0, fileCount = 0, detailCount = 0;
+  bool unixStructure = false, styleSet = false;
+  std::string bytes;
+  std::vector<std::size_t> ends;
+  std::vector<NameGuess> ambiguous;
+};
+
+struct ListingSplitter::State {
+  State(char separator, const ListingGlyphs &glyphs, std::atomic<bool> &unixStructure,
+        TStringList &dirNames, TStringList &fileNames, TStringList &fileDetails)
+      : separator(separator), glyphs(glyphs), unixStructure(unixStructure), dirNames(dirNames),
+        fileNames(fileNames), fileDetails(fileDetails) {}
+
+  char separator;
+  ListingGlyphs glyphs;
+  std::atomic<bool> &unixStructure;
+  TStringList &dirNames;
+  TStringList &fileNames;
+  TStringList &fileDetails;
+  TStringList files; // the file entries in listing order, put behind the directories at the end
+  bool styleSet = false;
+  ColumnCounts counted;
+  RetainedLines retained;
+  std::string line; // the line being read, its buffer kept from line to line
+
+  void Add(std::string_view text);
+  void Place(const ListingLine &layout);
+  void Retain();
+  void ReadRetainedAgain(const NameColumns &columns);
+};
+
+void ListingSplitter::State::Add(std::string_view text) {
+  line.assign(text);
+  ListingLine layout = ReadListingLine(line);
+  if (layout.shape == LineShape::NoEntry) {
+    OutputDebugString(kNoEntry + ("'" + Excerpt(line) + "'"));
+    return;
   }
+  if (layout.Ambiguous() && !retained.active)
+    Retain();
+  if (!styleSet) { // decided by the first entry, not by a header or a total line
+    unixStructure = layout.shape == LineShape::Unix || layout.unixPermissions;
+    styleSet = true;
+  }
+  counted.Count(layout);
+  if (retained.active) {
+    retained.bytes += line;
+    retained.ends.push_back(retained.bytes.size());
+    if (layout.Ambiguous())
+      retained.ambiguous.emplace_back(layout);
+  }
+  Place(layout);
+}
+
+void ListingSplitter::State::Retain() {
+  retained.active = true;
+  retained.dirCount = dirNames.Count();
+  retained.fileCount = files.Count();
+  retained.detailCount = fileDetails.Count();
+  retained.unixStructure = unixStructure.load();
+  retained.styleSet = styleSet;
+}
+
+// The entry of the line with the given layout, into the lists.
+void ListingSplitter::State::Place(const ListingLine &layout) {
+  const ListingName entry = NameOf(line, layout, unixStructure);
+  const std::string details =
+      DetailsOf(entry.Name, line, layout, unixStructure.load(), separator, entry.NameColumn);
+  if (details.empty())
+    return;
+  TBitmap *glyph = glyphs.ClosedFolder;
+  if (details.front() == separator) {
+    dirNames.Add(entry.Name);
+  } else {
+    glyph = FileGlyph(entry.Name, glyphs);
+    files.AddObject(entry.Name, glyph);
+  }
+  fileDetails.AddObject(details, glyph);
+}
+
+// The retained lines once more, their ambiguous lines given the columns the listing shows.
+void ListingSplitter::State::ReadRetainedAgain(const NameColumns &columns) {
+  TStringList *const lists[] = {&dirNames, &files, &fileDetails};
+  const int counts[] = {retained.dirCount, retained.fileCount, retained.detailCount};
+  for (int i = 0; i < 3; ++i)
+    while (lists[i]->Count() > counts[i])
+      lists[i]->Delete(lists[i]->Count() - 1);
+  unixStructure = retained.unixStructure;
+  styleSet = retained.styleSet;
+  std::size_t begin = 0;
+  for (const std::size_t end : retained.ends) {
+    line.assign(retained.bytes, begin, end - begin);
+    begin = end;
+    ListingLine layout = ReadListingLine(line);
+    if (!styleSet) {
+      unixStructure = layout.shape == LineShape::Unix || layout.unixPermissions;
+      styleSet = true;
+    }
+    if (layout.Ambiguous())
+      layout.nameBegin = ResolvedNameBegin(NameGuess(layout), columns.Of(layout.shape));
+    Place(layout);
+  }
+}
+
+ListingSplitter::ListingSplitter(char separator, const ListingGlyphs &glyphs,
+                                 std::atomic<bool> &unixStructure, TStringList &dirNames,
+                                 TStringList &fileNames, TStringList &fileDetails)
+    : FState(std::make_unique<State>(separator, glyphs, unixStructure, dirNames, fileNames,
+                                     fileDetails)) {}
+
+ListingSplitter::~ListingSplitter() = default;
+
+void ListingSplitter::Add(std::string_view line) {
+  FState->Add(line);
+}
+
+void ListingSplitter::Finish() {
+  State &state = *FState;
+  const NameColumns columns = state.counted.Prevailing();
+  const std::vector<NameGuess> &ambiguous = state.retained.ambiguous;
+  if (std::any_of(ambiguous.begin(), ambiguous.end(), [&](const NameGuess &name) {
+        return ResolvedNameBegin(name, columns.Of(name.shape)) != name.guess;
+      })) {
+    // A line alone could not tell where its name begins: once more, with the column the other
+    // lines show. Rare, so the common listing is read once and kept nowhere.
+    state.ReadRetainedAgain(columns);
+  }
+  state.retained = RetainedLines();
   // Directories in front of the files, in listing order; built in one pass, since inserting
   // each at the front costs quadratic time in a directory of many subdirectories.
   TStringList ordered;
-  for (int i = 0; i < dirNames.Count(); ++i)
-    ordered.AddObject(separator + dirNames.Strings(i), glyphs.ClosedFolder);
-  for (int i = 0; i < fileNames.Count(); ++i)
-    ordered.AddObject(fileNames.Strings(i), fileNames.Objects(i));
-  fileNames.Assign(ordered);
+  for (int i = 0; i < state.dirNames.Count(); ++i)
+    ordered.AddObject(state.separator + state.dirNames.Strings(i), state.glyphs.ClosedFolder);
+  for (const TStringList *files : {&state.fileNames, &state.files})
+    for (int i = 0; i < files->Count(); ++i)
+      ordered.AddObject(files->Strings(i), files->Objects(i));
+  state.files.Clear();
+  state.fileNames.Assign(ordered);
+}
+
+void FillListingNames(const std::vector<std::string> &lines, char separator,
+                      const ListingGlyphs &glyphs, std::atomic<bool> &unixStructure,
+                      TStringList &dirNames, TStringList &fileNames, TStringList &fileDetails) {
+  ListingSplitter splitter(separator, glyphs, unixStructure, dirNames, fileNames, fileDetails);
+  for (const std::string &line : lines)
+    splitter.Add(line);
+  splitter.Finish();
 }
 
 } // namespace qm

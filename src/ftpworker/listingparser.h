@@ -8,7 +8,9 @@
 // comments are 1-based, as in a text editor.
 
 #include <atomic>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qm {
@@ -54,11 +56,30 @@ struct ListingGlyphs {
 // The glyph of a file, chosen by what its name contains.
 TBitmap *FileGlyph(const std::string &name, const ListingGlyphs &glyphs);
 
-// Sorts the raw lines of one listing into the three lists: directory names (after any entries
-// dirNames already holds), file names with glyphs behind the directories (each with the
-// separator in front, in listing order), and details lines with glyphs in listing order. Lines
-// that are no entries (totals, headers, blank lines) add nothing and are told to the debugger
-// output; the first entry decides unixStructure.
+// Sorts the raw lines of one listing into three lists as they arrive: directory names (after
+// any entries dirNames already holds), file names with glyphs behind the directories (each with
+// the separator in front, in listing order), and details lines with glyphs in listing order.
+// Lines that are no entries (totals, headers, blank lines) add nothing and are told to the
+// debugger output; the first entry decides unixStructure.
+class ListingSplitter {
+public:
+  ListingSplitter(char separator, const ListingGlyphs &glyphs, std::atomic<bool> &unixStructure,
+                  TStringList &dirNames, TStringList &fileNames, TStringList &fileDetails);
+  ~ListingSplitter();
+  ListingSplitter(const ListingSplitter &) = delete;
+  ListingSplitter &operator=(const ListingSplitter &) = delete;
+
+  void Add(std::string_view line);
+  // After the last line: settles the lines whose name column only the whole listing tells, and
+  // puts the directories in front of the file names.
+  void Finish();
+
+private:
+  struct State;
+  std::unique_ptr<State> FState;
+};
+
+// The whole listing at once.
 void FillListingNames(const std::vector<std::string> &lines, char separator,
                       const ListingGlyphs &glyphs, std::atomic<bool> &unixStructure,
                       TStringList &dirNames, TStringList &fileNames, TStringList &fileDetails);

@@ -237,6 +237,23 @@ TEST_F(ScriptedServerTest, AnOverLongListingLineFailsTheListingOnly) {
   client->Noop();
 }
 
+// The worker stops taking lines (a listing too big for memory): the transfer ends, and the
+// connection still reads the server's final reply.
+TEST_F(ScriptedServerTest, ASinkThatStopsTheListingKeepsTheSession) {
+  FServer.SetListing("a\r\nb\r\nc\r\n");
+  auto client = LoggedIn();
+  std::vector<std::string> taken;
+  const auto sink = [&taken](std::string_view line) {
+    if (line == "b")
+      throw std::length_error("enough");
+    taken.emplace_back(line);
+  };
+  EXPECT_THROW(client->List(sink, "", true), std::length_error);
+  EXPECT_EQ(taken, std::vector<std::string>{"a"});
+  EXPECT_TRUE(client->Connected());
+  EXPECT_EQ(client->RetrieveCurrentDir(), "/");
+}
+
 TEST_F(ScriptedServerTest, AServiceClosingReplyDisconnects) {
   FServer.Reply("CWD", "421 Timeout, closing.\r\n");
   auto client = LoggedIn();
