@@ -140,6 +140,10 @@ void BrowserWindow::Open(const FtpLocation &location, const std::string &passwor
   SetStatus("Connecting to " + location.Host + " as " + location.User + "...");
   FFailedSinceSettled = false;
   FDirBox->ModifyServerDetails(location.Host, location.User, password);
+  qm::TFTPTLSSettings tls = FTLS;
+  if (location.TLS != qm::TFTPTLSMode::Off)
+    tls.Mode = location.TLS;
+  FDirBox->SetTLS(tls);
   FDirBox->Update();
   if (!location.Path.empty())
     FDirBox->SetDirectory(location.Path);

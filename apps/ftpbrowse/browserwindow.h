@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ftpclient/tlssettings.h"
 #include "ftpurl.h"
 
 #include <QMainWindow>
@@ -35,6 +36,9 @@ public:
   explicit BrowserWindow(QWidget *parent = nullptr);
   ~BrowserWindow() override;
 
+  // How ftp:// locations are secured, and what certificates are checked against, from Open
+  // on; an ftps:// location is always secured from the first byte.
+  void SetTLS(const qm::TFTPTLSSettings &tls) { FTLS = tls; }
   // Logs in with the location's user and password, in the background, then goes to its path.
   void Open(const FtpLocation &location, const std::string &password);
   // Asks for a server in the connect dialog and opens it; false when the user cancelled.
@@ -66,6 +70,7 @@ private:
   void ShowDirectory();
   void SetStatus(const std::string &text);
 
+  qm::TFTPTLSSettings FTLS;
   // Owns the controls; freed first, while the window they sit in is whole.
   std::unique_ptr<qm::TComponent> FForm;
   qm::TINetDirBx *FDirBox = nullptr;

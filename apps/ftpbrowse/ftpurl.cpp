@@ -7,7 +7,8 @@ namespace ftpbrowse {
 
 namespace {
 
-constexpr std::string_view kScheme = "ftp://";
+constexpr std::string_view kPlainScheme = "ftp://";
+constexpr std::string_view kTLSScheme = "ftps://";
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size())
@@ -93,14 +94,18 @@ bool ValidHost(std::string_view host) {
 } // namespace
 
 std::optional<FtpLocation> ParseFtpUrl(const std::string &url, std::string &error) {
-  if (!StartsWithNoCase(url, kScheme)) {
-    error = "The address must begin with ftp://";
+  FtpLocation location;
+  std::size_t schemeSize = kPlainScheme.size();
+  if (StartsWithNoCase(url, kTLSScheme)) {
+    location.TLS = qm::TFTPTLSMode::Implicit;
+    schemeSize = kTLSScheme.size();
+  } else if (!StartsWithNoCase(url, kPlainScheme)) {
+    error = "The address must begin with ftp:// or ftps://";
     return std::nullopt;
   }
-  const std::string_view rest = std::string_view(url).substr(kScheme.size());
+  const std::string_view rest = std::string_view(url).substr(schemeSize);
   const std::size_t slash = rest.find('/');
   const std::string_view authority = rest.substr(0, slash);
-  FtpLocation location;
   std::string_view host = authority;
   const std::size_t at = authority.rfind('@');
   if (at != std::string_view::npos) {

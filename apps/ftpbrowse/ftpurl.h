@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ftpclient/tlssettings.h"
+
 #include <optional>
 #include <string>
 
@@ -10,9 +12,13 @@ struct FtpLocation {
   std::string Host; // "name", "name:port", "[IPv6]" or "[IPv6]:port"
   std::string User = "anonymous";
   std::string Path; // empty: the login directory
+  // ftps:// asks for TLS from the first byte (port 990 unless given); ftp:// leaves it to the
+  // browser's TLS option.
+  qm::TFTPTLSMode TLS = qm::TFTPTLSMode::Off;
 };
 
-// Reads "ftp://[user@]host[:port][/path]", user and path percent-decoded. Nothing in it may
+// Reads "ftp://[user@]host[:port][/path]" or the same with "ftps://", user and path
+// percent-decoded. Nothing in it may
 // change what the commands sent do: control characters, blanks in the host and a password in
 // the address are refused, with a readable reason in error.
 std::optional<FtpLocation> ParseFtpUrl(const std::string &url, std::string &error);

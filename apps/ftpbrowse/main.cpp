@@ -1,4 +1,5 @@
-// ftpbrowse [ftp://[user@]host[:port][/path]] [--screenshot FILE]
+// ftpbrowse [ftp[s]://[user@]host[:port][/path]] [--tls MODE] [--ca-file FILE]
+//           [--fingerprint SHA256] [--screenshot FILE]
 // Browses an FTP server; without an address it asks for one in the connect dialog. The password
 // comes from FTPBROWSE_PASSWORD or a prompt, never from the command line, where other users could
 // read it in the process list.
@@ -17,9 +18,16 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: ftpbrowse [ftp://[user@]host[:port][/path]] [--screenshot FILE]\n"
+    "usage: ftpbrowse [ftp[s]://[user@]host[:port][/path]] [--tls MODE] [--ca-file FILE]\n"
+    "                 [--fingerprint SHA256] [--screenshot FILE]\n"
     "  Without an address a dialog asks for the server.\n"
     "  The password is read from FTPBROWSE_PASSWORD, or asked for; anonymous needs none.\n"
+    "  ftps://              TLS from the first byte (port 990 unless given)\n"
+    "  --tls MODE           for ftp://: required (AUTH TLS, or no login), when-available,\n"
+    "                       or off (the default)\n"
+    "  --ca-file FILE       trust the certificate authorities in FILE (PEM), not the system's\n"
+    "  --fingerprint SHA256 accept only the server certificate with this SHA-256 fingerprint\n"
+    "                       (a self-signed server), whatever its issuer and names\n"
     "  --screenshot FILE  write a PNG of the window after the first listing, then quit\n"
     "                     (for machines without a display)\n";
 // The longest the screenshot waits for the first listing before it shows what there is.
@@ -28,14 +36,37 @@ constexpr int kScreenshotBoundMs = 60000;
 struct Arguments {
   std::string Url;
   std::string Screenshot;
+  qm::TFTPTLSSettings TLS;
 };
+
+std::optional<qm::TFTPTLSMode> TLSModeNamed(const std::string &name) {
+  const std::pair<const char *, qm::TFTPTLSMode> modes[] = {
+      {"off", qm::TFTPTLSMode::Off},
+      {"required", qm::TFTPTLSMode::Required},
+      {"when-available", qm::TFTPTLSMode::WhenAvailable},
+  };
+  for (const auto &[word, mode] : modes)
+    if (name == word)
+      return mode;
+  return std::nullopt;
+}
 
 std::optional<Arguments> ReadArguments(const std::vector<std::string> &words) {
   Arguments arguments;
   for (std::size_t i = 0; i < words.size(); ++i) {
-    if (words[i] == "--screenshot" && i + 1 < words.size())
+    const bool valueFollows = i + 1 < words.size();
+    if (words[i] == "--screenshot" && valueFollows)
       arguments.Screenshot = words[++i];
-    else if (arguments.Url.empty() && !words[i].starts_with("-"))
+    else if (words[i] == "--ca-file" && valueFollows)
+      arguments.TLS.CAFile = words[++i];
+    else if (words[i] == "--fingerprint" && valueFollows)
+      arguments.TLS.Fingerprint = words[++i];
+    else if (words[i] == "--tls" && valueFollows) {
+      const std::optional<qm::TFTPTLSMode> mode = TLSModeNamed(words[++i]);
+      if (!mode)
+        return std::nullopt;
+      arguments.TLS.Mode = *mode;
+    } else if (arguments.Url.empty() && !words[i].starts_with("-"))
       arguments.Url = words[i];
     else
       return std::nullopt;
@@ -98,6 +129,7 @@ int main(int argc, char **argv) {
 
   ftpbrowse::BrowserWindow window;
   window.resize(960, 600);
+  window.SetTLS(arguments->TLS);
   if (arguments->Url.empty()) {
     window.show();
     if (!window.AskAndOpen())

@@ -52,6 +52,14 @@ long ReadErrorNumber(const std::string &window) {
   return number;
 }
 
+static_assert(static_cast<int>(TINetDirBx::FTPSMode::Implicit) ==
+                      static_cast<int>(TFTPTLSMode::Implicit) &&
+                  static_cast<int>(TINetDirBx::FTPSMode::WhenAvailable) ==
+                      static_cast<int>(TFTPTLSMode::WhenAvailable) &&
+                  static_cast<int>(TINetDirBx::FTPSMode::Required) ==
+                      static_cast<int>(TFTPTLSMode::Required),
+              "the form's TLS modes are the client's, value for value");
+
 } // namespace
 
 int GetFontHeight(const QFont &font) {
@@ -119,7 +127,7 @@ void TINetDirBx::Update() {
     return;
   const TFTPDirThread &worker = *FFTPThread;
   if (worker.Host() == FServer.HostName && worker.User() == FServer.UserName &&
-      worker.Password() == FServer.Password && worker.Connected())
+      worker.Password() == FServer.Password && worker.TLS() == FTLS && worker.Connected())
     LaunchBuildList();
   else
     LaunchChangeServer(FServer);
@@ -159,6 +167,7 @@ void TINetDirBx::LaunchChangeServer(const TFTPServerRecord &server) {
     return;
   FFTPThread->SetDirBox(this);
   FFTPThread->SetServer(copy);
+  FFTPThread->SetServerTLS(FTLS);
   FServer = copy;
   Clear();
   if (FNetFileList)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ftpclient/tlssettings.h"
 #include "ftpworker/actions.h"
 #include "platform/listbox.h"
 
@@ -35,8 +36,18 @@ class TINetDirBx : public TCustomListBox {
   // readable one, and a form file would hold it in the clear. The host sets it in code.
   Q_PROPERTY(QString host READ HostText WRITE SetHostText)
   Q_PROPERTY(QString user READ UserText WRITE SetUserText)
+  // How the connection is secured, and what the server's certificate is checked against: the
+  // system's trust store and the host name, a CA file instead of the store, or a SHA-256
+  // fingerprint that pins one certificate (a self-signed server).
+  Q_PROPERTY(FTPSMode ftpsMode READ FTPSModeValue WRITE SetFTPSModeValue)
+  Q_PROPERTY(QString tlsFingerprint READ TLSFingerprintText WRITE SetTLSFingerprintText)
+  Q_PROPERTY(QString tlsCAFile READ TLSCAFileText WRITE SetTLSCAFileText)
 
 public:
+  // TFTPTLSMode as a form shows it, value for value.
+  enum class FTPSMode { Off, Required, WhenAvailable, Implicit };
+  Q_ENUM(FTPSMode)
+
   explicit TINetDirBx(TComponent *owner = nullptr);
   // As code generated from a form makes it: owned by, and shown in, its parent widget.
   explicit TINetDirBx(QWidget *parent) : TINetDirBx() { Widget()->setParent(parent); }
@@ -57,6 +68,10 @@ public:
   void SetHost(const std::string &host) { ModifyServerDetails(host, "", ""); }
   void SetUser(const std::string &user) { ModifyServerDetails("", user, ""); }
   void SetPassword(const std::string &password) { ModifyServerDetails("", "", password); }
+  // Off by default. Like the other details, used from the next Update on, which counts a
+  // change as a change of server.
+  const TFTPTLSSettings &GetTLS() const { return FTLS; }
+  void SetTLS(const TFTPTLSSettings &tls) { FTLS = tls; }
 
   // Request launchers.
   void LaunchChangeServer(const TFTPServerRecord &server);
@@ -159,6 +174,12 @@ private:
   QString UserText() const { return QString::fromStdString(GetUser()); }
   void SetHostText(const QString &host) { SetHost(host.toStdString()); }
   void SetUserText(const QString &user) { SetUser(user.toStdString()); }
+  FTPSMode FTPSModeValue() const { return static_cast<FTPSMode>(FTLS.Mode); }
+  void SetFTPSModeValue(FTPSMode mode) { FTLS.Mode = static_cast<TFTPTLSMode>(mode); }
+  QString TLSFingerprintText() const { return QString::fromStdString(FTLS.Fingerprint); }
+  void SetTLSFingerprintText(const QString &pin) { FTLS.Fingerprint = pin.toStdString(); }
+  QString TLSCAFileText() const { return QString::fromStdString(FTLS.CAFile); }
+  void SetTLSCAFileText(const QString &file) { FTLS.CAFile = file.toStdString(); }
 
   friend class TFTPDirThread; // its hand-overs write the server, current node and path
 
@@ -195,6 +216,7 @@ private:
   TLabel *FDirLabel = nullptr;
   TINetFileBx *FNetFileList = nullptr;
   TFTPServerRecord FServer;
+  TFTPTLSSettings FTLS;
   TDirRecObj *FCurrentDir = nullptr;
   std::string FDirectoryText;
   std::string FLastFailure; // written by the worker's failure hand-over

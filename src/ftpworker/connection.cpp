@@ -23,9 +23,10 @@ std::string HostWithoutPort(const std::string &setting) {
   }
 }
 
-bool SameLogin(const TFTPClient &client, const TFTPServerRecord &server) {
+bool SameLogin(const TFTPClient &client, const TFTPServerRecord &server,
+               const TFTPTLSSettings &tls) {
   return client.Username() == server.UserName && client.Host() == server.HostName &&
-         client.Password() == server.Password;
+         client.Password() == server.Password && client.TLS() == tls;
 }
 
 } // namespace
@@ -83,14 +84,16 @@ void TFTPDirThread::ChangeServer() {
     ClearNameLists();
     // A copy taken under the lock: the box may replace the details while this login runs.
     const TFTPServerRecord server = Server();
+    const TFTPTLSSettings tls = ServerTLS();
     TFTPClient &client = Client();
-    if (client.Connected() && !SameLogin(client, server))
+    if (client.Connected() && !SameLogin(client, server, tls))
       client.Quit();
     try {
       if (!client.Connected()) {
         client.SetUsername(server.UserName);
         client.SetHost(server.HostName);
         client.SetPassword(server.Password);
+        client.SetTLS(tls);
         client.SetTransferType(TFTPTransferType::Binary);
         if (!server.HostName.empty() && SimpleIPConnection(HostWithoutPort(server.HostName)))
           client.Connect();

@@ -99,6 +99,16 @@ TFTPServerRecord TFTPDirThread::Server() const {
   return FServer;
 }
 
+void TFTPDirThread::SetServerTLS(const TFTPTLSSettings &tls) {
+  std::lock_guard lock(FLock);
+  FServerTLS = tls;
+}
+
+TFTPTLSSettings TFTPDirThread::ServerTLS() const {
+  std::lock_guard lock(FLock);
+  return FServerTLS;
+}
+
 std::string TFTPDirThread::Host() const {
   const TFTPClient *client = FFTP.load();
   return client ? client->Host() : std::string();
@@ -112,6 +122,11 @@ std::string TFTPDirThread::User() const {
 std::string TFTPDirThread::Password() const {
   const TFTPClient *client = FFTP.load();
   return client ? client->Password() : std::string();
+}
+
+TFTPTLSSettings TFTPDirThread::TLS() const {
+  const TFTPClient *client = FFTP.load();
+  return client ? client->TLS() : TFTPTLSSettings();
 }
 
 bool TFTPDirThread::Connected() const {

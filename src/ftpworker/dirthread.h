@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ftpclient/tlssettings.h"
 #include "ftpworker/actions.h"
 #include "ftpworker/directoryentries.h"
 #include "platform/strings.h"
@@ -28,8 +29,8 @@ class TINetDirBx;
 // - User-interface thread: PushList, SetServer, Host/User/Password/Connected, the hand-overs
 //   (BusyCursorAndDisable, RecoverValues, ReturnProcedure, ReportFTPErrors), the destructor.
 // - Worker thread: Execute and every request operation; the only thread that uses FFTP.
-// - FLock guards the queue (FActionList and the links of queued requests), FServer and the
-//   trace switch; the worker works on a copy of FServer that it takes under FLock.
+// - FLock guards the queue (FActionList and the links of queued requests), FServer, FServerTLS
+//   and the trace switch; the worker works on a copy of FServer that it takes under FLock.
 // - The three name lists are filled in lists of the worker's own and swapped in by a
 //   hand-over, so that the user-interface thread, which reads them at any time, never sees
 //   one half-filled.
@@ -65,6 +66,7 @@ public:
   std::string Host() const;
   std::string User() const;
   std::string Password() const;
+  TFTPTLSSettings TLS() const;
   bool Connected() const;
   // The FTP client's trace of commands and replies (for tests); it may be switched on before
   // the client exists, and is empty until then.
@@ -74,6 +76,9 @@ public:
   // Server details the next change of server logs in with (copied whole, under FLock).
   void SetServer(const TFTPServerRecord &server);
   TFTPServerRecord Server() const;
+  // How the next change of server secures its connection (under FLock).
+  void SetServerTLS(const TFTPTLSSettings &tls);
+  TFTPTLSSettings ServerTLS() const;
   // Set by the box's change of server; the worker reads it at any time.
   void SetDirBox(TINetDirBx *box) { FDirBox = box; }
   TINetDirBx *DirBox() const { return FDirBox.load(); }
@@ -231,6 +236,7 @@ private:
   std::unique_ptr<TFTPCompActionList> FCurrentAction;
   TFTPCompActionList *FActionList = nullptr; // owned; guarded by FLock
   TFTPServerRecord FServer;                  // guarded by FLock
+  TFTPTLSSettings FServerTLS;                // guarded by FLock
   std::int16_t FSavedCursor = 0;
   std::unique_ptr<TStringList> FResultList;
   std::atomic<TINetDirBx *> FDirBox{nullptr};

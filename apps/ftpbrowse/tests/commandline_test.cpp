@@ -3,6 +3,8 @@
 #include "bundledserver.h"
 
 #include "fixtures/ports.h"
+#include "fixtures/pyftpdserver.h"
+#include "fixtures/testcertificates.h"
 
 #include <QImage>
 #include <QProcess>
@@ -57,6 +59,7 @@ TEST(BrowseCommandLine, RefusesBadInputWithAReasonBeforeConnecting) {
       {{"ftp://example.org:99999", "--screenshot", "x.png"}, "no valid host"},
       {{"ftp://example.org"}, "no display found"},
       {{"ftp://anna@127.0.0.1:1", "--screenshot", "x.png"}, "set FTPBROWSE_PASSWORD"},
+      {{"ftp://example.org", "--tls", "sometimes", "--screenshot", "x.png"}, "usage: ftpbrowse"},
   };
   for (const auto &c : cases) {
     const Outcome run = RunBrowser(c.arguments, Headless());
@@ -81,6 +84,36 @@ TEST(BrowseCommandLine, WritesAScreenshotAfterTheFirstListingWithoutADisplay) {
   const QImage image(shot);
   EXPECT_FALSE(image.isNull());
   EXPECT_GE(image.width(), 600);
+}
+
+// The screenshot's status line shows the listing of a server that demands TLS, or why its
+// certificate was refused.
+TEST(BrowseCommandLine, BrowsesOverTLSWithACAFileAndRefusesAnotherPin) {
+  qm::test::PyFtpdServer server("127.0.0.1", qm::test::ServerTLS::Explicit);
+  server.MakeDir("pub");
+  const qm::test::TestCertificates &certificates = qm::test::ServerCertificates();
+  QTemporaryDir dir;
+  const QString shot = dir.filePath("window.png");
+  QProcessEnvironment environment = Headless();
+  environment.insert("FTPBROWSE_PASSWORD", qm::test::kWritePassword);
+  const QString url =
+      QString::fromStdString(std::string("ftp://") + qm::test::kWriteUser + "@" + server.host());
+  const QString ca = QString::fromStdString(certificates.CAFile);
+  const struct {
+    QStringList arguments;
+    std::string shown;
+  } cases[] = {
+      {{url + "/pub", "--tls", "required", "--ca-file", ca},
+       std::string(qm::test::kWriteUser) + "@" + server.host() + "  /pub"},
+      {{url, "--tls", "when-available", "--fingerprint", QString(64, '0')},
+       "fingerprint is " + certificates.Fingerprint},
+  };
+  for (const auto &c : cases) {
+    const Outcome run = RunBrowser(c.arguments + QStringList{"--screenshot", shot}, environment);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find(c.shown), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(qm::test::kWritePassword), std::string::npos) << run.output;
+  }
 }
 
 } // namespace

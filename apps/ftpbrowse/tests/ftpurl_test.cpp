@@ -36,6 +36,23 @@ TEST(BrowseUrl, ReadsHostPortUserAndPath) {
   }
 }
 
+TEST(BrowseUrl, FtpsAsksForTLSFromTheFirstByte) {
+  const std::pair<const char *, qm::TFTPTLSMode> cases[] = {
+      {"ftp://example.org", qm::TFTPTLSMode::Off},
+      {"ftps://example.org", qm::TFTPTLSMode::Implicit},
+      {"FTPS://anna@example.org:990/pub", qm::TFTPTLSMode::Implicit},
+  };
+  for (const auto &[url, mode] : cases) {
+    std::string error;
+    const std::optional<FtpLocation> location = ParseFtpUrl(url, error);
+    ASSERT_TRUE(location) << url << ": " << error;
+    EXPECT_EQ(location->TLS, mode) << url;
+  }
+  std::string error;
+  EXPECT_EQ(ParseFtpUrl("ftps://anna@example.org:990/pub", error)->Host, "example.org:990");
+  EXPECT_FALSE(ParseFtpUrl("ftpes://example.org", error));
+}
+
 TEST(BrowseUrl, RefusesWhatCouldChangeTheCommandsOrShowASecret) {
   const struct {
     const char *url;
