@@ -109,6 +109,8 @@ QWidget *BrowserWindow::BuildLocalPane(QWidget *parent) {
 void BrowserWindow::LinkControls() {
   FDirBox->SetNetFileList(FFileBox);
   FDirBox->SetDirLabel(FPathLabel);
+  // Servers are far away: one CWD to where the user goes, whatever the depth.
+  FDirBox->SetDirectWalk(true);
   FFileBox->SetFileEdit(FMaskEdit);
   FFileBox->SetMask(kFirstMask);
   FFileBox->SetShowGlyphs(FGlyphSwitch->isChecked());
@@ -145,8 +147,10 @@ void BrowserWindow::Open(const FtpLocation &location, const std::string &passwor
     tls.Mode = location.TLS;
   FDirBox->SetTLS(tls);
   FDirBox->Update();
+  // The walk reaches a path that ends with a separator exactly; without one it stops in the
+  // directory holding it, and ftp://host/pub/linux would open /pub.
   if (!location.Path.empty())
-    FDirBox->SetDirectory(location.Path);
+    FDirBox->SetDirectory(location.Path.ends_with('/') ? location.Path : location.Path + '/');
 }
 
 bool BrowserWindow::AskAndOpen() {

@@ -178,6 +178,12 @@ void TINetDirBx::LaunchChangeServer(const TFTPServerRecord &server) {
   }
 }
 
+void TINetDirBx::SetDirectWalk(bool direct) {
+  FDirectWalk = direct;
+  if (HasWorker())
+    FFTPThread->SetDirectWalk(direct);
+}
+
 void TINetDirBx::LaunchBuildList() {
   PushSimple(TFTPActions::taBuildList);
 }

@@ -42,6 +42,8 @@ class TINetDirBx : public TCustomListBox {
   Q_PROPERTY(FTPSMode ftpsMode READ FTPSModeValue WRITE SetFTPSModeValue)
   Q_PROPERTY(QString tlsFingerprint READ TLSFingerprintText WRITE SetTLSFingerprintText)
   Q_PROPERTY(QString tlsCAFile READ TLSCAFileText WRITE SetTLSCAFileText)
+  // How the worker walks to a directory (below).
+  Q_PROPERTY(bool directWalk READ DirectWalk WRITE SetDirectWalk)
 
 public:
   // TFTPTLSMode as a form shows it, value for value.
@@ -72,6 +74,14 @@ public:
   // change as a change of server.
   const TFTPTLSSettings &GetTLS() const { return FTLS; }
   void SetTLS(const TFTPTLSSettings &tls) { FTLS = tls; }
+
+  // How the worker walks to a directory: one directory at a time, reading the server's working
+  // directory after each move (false, the default), or sent there with one CWD and one PWD
+  // (true), which costs a few round trips at any depth on a slow link. Both grow the same tree
+  // and end in the same directory; the direct walk goes step by step where the server does not
+  // go where it is sent, and for the directories it makes.
+  bool DirectWalk() const { return FDirectWalk; }
+  void SetDirectWalk(bool direct);
 
   // Request launchers.
   void LaunchChangeServer(const TFTPServerRecord &server);
@@ -220,6 +230,7 @@ private:
   TDirRecObj *FCurrentDir = nullptr;
   std::string FDirectoryText;
   std::string FLastFailure; // written by the worker's failure hand-over
+  bool FDirectWalk = false;
 };
 
 } // namespace qm

@@ -178,28 +178,42 @@ std::string TDirRecObj::GetPathName(const std::string &path) const {
 }
 
 bool TDirRecObj::FileMatchesDirectory(const std::string &fileName) const {
-  if (fileName.empty())
-    return false;
-  const std::string directory = fileName.back() == FSeparator
-                                    ? KeepFirst(fileName, fileName.size() - 1)
-                                    : GetPathName(fileName);
-  return StrEquNoCase(directory, FPath);
+  return DirectoryHoldsFile(FPath, fileName);
 }
 
 std::string TDirRecObj::OneDirStepRef(const std::string &target) const {
-  if (!StartsWithExactly(target, FPath) || FPath.size() >= target.size())
+  return StepRefBelow(FPath, target);
+}
+
+std::string TDirRecObj::ChildPath(const std::string &name) const {
+  return ChildPathOf(FPath, name);
+}
+
+bool TDirRecObj::DirectoryHoldsFile(const std::string &directory,
+                                    const std::string &fileName) const {
+  if (fileName.empty())
+    return false;
+  const std::string holder = fileName.back() == FSeparator
+                                 ? KeepFirst(fileName, fileName.size() - 1)
+                                 : GetPathName(fileName);
+  return StrEquNoCase(holder, directory);
+}
+
+std::string TDirRecObj::StepRefBelow(const std::string &directory,
+                                     const std::string &target) const {
+  if (!StartsWithExactly(target, directory) || directory.size() >= target.size())
     return {};
-  // The character after the node's path is taken for a separator without looking at it; the
-  // root "/" is followed by the name itself.
-  const std::size_t before = FPath == "/" ? 1 : FPath.size() + 1;
+  // The character after the directory's path is taken for a separator without looking at it;
+  // the root "/" is followed by the name itself.
+  const std::size_t before = directory == "/" ? 1 : directory.size() + 1;
   const std::string rest = DropFirst(target, before);
   return KeepFirst(rest, rest.find(FSeparator));
 }
 
-std::string TDirRecObj::ChildPath(const std::string &name) const {
-  if (FPath == std::string(1, FSeparator))
-    return FPath + name;
-  return FPath + FSeparator + name;
+std::string TDirRecObj::ChildPathOf(const std::string &directory, const std::string &name) const {
+  if (directory == std::string(1, FSeparator))
+    return directory + name;
+  return directory + FSeparator + name;
 }
 
 } // namespace qm

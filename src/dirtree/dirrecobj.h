@@ -71,6 +71,11 @@ public:
   // Path of the subdirectory `name` of this directory: one separator between, none added
   // after the root "/".
   std::string ChildPath(const std::string &name) const;
+  // The three answers above for another directory of this tree, which may have no node yet:
+  // a walk plans its way down before the server has shown the directories exist.
+  bool DirectoryHoldsFile(const std::string &directory, const std::string &fileName) const;
+  std::string StepRefBelow(const std::string &directory, const std::string &target) const;
+  std::string ChildPathOf(const std::string &directory, const std::string &name) const;
 
   // Local file name below `localDirectory` for a server name below this node; empty when the
   // name does not lie below the node or climbs out of it with "..".

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -38,9 +39,9 @@ class TINetDirBx;
 //   RecoverValues), because until then the box's items and current node point into them.
 // - Everything else is written by the worker between hand-overs, or by a hand-over while the
 //   worker waits in Synchronize (which orders the two threads). FSeparator, FUnixStructure,
-//   FListingFailed, FRootDir and FDirBox are read or written across threads at any time, so they
-//   are atomic. FListAllResult is written before the return hand-over that hands its answer
-//   over; the user-interface thread reads it inside that hand-over.
+//   FListingFailed, FRootDir, FDirBox and FDirectWalk are read or written across threads at any
+//   time, so they are atomic. FListAllResult is written before the return hand-over that hands its
+//   answer over; the user-interface thread reads it inside that hand-over.
 // - FHandOverDepth is written and read on the user-interface thread only: it counts the
 //   hand-overs running there, during which this worker waits and can answer nothing.
 // - A removal's repair of the tree frees nodes inside a hand-over, and drops there the box's
@@ -106,6 +107,11 @@ public:
   // createIt), growing the tree, and lists where it ends; false (and disconnected) when it
   // lost track of the server.
   bool SetMakeDirectory(const std::string &target, bool createIt, int levels);
+  // Whether walks send the server straight to where the step-by-step walk would end (one CWD
+  // and one PWD, whatever the depth), falling back to the steps when the server does not go
+  // there. Set from the box; read by the worker at the start of each walk.
+  void SetDirectWalk(bool direct) { FDirectWalk = direct; }
+  bool DirectWalk() const { return FDirectWalk.load(); }
   // SetMakeDirectory in a busy section of its own, with the worker's own level limit.
   void SetDirectory(const std::string &target);
   // Goes to the directory selected in the box, or one level up.
@@ -147,6 +153,30 @@ protected:
 
 private:
   bool SetMakeDirLevel(const std::string &target, bool createIt, int levels);
+  // The route of the step-by-step walk from the current node, worked out from the tree alone:
+  // it climbs to Turn, then enters each directory of Descent in turn, and ends at the last.
+  struct WalkPlan {
+    TDirRecObj *Turn = nullptr;
+    int Climbs = 0;
+    std::vector<std::string> Descent;
+  };
+  // Nothing when that walk is bound to fail: it passes the level limit, or climbs above the
+  // tree's top.
+  std::optional<WalkPlan> PlanWalk(const std::string &target, int levels) const;
+  // The walk of the plan in one CWD: with createIt, each directory the server refuses is tried
+  // one level higher, and the step-by-step walk goes on from the deepest one it entered.
+  bool WalkDirect(const std::string &target, bool createIt, int levels);
+  // One CWD to path and a reading of where the server went; true when it is there.
+  bool JumpTo(const std::string &path);
+  // The current node becomes the plan's place after `entered` directories of its descent, the
+  // nodes on the way added as the step-by-step walk adds them.
+  void FollowPlan(const WalkPlan &plan, std::size_t entered);
+  // The node of path at or below the current node, added when there is none, becomes the
+  // current node.
+  void EnterNode(const std::string &path);
+  // A failure of the walk after the server and the tree agreed: the tree goes, and the next
+  // walk starts one where the server is.
+  void LoseTrack(const std::exception &error);
   // The walk's step into the subdirectory name (made first when refused and createIt); false
   // when the server named another place than the one asked for, where the walk then ends.
   bool StepDown(const std::string &name, bool createIt);
@@ -247,6 +277,7 @@ private:
   int FBusyCount = 0;
   int FDirDepth = 0;
   std::atomic<bool> FUnixStructure{true};
+  std::atomic<bool> FDirectWalk{false};
   std::atomic<TDirRecObj *> FRootDir{nullptr};
   TDirRecObj *FTreeTop = nullptr; // owned: the whole tree
   TDirRecObj *FCurrentDir = nullptr;

@@ -18,12 +18,11 @@ namespace {
 // The limit of the walks the worker starts itself.
 constexpr int kWorkerLevels = 40;
 
-// Whether the target lies below the node's directory: its path and a separator begin the
-// target ('/pub' does not begin '/public'); the root "/" begins every absolute path.
-bool LiesBelow(const TDirRecObj &node, const std::string &target) {
-  const std::string &path = node.Path();
+// Whether the target lies below the directory: its path and a separator begin the target
+// ('/pub' does not begin '/public'); the root "/" begins every absolute path.
+bool LiesBelow(const std::string &path, char separator, const std::string &target) {
   return target.size() > path.size() && StartsWithExactly(target, path) &&
-         (path == "/" || target[path.size()] == node.Separator());
+         (path == "/" || target[path.size()] == separator);
 }
 
 // The path, then each directory above it, deepest first, ending with the root "/" for a path
@@ -51,7 +50,8 @@ bool TFTPDirThread::SetMakeDirectory(const std::string &target, bool createIt, i
   // A section of its own, so that a walk that disconnects is published disconnected.
   return InBusySection([&] {
     FDirDepth = 0;
-    const bool reached = SetMakeDirLevel(target, createIt, levels);
+    const bool reached = FDirectWalk.load() ? WalkDirect(target, createIt, levels)
+                                            : SetMakeDirLevel(target, createIt, levels);
     if (!reached)
       Client().Disconnect();
     return reached;
@@ -105,7 +105,7 @@ bool TFTPDirThread::SetMakeDirLevel(const std::string &target, bool createIt, in
       reached = true;
       if (!target.empty() && target != FCurrentDir->Path()) {
         bool stepped = true;
-        if (LiesBelow(*FCurrentDir, target)) {
+        if (LiesBelow(FCurrentDir->Path(), FCurrentDir->Separator(), target)) {
           // Empty for the node's own path with a separator after it ('/pub/' at /pub): the
           // target is here. An empty CWD is never sent: pyftpdlib takes it for the login
           // directory, vsftpd refuses it.
@@ -121,14 +121,114 @@ bool TFTPDirThread::SetMakeDirLevel(const std::string &target, bool createIt, in
         ReadFtpDirectoryNames();
       return reached;
     } catch (const std::exception &error) {
-      // Lost track of the server: the tree goes, the next walk starts one where it is.
-      OutputDebugString(error.what());
-      RunRecordFailure(error.what());
-      DiscardTree();
-      FCurrentPath.clear();
+      LoseTrack(error);
       return reached;
     }
   });
+}
+
+void TFTPDirThread::LoseTrack(const std::exception &error) {
+  OutputDebugString(error.what());
+  RunRecordFailure(error.what());
+  DiscardTree();
+  FCurrentPath.clear();
+}
+
+std::optional<TFTPDirThread::WalkPlan> TFTPDirThread::PlanWalk(const std::string &target,
+                                                               int levels) const {
+  // Level by level as SetMakeDirLevel goes, each counted as it begins, the server assumed to
+  // go where it is sent: up while the target does not lie below, then down.
+  WalkPlan plan;
+  plan.Turn = FCurrentDir;
+  const char separator = FCurrentDir->Separator();
+  int level = 1;
+  for (;; ++level) {
+    if (level > levels)
+      return std::nullopt;
+    if (target.empty() || target == plan.Turn->Path() ||
+        LiesBelow(plan.Turn->Path(), separator, target))
+      break;
+    plan.Turn = plan.Turn->Parent();
+    if (!plan.Turn)
+      return std::nullopt;
+    ++plan.Climbs;
+    if (plan.Turn->FileMatchesDirectory(target))
+      return plan;
+  }
+  for (std::string path = plan.Turn->Path(); !target.empty() && target != path; ++level) {
+    if (level > levels)
+      return std::nullopt;
+    // Below path by now: each step enters the next name of the target, so the target goes on
+    // after it with a separator, or ends there.
+    const std::string name = plan.Turn->StepRefBelow(path, target);
+    if (name.empty())
+      break;
+    path = plan.Turn->ChildPathOf(path, name);
+    plan.Descent.push_back(path);
+    if (plan.Turn->DirectoryHoldsFile(path, target))
+      break;
+  }
+  return plan;
+}
+
+bool TFTPDirThread::WalkDirect(const std::string &target, bool createIt, int levels) {
+  std::optional<WalkPlan> plan;
+  if (FRootDir.load() && FCurrentDir)
+    plan = PlanWalk(target, levels);
+  // Nothing to skip (the walk stays, or has no tree to plan in yet), or a walk bound to fail:
+  // step by step, which ends as it always did.
+  if (!plan || (plan->Climbs == 0 && plan->Descent.empty()))
+    return SetMakeDirLevel(target, createIt, levels);
+  std::size_t entered = plan->Descent.size();
+  for (;;) {
+    const std::string &place = entered ? plan->Descent[entered - 1] : plan->Turn->Path();
+    if (JumpTo(place))
+      break;
+    // Refused, or somewhere else (vsftpd names a link's target): the steps find out which, from
+    // the current node. Only directories the walk may make are looked for higher up.
+    if (!createIt || entered == 0)
+      return SetMakeDirLevel(target, createIt, levels);
+    if (--entered == 0 && plan->Climbs == 0)
+      return SetMakeDirLevel(target, createIt, levels); // the turn is where the walk starts
+  }
+  try {
+    FollowPlan(*plan, entered);
+  } catch (const std::exception &error) {
+    LoseTrack(error);
+    return true; // the server and the tree agreed, as after step 9 of a level
+  }
+  if (entered < plan->Descent.size()) {
+    // The levels already walked count against the limit of the steps that make the rest.
+    const int walked = plan->Climbs + static_cast<int>(entered);
+    return SetMakeDirLevel(target, createIt, levels - walked);
+  }
+  ReadFtpDirectoryNames();
+  return true;
+}
+
+bool TFTPDirThread::JumpTo(const std::string &path) {
+  try {
+    Client().ChangeDir(path);
+    UpdateCurrentNetDir();
+  } catch (const std::exception &) {
+    return false; // the steps that follow meet the refusal, or the lost connection, again
+  }
+  return FCurrentPath == path;
+}
+
+void TFTPDirThread::FollowPlan(const WalkPlan &plan, std::size_t entered) {
+  FCurrentDir = plan.Turn;
+  for (std::size_t index = 0; index < entered; ++index)
+    EnterNode(plan.Descent[index]);
+}
+
+void TFTPDirThread::EnterNode(const std::string &path) {
+  TDirRecObj *node = FCurrentDir->FindFullNameDownLevel(path);
+  if (!node) {
+    TDirRecObj *anchor = FCurrentDir;
+    node = new TDirRecObj(path, anchor); // linked below the current node
+  }
+  FCurrentDir = node;
 }
 
 bool TFTPDirThread::StepDown(const std::string &name, bool createIt) {
@@ -153,12 +253,7 @@ bool TFTPDirThread::StepDown(const std::string &name, bool createIt) {
     FCurrentDir = NodeForServerPath(FCurrentPath);
     return false;
   }
-  TDirRecObj *node = FCurrentDir->FindFullNameDownLevel(FCurrentPath);
-  if (!node) {
-    TDirRecObj *anchor = FCurrentDir;
-    node = new TDirRecObj(FCurrentPath, anchor); // linked below the current node
-  }
-  FCurrentDir = node;
+  EnterNode(FCurrentPath);
   return true;
 }
 

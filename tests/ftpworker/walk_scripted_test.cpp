@@ -19,6 +19,7 @@ namespace {
 using test::FirstOpaqueColumn;
 using test::GlyphColumns;
 using test::Lines;
+using test::PumpUntil;
 
 // The server's working directory, moved by CWD and CDUP the way a real server moves it; a
 // link is entered as its target, as vsftpd enters one.
@@ -27,6 +28,7 @@ struct ScriptedDirectories {
   std::string cwd;
   std::set<std::string> dirs;
   std::map<std::string, std::string> links;
+  bool refuseFullPaths = false; // as a server that takes only names relative to where it is
 
   void MoveTo(const std::string &path) {
     std::lock_guard guard(lock);
@@ -57,7 +59,8 @@ void ServeDirectories(test::ScriptedFtpServer &server,
     std::string path = Joined(state->cwd, name);
     if (const auto link = state->links.find(path); link != state->links.end())
       path = link->second;
-    if (name.empty() || !state->dirs.contains(path)) {
+    if (name.empty() || (state->refuseFullPaths && name.starts_with('/')) ||
+        !state->dirs.contains(path)) {
       session.Send("550 No such directory.\r\n");
       return;
     }
@@ -156,6 +159,47 @@ TEST_F(ScriptedWalkTest, ServerNamingAPlaceOutsideTheTreeKeepsTheStartDirectory)
   EXPECT_EQ(CurrentPath(), "/pub");
   EXPECT_EQ(box->FTPThread()->RootDir(), startNode);
   EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(ScriptedWalkTest, DirectWalkRefusedAFullPathGoesStepByStep) {
+  box->SetDirectWalk(true);
+  directories->refuseFullPaths = true;
+  LogInAt("/", {"/", "/pub", "/pub/linux"});
+  const std::size_t mark = TraceMark();
+  ASSERT_TRUE(Published([&] { box->SetDirectory("/pub/linux/"); }));
+  EXPECT_EQ(CommandsSince(mark), (Commands{"CWD /pub/linux", "PWD", "CWD pub", "PWD", "PWD",
+                                           "CWD linux", "PWD", "LIST"}));
+  EXPECT_EQ(CurrentPath(), "/pub/linux");
+  EXPECT_EQ(box->LastFailure(), ""); // the refusal was the walk's own affair
+  EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(ScriptedWalkTest, DirectWalkSentElsewhereIsBroughtBackAndGoesStepByStep) {
+  box->SetDirectWalk(true);
+  LogInAt("/pub", {"/", "/pub", "/public"}, {{"/pub/link", "/public"}});
+  const TDirRecObj *startNode = box->FTPThread()->RootDir();
+  const std::size_t mark = TraceMark();
+  ASSERT_TRUE(Published([&] { box->SetDirectory("/pub/link/"); }));
+  // The steps end where the server names after "CWD link", as they always did.
+  EXPECT_EQ(CommandsSince(mark), (Commands{"CWD /pub/link", "PWD", "PWD", "CWD /pub", "PWD",
+                                           "CWD link", "PWD", "LIST"}));
+  EXPECT_EQ(CurrentPath(), "/public");
+  EXPECT_EQ(box->FTPThread()->RootDir(), startNode);
+  EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(ScriptedWalkTest, DirectWalkAboveTheTreeTopFailsAsTheStepsDo) {
+  box->SetDirectWalk(true);
+  LogInAt("/pub/linux", {"/", "/pub", "/pub/linux", "/x"});
+  const std::size_t mark = TraceMark();
+  const int before = changes;
+  box->SetDirectory("/x");
+  // The failed walk discards the tree; the box's rebuild starts a new one where the server is.
+  ASSERT_TRUE(PumpUntil([&] { return changes == before + 2; }));
+  EXPECT_EQ(CommandsSince(mark),
+            (Commands{"PWD", "CDUP", "PWD", "PWD", "CDUP", "PWD", "PWD", "LIST"}));
+  EXPECT_EQ(box->LastFailure(), "Set Directory Out of Step - Non Matching Change Up");
+  EXPECT_EQ(CurrentPath(), "/");
 }
 
 } // namespace

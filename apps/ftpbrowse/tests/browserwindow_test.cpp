@@ -12,10 +12,12 @@
 #include "platform/label.h"
 #include "support/boxlines.h"
 #include "support/pump.h"
+#include "support/transcript.h"
 
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -57,6 +59,18 @@ TEST_F(BrowseWindow, ADoubleClickAndEnterGoDownAndTheRootLineGoesUp) {
   qm::test::DoubleClickLine(*window.DirBox(), 0); // the root line: one level up
   ASSERT_TRUE(Settled());
   EXPECT_EQ(CurrentPath(), "/pub");
+}
+
+TEST_F(BrowseWindow, OpensADirectoryWithOneChangeOfDirectory) {
+  window.DirBox()->FTPThread()->SetTraceEnabled(true);
+  ASSERT_TRUE(OpenedAnonymously("/pub/linux"));
+  EXPECT_EQ(CurrentPath(), "/pub/linux");
+  const std::vector<std::string> commands = qm::test::CommandsSince(*window.DirBox()->FTPThread());
+  const auto changes = std::count_if(commands.begin(), commands.end(), [](const std::string &line) {
+    return line.starts_with("CWD");
+  });
+  EXPECT_EQ(changes, 1);
+  EXPECT_NE(std::find(commands.begin(), commands.end(), "CWD /pub/linux"), commands.end());
 }
 
 TEST_F(BrowseWindow, TheSwitchesAndTheMaskChangeWhatTheFileBoxShows) {
