@@ -38,6 +38,10 @@ int ResolverErrorNumber(int code) {
 } // namespace
 
 HostPort ParseHostPort(const std::string &text, std::uint16_t defaultPort) {
+  // The resolver reads a name only up to a NUL: "localhost\0.example.org" would go to
+  // localhost. Line breaks have no place in a host name either.
+  if (text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
+    throw EFTPError("The host name holds a carriage return, line feed or NUL byte");
   HostPort result;
   result.Port = defaultPort;
   if (!text.empty() && text.front() == '[') {

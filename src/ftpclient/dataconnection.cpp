@@ -11,9 +11,10 @@ DataConnection::DataConnection(std::unique_ptr<Socket> socket) : FSocket(std::mo
 DataConnection::~DataConnection() = default;
 
 std::unique_ptr<DataConnection> DataConnection::Open(const Endpoint &controlPeer,
-                                                     std::uint16_t port, Milliseconds timeout) {
+                                                     std::uint16_t port, Milliseconds timeout,
+                                                     const Interruption *interruption) {
   return std::unique_ptr<DataConnection>(
-      new DataConnection(Socket::Connect(controlPeer.WithPort(port), timeout)));
+      new DataConnection(Socket::Connect(controlPeer.WithPort(port), timeout, interruption)));
 }
 
 void DataConnection::Secure(TLSContext &tls, Deadline deadline) {

@@ -11,6 +11,7 @@
 
 namespace qm {
 
+class Interruption;
 class Socket;
 class TLSContext;
 class TLSStream;
@@ -22,7 +23,8 @@ public:
   // Connects to port on the control connection's peer. The address a passive reply names is
   // never used: a server must not be able to send the client to another host.
   static std::unique_ptr<DataConnection> Open(const Endpoint &controlPeer, std::uint16_t port,
-                                              Milliseconds timeout);
+                                              Milliseconds timeout,
+                                              const Interruption *interruption = nullptr);
   // Ends TLS with its shutdown, then closes.
   ~DataConnection();
 

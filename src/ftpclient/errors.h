@@ -43,6 +43,7 @@ private:
 
 // Windows Sockets numbers used beyond those mapped from errno.
 namespace wsa {
+constexpr int kInterrupted = 10004;
 constexpr int kTimedOut = 10060;
 constexpr int kConnectionReset = 10054;
 constexpr int kHostNotFound = 11001;

@@ -148,7 +148,7 @@ void TFTPClient::Connect() {
   try {
     if (tls.Enabled())
       FTLS = std::make_unique<TLSContext>(tls, target.Host);
-    FControl = ConnectFirst(Resolve(target), FConnectTimeout);
+    FControl = ConnectFirst(Resolve(target), FConnectTimeout.load(), &FInterruption);
     if (implicit)
       SecureControl();
     else
@@ -191,7 +191,7 @@ bool TFTPClient::StartTLS(TFTPTLSMode mode) {
 
 void TFTPClient::SecureControl() {
   FControlReader.reset();
-  FControlTLS = FTLS->SecureControl(*FControl, Clock::now() + FReadTimeout);
+  FControlTLS = FTLS->SecureControl(*FControl, Clock::now() + FReadTimeout.load());
   FControlReader = std::make_unique<LineReader>(*FControlTLS);
   AddTrace("* TLS " + FControlTLS->Version());
 }
@@ -243,7 +243,7 @@ void TFTPClient::SendCommand(const std::string &line, const std::string &traced)
   // One write per command: a command in pieces can wait out a delayed acknowledgement.
   const std::string wire = line + "\r\n";
   try {
-    ControlStream().WriteAll(wire.data(), wire.size(), Clock::now() + FReadTimeout);
+    ControlStream().WriteAll(wire.data(), wire.size(), Clock::now() + FReadTimeout.load());
   } catch (const EFTPError &) {
     CloseConnection();
     throw;
@@ -252,7 +252,7 @@ void TFTPClient::SendCommand(const std::string &line, const std::string &traced)
 
 FTPReply TFTPClient::ReadReply() {
   try {
-    const Deadline deadline = Clock::now() + FReadTimeout;
+    const Deadline deadline = Clock::now() + FReadTimeout.load();
     ReplyAssembler assembler;
     std::string line;
     for (;;) {
@@ -376,7 +376,7 @@ std::unique_ptr<DataConnection> TFTPClient::OpenDataConnection() {
       AddTrace("* PASV named " + target.Host + "; connecting to the control peer instead");
     port = target.Port;
   }
-  return DataConnection::Open(FControl->Peer(), port, FConnectTimeout);
+  return DataConnection::Open(FControl->Peer(), port, FConnectTimeout.load(), &FInterruption);
 }
 
 void TFTPClient::List(std::vector<std::string> &lines, const std::string &specifier, bool details) {
@@ -397,10 +397,10 @@ void TFTPClient::List(const LineSink &sink, const std::string &specifier, bool d
   std::exception_ptr dataFailure;
   try {
     if (FControlTLS) {
-      data->Secure(*FTLS, Clock::now() + FReadTimeout);
+      data->Secure(*FTLS, Clock::now() + FReadTimeout.load());
       AddTrace(data->Resumed() ? "* data TLS resumed" : "* data TLS new session");
     }
-    data->ReadLines(sink, FReadTimeout);
+    data->ReadLines(sink, FReadTimeout.load());
   } catch (const EFTPSocketError &error) {
     if (error.ErrorNumber() == wsa::kTimedOut) {
       // What the server would still send is unknown: the next login starts afresh.

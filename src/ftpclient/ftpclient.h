@@ -6,9 +6,10 @@
 //
 // Thread contract: one worker thread makes every blocking call (Connect ... List, the setters,
 // Disconnect). Connected(), Host(), Username(), Password() and the trace may be read from any
-// other thread at any time.
+// other thread at any time, and Interrupt() called from any thread.
 
 #include "ftpclient/errors.h"
+#include "ftpclient/interruption.h"
 #include "ftpclient/linereader.h"
 #include "ftpclient/tlssettings.h"
 
@@ -55,7 +56,8 @@ public:
   void SetTransferType(TFTPTransferType type);
   TFTPTransferType TransferType() const { return FTransferType; }
 
-  // Bounds on making a connection, and on every reply and every read of a transfer.
+  // Bounds on making a connection, and on every reply and every read of a transfer; any
+  // thread may set them, and the next wait keeps to them.
   void SetConnectTimeout(std::chrono::milliseconds timeout) { FConnectTimeout = timeout; }
   void SetReadTimeout(std::chrono::milliseconds timeout) { FReadTimeout = timeout; }
   static constexpr std::chrono::milliseconds kDefaultConnectTimeout{30'000};
@@ -81,6 +83,10 @@ public:
   void Quit();
   // Closes the connection at once, without a word to the server.
   void Disconnect();
+  // Ends every wait of the client at once, the one under way and all later ones, with
+  // EFTPSocketError wsa::kInterrupted: for a thread that tears down the client's user and
+  // must not wait for the server. A name lookup under way still runs to its end.
+  void Interrupt() { FInterruption.Raise(); }
 
   // Each of these needs a login and throws EFTPReplyError with the server's text when the
   // server refuses. A name holding CR, LF or NUL is refused before anything is sent.
@@ -145,10 +151,11 @@ private:
   std::string FPassword;
   TFTPTLSSettings FTLSSettings;
 
+  Interruption FInterruption;
   std::atomic<State> FState{State::Disconnected};
   TFTPTransferType FTransferType = TFTPTransferType::Binary;
-  std::chrono::milliseconds FConnectTimeout = kDefaultConnectTimeout;
-  std::chrono::milliseconds FReadTimeout = kDefaultReadTimeout;
+  std::atomic<std::chrono::milliseconds> FConnectTimeout{kDefaultConnectTimeout};
+  std::atomic<std::chrono::milliseconds> FReadTimeout{kDefaultReadTimeout};
   // Destroyed in reverse order: the reader, the TLS stream over the socket, the socket; the
   // TLS context outlives them all.
   std::unique_ptr<TLSContext> FTLS; // while the connection is to be secured

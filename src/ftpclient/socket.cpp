@@ -28,18 +28,21 @@ int MillisecondsUntil(Deadline deadline) {
 
 } // namespace
 
-Socket::Socket(int fd, const Endpoint &peer) : FFd(fd), FPeer(peer), FPeerText(peer.Text()) {}
+Socket::Socket(int fd, const Endpoint &peer, const Interruption *interruption)
+    : FFd(fd), FInterruption(interruption), FPeer(peer), FPeerText(peer.Text()) {}
 
 Socket::~Socket() {
   ::close(FFd);
 }
 
-std::unique_ptr<Socket> Socket::Connect(const Endpoint &endpoint, Milliseconds timeout) {
+std::unique_ptr<Socket> Socket::Connect(const Endpoint &endpoint, Milliseconds timeout,
+                                        const Interruption *interruption) {
   const Deadline deadline = Clock::now() + timeout;
   const int fd = ::socket(endpoint.Family(), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0)
     throw SocketErrorFromErrno(errno, endpoint.Text());
-  std::unique_ptr<Socket> socket(new Socket(fd, endpoint));
+  std::unique_ptr<Socket> socket(new Socket(fd, endpoint, interruption));
+  socket->ThrowIfInterrupted();
   const int on = 1;
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   if (::connect(fd, reinterpret_cast<const sockaddr *>(&endpoint.Address), endpoint.Length) == 0)
@@ -57,10 +60,16 @@ std::unique_ptr<Socket> Socket::Connect(const Endpoint &endpoint, Milliseconds t
   return socket;
 }
 
+void Socket::ThrowIfInterrupted() const {
+  if (Interrupted())
+    throw EFTPSocketError(wsa::kInterrupted, "Interrupted", FPeerText);
+}
+
 bool Socket::WaitFor(short events, Deadline deadline) const {
   for (;;) {
-    pollfd entry{FFd, events, 0};
-    const int ready = ::poll(&entry, 1, MillisecondsUntil(deadline));
+    pollfd entries[2] = {{FFd, events, 0}, {FInterruption ? FInterruption->Fd() : -1, POLLIN, 0}};
+    const int ready = ::poll(entries, 2, MillisecondsUntil(deadline));
+    ThrowIfInterrupted();
     if (ready > 0)
       return true;
     if (ready == 0)
@@ -71,6 +80,12 @@ bool Socket::WaitFor(short events, Deadline deadline) const {
 }
 
 long Socket::ReceiveOnce(char *buffer, std::size_t size) noexcept {
+  // Not ready, so that the caller's wait throws: a server that keeps sending never lets a
+  // wait begin otherwise.
+  if (Interrupted()) {
+    errno = EAGAIN;
+    return -1;
+  }
   for (;;) {
     const ssize_t count = ::recv(FFd, buffer, size, 0);
     if (count >= 0 || errno != EINTR)
@@ -79,6 +94,10 @@ long Socket::ReceiveOnce(char *buffer, std::size_t size) noexcept {
 }
 
 long Socket::SendOnce(const char *data, std::size_t size) noexcept {
+  if (Interrupted()) {
+    errno = EAGAIN;
+    return -1;
+  }
   for (;;) {
     // MSG_NOSIGNAL: a peer that has gone is an error here, not a signal ending the program.
     const ssize_t count = ::send(FFd, data, size, MSG_NOSIGNAL);
@@ -114,14 +133,15 @@ void Socket::WriteAll(const char *data, std::size_t size, Deadline deadline) {
   }
 }
 
-std::unique_ptr<Socket> ConnectFirst(const std::vector<Endpoint> &endpoints, Milliseconds timeout) {
+std::unique_ptr<Socket> ConnectFirst(const std::vector<Endpoint> &endpoints, Milliseconds timeout,
+                                     const Interruption *interruption) {
   if (endpoints.empty())
     throw EFTPError("No address to connect to");
   for (std::size_t index = 0;; ++index) {
     try {
-      return Socket::Connect(endpoints[index], timeout);
-    } catch (const EFTPSocketError &) {
-      if (index + 1 == endpoints.size())
+      return Socket::Connect(endpoints[index], timeout, interruption);
+    } catch (const EFTPSocketError &error) {
+      if (index + 1 == endpoints.size() || error.ErrorNumber() == wsa::kInterrupted)
         throw;
     }
   }

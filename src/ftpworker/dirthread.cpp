@@ -23,6 +23,9 @@ TFTPDirThread::~TFTPDirThread() {
   {
     std::lock_guard lock(FLock);
     FTearingDown = true;
+    // Whatever the server does or does not send, the worker's waits end now.
+    if (TFTPClient *client = FFTP.load())
+      client->Interrupt();
   }
   if (TINetDirBx *box = FDirBox.load())
     box->FCurrentDir = nullptr;
@@ -141,6 +144,13 @@ void TFTPDirThread::SetTraceEnabled(bool enabled) {
     client->SetTraceEnabled(enabled);
 }
 
+void TFTPDirThread::SetReadTimeout(std::chrono::milliseconds timeout) {
+  std::lock_guard lock(FLock);
+  FReadTimeout = timeout;
+  if (TFTPClient *client = FFTP.load())
+    client->SetReadTimeout(timeout);
+}
+
 std::vector<std::string> TFTPDirThread::Trace() const {
   const TFTPClient *client = FFTP.load();
   return client ? client->Trace() : std::vector<std::string>();
@@ -152,6 +162,10 @@ void TFTPDirThread::Execute() {
     std::lock_guard lock(FLock);
     auto *client = new TFTPClient;
     client->SetTraceEnabled(FTraceEnabled);
+    if (FReadTimeout)
+      client->SetReadTimeout(*FReadTimeout);
+    if (FTearingDown)
+      client->Interrupt();
     FFTP = client;
   }
   while (!Terminated()) {

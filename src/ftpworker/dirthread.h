@@ -7,6 +7,7 @@
 #include "platform/thread.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,7 +32,9 @@ class TINetDirBx;
 //   (BusyCursorAndDisable, RecoverValues, ReturnProcedure, ReportFTPErrors), the destructor.
 // - Worker thread: Execute and every request operation; the only thread that uses FFTP.
 // - FLock guards the queue (FActionList and the links of queued requests), FServer, FServerTLS
-//   and the trace switch; the worker works on a copy of FServer that it takes under FLock.
+//   and the trace switch; the worker works on a copy of FServer that it takes under FLock. The
+//   client is made under FLock too, so that the destructor's interruption of its waits is never
+//   lost.
 // - The three name lists are filled in lists of the worker's own and swapped in by a
 //   hand-over, so that the user-interface thread, which reads them at any time, never sees
 //   one half-filled.
@@ -72,6 +75,8 @@ public:
   // The FTP client's trace of commands and replies (for tests); it may be switched on before
   // the client exists, and is empty until then.
   void SetTraceEnabled(bool enabled);
+  // The client's bound on each reply and each read of a listing, kept for a client made later.
+  void SetReadTimeout(std::chrono::milliseconds timeout);
   std::vector<std::string> Trace() const;
 
   // Server details the next change of server logs in with (copied whole, under FLock).
@@ -291,6 +296,7 @@ private:
   int FHandOverDepth = 0;                    // user-interface thread only
   bool FTearingDown = false;  // guarded by FLock: no request is queued or taken once set
   bool FTraceEnabled = false; // guarded by FLock
+  std::optional<std::chrono::milliseconds> FReadTimeout; // guarded by FLock; unset: the default
 };
 
 } // namespace qm

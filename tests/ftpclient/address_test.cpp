@@ -34,8 +34,11 @@ TEST(ParseHostPort, SplitsHostAndPort) {
 }
 
 TEST(ParseHostPort, RefusesBrokenHostSettings) {
-  for (const char *text : {"", ":21", "host:", "host:0", "host:65536", "host:21x", "host:-1",
-                           "[::1", "[::1]21", "[]:21", "[::1]:"})
+  using namespace std::string_literals;
+  for (const std::string &text :
+       {""s, ":21"s, "host:"s, "host:0"s, "host:65536"s, "host:21x"s, "host:-1"s, "[::1"s,
+        "[::1]21"s, "[]:21"s, "[::1]:"s, "localhost\0.example.org"s, "[::1\0]:21"s, "host:21\0"s,
+        "ftp.example.org\r\nUSER x"s, "\nhost"s})
     EXPECT_THROW(ParseHostPort(text), EFTPError) << '"' << text << '"';
 }
 
