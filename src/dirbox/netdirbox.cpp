@@ -302,7 +302,6 @@ void TINetDirBx::BuildList(TStringList *names) {
     if ((ComponentState() & ~csFreeNotification) != 0)
       return;
     AddRootLine(FFTPThread->Connected() ? HostBMP.get() : NoHostBMP.get());
-    const char separator = FFTPThread->Separator();
     if (!names) {
       AddObject(kNoConnectionHomeDir, ClosedFolderBMP.get());
     } else {
@@ -317,7 +316,10 @@ void TINetDirBx::BuildList(TStringList *names) {
       selection = Count() - 1;
       // After a failed listing the first name is its error text: shown, never a directory.
       const bool failed = FFTPThread->ListingFailed() && names->Count() > 0;
-      MergeSubdirectoryNames(*names, failed ? 1 : 0, separator);
+      // A node for each subdirectory name that has none yet; after a listing the worker made
+      // them already.
+      if (!FFTPThread->SubdirectoriesMerged(FCurrentDir, names))
+        FCurrentDir->AdoptChildren(FCurrentDir->PrepareChildren(*names, failed ? 1 : 0));
       if (failed)
         AddObject(names->Strings(0), ClosedFolderBMP.get());
       for (TDirRecObj *child = FCurrentDir->Child(); child; child = child->Next()) {
@@ -328,21 +330,6 @@ void TINetDirBx::BuildList(TStringList *names) {
   }
   if (HandleAllocated())
     SetItemIndex(selection);
-}
-
-void TINetDirBx::MergeSubdirectoryNames(const TStringList &names, int first, char separator) {
-  for (int i = first; i < names.Count(); ++i) {
-    const std::string &name = names.Strings(i);
-    // No subdirectory of this one is named so; as a path it would lead somewhere else.
-    if (name.empty() || name.find(separator) != std::string::npos)
-      continue;
-    const std::string path = FCurrentDir->ChildPath(name);
-    // An exact match: 'Docs' and 'docs' are two directories where the server tells case apart.
-    if (!FCurrentDir->FindChild(path)) {
-      TDirRecObj *anchor = FCurrentDir;
-      new TDirRecObj(path, anchor); // linked below the current node, owned by the tree
-    }
-  }
 }
 
 std::string TINetDirBx::BldRootDirectory() {

@@ -196,9 +196,6 @@ private:
   void Push(TFTPCompActionList *request);
   void PushSimple(TFTPActions action, const std::string &param = std::string());
   void AddRootLine(TBitmap *glyph);
-  // Adds a node below the current directory for each of names, from index first on, that has
-  // none yet.
-  void MergeSubdirectoryNames(const TStringList &names, int first, char separator);
   bool HasWorker() const { return FFTPThread != nullptr; }
   std::string DraggedDirectory() const;
   // The queries: a query may be made now; the wait for its answer.

@@ -6,6 +6,8 @@
 #include "dirtree/dirrecobj.h"
 #include "libbits/text.h"
 
+#include <atomic>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -23,6 +25,19 @@ struct TDirRecObj::ChildList {
   std::multimap<std::string, TDirRecObj *> deepByKey;
   TDirRecObj *last = nullptr;
   std::uint64_t nextOrder = 0;
+  // Tells this lookup from every other one ever made, so that prepared children can tell
+  // whether the list they were prepared for is still the same.
+  std::uint64_t stamp = NewStamp();
+
+  ChildList() = default;
+  ChildList(const ChildList &other)
+      : byKey(other.byKey), deepByKey(other.deepByKey), last(other.last),
+        nextOrder(other.nextOrder) {}
+
+  static std::uint64_t NewStamp() {
+    static std::atomic<std::uint64_t> made{0};
+    return ++made;
+  }
 
   // The key of a path below a parent whose path is `parentLength` characters long.
   static std::string Key(std::string_view path, std::size_t parentLength) {
@@ -34,6 +49,15 @@ struct TDirRecObj::ChildList {
 
   static bool IsDeep(const std::string &key, char separator) {
     return key.find(separator, 1) != std::string::npos;
+  }
+
+  // The child whose path is exactly `path`, whose key is given; or nil.
+  TDirRecObj *Find(const std::string &key, const std::string &path) const {
+    auto [it, end] = byKey.equal_range(key);
+    for (; it != end; ++it)
+      if (it->second->FPath == path)
+        return it->second;
+    return nullptr;
   }
 
   // Either adds the child to both lookups or, failing, to neither.

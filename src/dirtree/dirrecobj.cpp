@@ -114,13 +114,7 @@ void TDirRecObj::AppendChild(TDirRecObj &child) {
 }
 
 TDirRecObj *TDirRecObj::FindChild(const std::string &path) const {
-  if (!FChildren)
-    return nullptr;
-  auto [it, end] = FChildren->byKey.equal_range(ChildList::Key(path, FPath.size()));
-  for (; it != end; ++it)
-    if (it->second->FPath == path)
-      return it->second;
-  return nullptr;
+  return FChildren ? FChildren->Find(ChildList::Key(path, FPath.size()), path) : nullptr;
 }
 
 TDirRecObj::~TDirRecObj() {

@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qm {
 
 class TBitmap;
 class TCanvas;
+class TStringList;
 
 // One known directory of an FTP server, keyed by its full path as the server spells it. The
 // nodes of a tree own each other: a node owns its next sibling and its first child, so the one
@@ -49,6 +51,19 @@ public:
   TDirRecObj *AddObjToList(TDirRecObj *newObj);
   // Frees every child (and their descendants): the list is rebuilt from the next listing.
   void FreeChildList();
+
+  // Subdirectory nodes made, with their lookup, by a thread that may only read the tree (the
+  // worker while the user-interface thread draws), to be linked by the one that may change it
+  // in one step. Owns its nodes until they are linked.
+  class NewChildren;
+  // Nodes for the names from index `first` on that no child has yet (compared exactly), in
+  // order; a name given twice makes one node. A name that is empty or holds the separator names
+  // no subdirectory and makes none.
+  NewChildren PrepareChildren(const TStringList &names, int first) const;
+  // Appends them after the last child: in constant time while the child list is as it was when
+  // they were prepared, otherwise one by one, dropping those whose path a child has by now (a
+  // name whose node was there when they were prepared, and went since, makes none).
+  void AdoptChildren(NewChildren children);
   // The child whose path is exactly `path` ('/pub/Docs' is not '/pub/docs'), or nil; found
   // without walking the list.
   TDirRecObj *FindChild(const std::string &path) const;
@@ -62,7 +77,8 @@ public:
   // The node of `wanted`, or the deepest known node on the way to it; never nil. A miss can
   // also end on the last child of the deepest matching directory: callers compare the path.
   TDirRecObj *FindExistingBestMatch(const std::string &wanted);
-  // The node whose path is exactly `wanted`, among this node and its descendants; or nil.
+  // The node whose path is exactly `wanted`, among this node and its descendants; or nil. Each
+  // level's candidates come from its lookup, so the time does not grow with the list's length.
   TDirRecObj *FindFullNameDownLevel(const std::string &wanted);
   // The same over this node, its following siblings and all their descendants.
   TDirRecObj *FindFullThisLevel(const std::string &wanted);
@@ -93,10 +109,15 @@ public:
 
 private:
   struct ChildList;
+  // A child made for `parent`'s list but not linked into it.
+  TDirRecObj(TDirRecObj &parent, std::string path, std::string name);
 
   void LinkTo(TDirRecObj &node);
   void AppendChild(TDirRecObj &child);
   TDirRecObj *NextStopOrLast(const TDirRecObj &after, const std::string &wanted) const;
+  // `first` and those of its following siblings whose path begins `wanted` without regard to
+  // case, the last of them first.
+  static std::vector<TDirRecObj *> BeginningsFrom(TDirRecObj &first, const std::string &wanted);
   void DetachFromParent();
   static void FreeAll(TDirRecObj *node);
 
@@ -111,6 +132,26 @@ private:
   std::unique_ptr<ChildList> FChildren;
   // Rank in the parent's child list: children are only ever appended, so ranks grow along it.
   std::uint64_t FOrder = 0;
+};
+
+class TDirRecObj::NewChildren {
+public:
+  NewChildren();
+  NewChildren(NewChildren &&other) noexcept;
+  NewChildren &operator=(NewChildren &&other) noexcept;
+  ~NewChildren();
+  int Count() const { return FCount; }
+
+private:
+  friend class TDirRecObj;
+  const TDirRecObj *FParent = nullptr;
+  TDirRecObj *FFirst = nullptr; // the chain of new nodes, through their next links
+  int FCount = 0;
+  std::unique_ptr<ChildList> FList; // the parent's lookup with the new nodes added
+  // The parent's child list as it was when the nodes were prepared.
+  std::uint64_t FListStamp = 0;
+  std::uint64_t FNextOrder = 0;
+  const TDirRecObj *FLastBefore = nullptr;
 };
 
 } // namespace qm

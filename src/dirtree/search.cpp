@@ -2,6 +2,7 @@
 #include "dirtree/dirrecobj.h"
 #include "libbits/text.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace qm {
@@ -130,28 +131,51 @@ TDirRecObj *TDirRecObj::FindFullNameDownLevel(const std::string &wanted) {
 }
 
 TDirRecObj *TDirRecObj::FindFullThisLevel(const std::string &wanted) {
-  // Depth first through the siblings whose path begins the wanted one without regard to case;
-  // the siblings still to try after a subtree wait on a stack instead of in recursion.
-  std::vector<TDirRecObj *> resume;
-  TDirRecObj *node = this;
-  for (;;) {
-    while (node) {
-      if (StartsWithNoCase(wanted, node->FPath)) {
-        if (node->FPath == wanted)
-          return node;
-        if (node->FChild && node->FPath.size() < wanted.size()) {
-          resume.push_back(node->FNext);
-          node = node->FChild;
-          continue;
-        }
-      }
-      node = node->FNext;
+  // Depth first, as the walk through the siblings goes, but only through the nodes whose path
+  // begins the wanted one without regard to case, which each level's lookup names. The levels
+  // still to finish wait on a stack instead of in recursion; each holds its nodes last first.
+  std::vector<std::vector<TDirRecObj *>> levels;
+  levels.push_back(BeginningsFrom(*this, wanted));
+  while (!levels.empty()) {
+    if (levels.back().empty()) {
+      levels.pop_back();
+      continue;
     }
-    if (resume.empty())
-      return nullptr;
-    node = resume.back();
-    resume.pop_back();
+    TDirRecObj *node = levels.back().back();
+    levels.back().pop_back();
+    if (node->FPath == wanted)
+      return node;
+    if (node->FChild && node->FPath.size() < wanted.size())
+      levels.push_back(BeginningsFrom(*node->FChild, wanted));
   }
+  return nullptr;
+}
+
+std::vector<TDirRecObj *> TDirRecObj::BeginningsFrom(TDirRecObj &first, const std::string &wanted) {
+  std::vector<TDirRecObj *> found;
+  const TDirRecObj *parent = first.FParent;
+  if (!parent || !parent->FChildren) { // a top, which has no siblings
+    for (TDirRecObj *node = &first; node; node = node->FNext)
+      if (StartsWithNoCase(wanted, node->FPath))
+        found.push_back(node);
+    std::reverse(found.begin(), found.end());
+    return found;
+  }
+  // Every child's path begins with the parent's without regard to case, so a child's path
+  // begins the wanted one exactly when its key begins the rest of the wanted path, folded.
+  if (!StartsWithNoCase(wanted, parent->FPath))
+    return found;
+  const std::string rest = ChildList::Key(wanted, parent->FPath.size());
+  const auto &byKey = parent->FChildren->byKey;
+  for (std::size_t length = 0; length <= rest.size(); ++length) {
+    auto [it, end] = byKey.equal_range(rest.substr(0, length));
+    for (; it != end; ++it)
+      if (it->second->FOrder >= first.FOrder)
+        found.push_back(it->second);
+  }
+  std::sort(found.begin(), found.end(),
+            [](const TDirRecObj *a, const TDirRecObj *b) { return a->FOrder > b->FOrder; });
+  return found;
 }
 
 } // namespace qm

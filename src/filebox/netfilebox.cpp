@@ -119,7 +119,12 @@ void TINetFileBx::ReadFileNames() {
     if (FFileDetails)
       LayColumns(*source); // every line widens the columns, also those the mask hides
     const bool filtered = MaskApplies();
-    for (int i = 0; i < source->Count(); ++i) {
+    // Taken in the order shown where the worker knows it, so that nothing waits to be sorted.
+    const TFTPDirThread *worker = FNetDirectoryList->FTPThread();
+    const std::vector<std::uint32_t> *order = worker ? worker->ShownOrder(source) : nullptr;
+    Reserve(source->Count());
+    for (int k = 0; k < source->Count(); ++k) {
+      const int i = order ? int((*order)[std::size_t(k)]) : k;
       const std::string &line = source->Strings(i);
       if (!filtered || MatchMask(ExtractShortFileName(line)))
         AddObject(line, source->Objects(i));

@@ -37,7 +37,8 @@ class TINetDirBx;
 //   lost.
 // - The three name lists are filled in lists of the worker's own and swapped in by a
 //   hand-over, so that the user-interface thread, which reads them at any time, never sees
-//   one half-filled.
+//   one half-filled; the orders of the two file lists are worked out on the worker too and
+//   swapped in with them.
 // - Trees the worker discards stay alive until the next publication (the outermost
 //   RecoverValues), because until then the box's items and current node point into them.
 // - Everything else is written by the worker between hand-overs, or by a hand-over while the
@@ -96,6 +97,13 @@ public:
   TStringList *FileNames() const { return FFileNames.get(); }
   TStringList *FileDetails() const { return FFileDetails.get(); }
   TStringList *DirNames() const { return FDirNames.get(); }
+  // The order a sorted box shows a file list in (CollatedOrder), worked out with the listing;
+  // nil for another list, or when the list's count no longer fits it. A host that changed
+  // the list meanwhile still gets every index once, only perhaps out of order.
+  const std::vector<std::uint32_t> *ShownOrder(const TStringList *list) const;
+  // Whether names are the directory names of the last listing and node the directory they were
+  // listed in, whose nodes for them the worker made then (the box's rebuild need not look).
+  bool SubdirectoriesMerged(const TDirRecObj *node, const TStringList *names) const;
   // Whether the last listing failed: the first directory name is then its error text, which the
   // box shows but never takes for a directory.
   bool ListingFailed() const { return FListingFailed.load(); }
@@ -290,6 +298,12 @@ private:
   std::unique_ptr<TStringList> FFileNames;
   std::unique_ptr<TStringList> FFileDetails;
   std::unique_ptr<TStringList> FDirNames;
+  std::vector<std::uint32_t> FFileNamesOrder; // swapped in with the lists
+  std::vector<std::uint32_t> FFileDetailsOrder;
+  // The node that got nodes for FDirNames's first FMergedNames names; nil once nodes were
+  // freed. Written in hand-overs and by the worker when it discards the tree.
+  std::atomic<TDirRecObj *> FMergedInto{nullptr};
+  std::atomic<int> FMergedNames{0};
   std::atomic<bool> FListingFailed{false}; // swapped in with the lists
   TYesNoDontKnow FListAllResult = TYesNoDontKnow::ynDontKnow;
   std::vector<TDirRecObj *> FDiscardedTrees; // owned; freed at the next publication

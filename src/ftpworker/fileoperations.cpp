@@ -178,6 +178,7 @@ void TFTPDirThread::ForgetSubdirectories(TDirRecObj &parent) {
     if (FCurrentDir && LiesBelow(*FCurrentDir, parent))
       FCurrentDir = nullptr;
     FSelectedDir = nullptr;
+    FMergedInto = nullptr;
     parent.FreeChildList();
   });
 }

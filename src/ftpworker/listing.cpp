@@ -1,6 +1,7 @@
 // The listing of the working directory: one LIST, split into the directory names, the file
 // names with glyphs and the details lines that the boxes show.
 #include "dirbox/netdirbox.h"
+#include "dirtree/dirrecobj.h"
 #include "ftpclient/ftpclient.h"
 #include "ftpworker/dirthread.h"
 #include "ftpworker/listingparser.h"
@@ -59,6 +60,14 @@ void TFTPDirThread::PublishNameLists(TStringList &dirNames, TStringList &fileNam
   // The lists are swapped, not copied, so the hand-over costs nothing per entry; the member
   // objects stay, as the boxes may hold pointers to them. The directory names keep the
   // server's order whatever a host set; the file lists keep the sorting a host chose.
+  // What the boxes would do with the lists on the user-interface thread is done here: the
+  // file box's order, and the nodes for the subdirectories, which the box's rebuild then finds.
+  std::vector<std::uint32_t> namesOrder = CollatedOrder(fileNames);
+  std::vector<std::uint32_t> detailsOrder = CollatedOrder(fileDetails);
+  TDirRecObj *const listed = FCurrentDir;
+  TDirRecObj::NewChildren subdirectories;
+  if (listed)
+    subdirectories = listed->PrepareChildren(dirNames, listingFailed ? 1 : 0);
   HandOver([&] {
     const std::pair<std::unique_ptr<TStringList> *, TStringList *> lists[] = {
         {&FDirNames, &dirNames}, {&FFileNames, &fileNames}, {&FFileDetails, &fileDetails}};
@@ -68,11 +77,35 @@ void TFTPDirThread::PublishNameLists(TStringList &dirNames, TStringList &fileNam
       if (member == &FDirNames)
         filled->SetSorted(false);
       else if ((*member)->Sorted())
-        filled->SetSorted(true); // sorts what the listing gave
+        filled->SetSorted(true); // sorts what the listing gave; ShownOrder no longer fits it
       (*member)->Swap(*filled);
     }
+    FFileNamesOrder.swap(namesOrder);
+    FFileDetailsOrder.swap(detailsOrder);
     FListingFailed = listingFailed;
+    if (listed) {
+      listed->AdoptChildren(std::move(subdirectories));
+      FMergedNames = FDirNames->Count();
+      FMergedInto = listed;
+    }
   });
+}
+
+bool TFTPDirThread::SubdirectoriesMerged(const TDirRecObj *node, const TStringList *names) const {
+  return node && node == FMergedInto.load() && names == FDirNames.get() &&
+         names->Count() == FMergedNames.load();
+}
+
+const std::vector<std::uint32_t> *TFTPDirThread::ShownOrder(const TStringList *list) const {
+  const std::vector<std::uint32_t> *order = nullptr;
+  if (list && list == FFileNames.get())
+    order = &FFileNamesOrder;
+  else if (list && list == FFileDetails.get())
+    order = &FFileDetailsOrder;
+  // A list sorted by a host is in that order already.
+  if (!order || list->Sorted() || order->size() != std::size_t(list->Count()))
+    return nullptr;
+  return order;
 }
 
 } // namespace qm

@@ -317,6 +317,7 @@ void TFTPDirThread::DiscardTree() {
   FTreeTop = nullptr;
   FRootDir = nullptr;
   FCurrentDir = nullptr;
+  FMergedInto = nullptr;
 }
 
 void TFTPDirThread::FreeDiscardedTrees() {

@@ -4,6 +4,7 @@
 #include "platform/control.h"
 
 #include <QAbstractScrollArea>
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -46,6 +47,8 @@ public:
   void InsertObject(int index, const std::string &text, TObject *object);
   void Delete(int index);
   void Clear();
+  // Room for that many items, so that adding them moves none.
+  void Reserve(int count) { items_.reserve(std::size_t(std::max(count, 0))); }
   // Exact (case-sensitive) search; -1 when absent.
   int IndexOf(const std::string &text) const;
 

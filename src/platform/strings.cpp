@@ -25,6 +25,43 @@ bool CollatesBefore(const std::string &a, const std::string &b) {
   return a < b;
 }
 
+namespace {
+
+// The first eight bytes of a text, folded, as a number that orders as CollatesBefore does where
+// two texts differ within them (a text that ends first is padded with zeros, and so comes first).
+std::uint64_t LeadingKey(const std::string &text) {
+  std::uint64_t key = 0;
+  for (std::size_t i = 0; i < 8; ++i)
+    key = key << 8 | (i < text.size() ? FoldAscii(static_cast<unsigned char>(text[i])) : 0);
+  return key;
+}
+
+} // namespace
+
+std::vector<std::uint32_t> CollatedOrder(const TStringList &list) {
+  struct Entry {
+    std::uint64_t key;
+    std::uint32_t index;
+  };
+  std::vector<Entry> entries(std::size_t(list.Count()));
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    entries[i] = {LeadingKey(list.Strings(int(i))), std::uint32_t(i)};
+  // Most comparisons end in the numbers; the index keeps equal texts in list order.
+  std::sort(entries.begin(), entries.end(), [&list](const Entry &a, const Entry &b) {
+    if (a.key != b.key)
+      return a.key < b.key;
+    const std::string &textA = list.Strings(int(a.index));
+    const std::string &textB = list.Strings(int(b.index));
+    if (CollatesBefore(textA, textB))
+      return true;
+    return !CollatesBefore(textB, textA) && a.index < b.index;
+  });
+  std::vector<std::uint32_t> order(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    order[i] = entries[i].index;
+  return order;
+}
+
 TStringList::Item &TStringList::at(int index) {
   if (index < 0 || index >= Count())
     throw Exception("List index out of bounds (" + std::to_string(index) + ")");

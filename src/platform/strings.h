@@ -2,6 +2,7 @@
 
 #include "platform/object.h"
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,13 @@ namespace qm {
 // Orders texts as the sorted lists and list boxes do: ASCII letters without regard to case,
 // ties broken by the bytes, so that the order is total and repeatable.
 bool CollatesBefore(const std::string &a, const std::string &b);
+
+class TStringList;
+
+// The indexes of the list's items in the order of CollatesBefore, equal texts in list order: the
+// order a sorted list box shows them in. A worker works it out, so that a box takes the items in
+// order and need not sort them itself.
+std::vector<std::uint32_t> CollatedOrder(const TStringList &list);
 
 // A list of texts, each with one attached object reference (not owned).
 class TStringList : public TObject {

@@ -1,11 +1,13 @@
 #include "tree_helpers.h"
 
 #include "platform/exception.h"
+#include "platform/strings.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace qm {
 namespace {
@@ -152,6 +154,83 @@ TEST(AddObjToList, RefusesNodesThatDoNotBelongInTheList) {
     EXPECT_EQ(ThrownMessage([&] { c.list->AddObjToList(c.added); }), c.error);
   EXPECT_EQ(tree.Describe(), before);
   EXPECT_EQ(other.Describe(), "/usr [usr]\n");
+}
+
+// Nodes prepared for a child list and adopted give the tree that linking them one by one gives,
+// also when the list changed between the two steps (for names that had no node when prepared).
+TEST(PreparedChildren, AsLinkedOneByOneAlsoWhenTheListChangedMeanwhile) {
+  const auto linkOneByOne = [](TDirRecObj &parent, const TStringList &names) {
+    for (int i = 0; i < names.Count(); ++i) {
+      const std::string &name = names.Strings(i);
+      if (name.empty() || name.find(parent.Separator()) != std::string::npos ||
+          parent.FindChild(parent.ChildPath(name)))
+        continue;
+      TDirRecObj *anchor = &parent;
+      new TDirRecObj(parent.ChildPath(name), anchor);
+    }
+  };
+  struct Case {
+    std::string path;
+    std::vector<std::string> existing, names;
+    std::function<void(TDirRecObj &)> meanwhile;
+  };
+  const auto nothing = [](TDirRecObj &) {};
+  const Case cases[] = {
+      {"/pub", {}, {"b", "a", "b", "", "x/y", "A", "B"}, nothing},
+      {"/pub", {"a", "c"}, {"c", "d", "C", "a"}, nothing},
+      {"/", {"pub"}, {"etc", "pub", "Pub"}, nothing},
+      {"C:\\data", {}, {"x", "y\\z", "p/q"}, nothing},
+      {"/pub",
+       {"a", "c"},
+       {"d", "b"},
+       [](TDirRecObj &parent) {
+         TDirRecObj *anchor = &parent;
+         new TDirRecObj("/pub/b", anchor);
+       }},
+      {"/pub", {"a", "c"}, {"b", "d"}, [](TDirRecObj &parent) { parent.FreeChildList(); }},
+      {"/pub",
+       {"a", "c", "e"},
+       {"d", "f"},
+       [](TDirRecObj &parent) { delete parent.Child()->Next(); }},
+      {"/pub",
+       {"a"},
+       {"b"},
+       [](TDirRecObj &parent) {
+         parent.FreeChildList();
+         TDirRecObj *anchor = &parent;
+         new TDirRecObj("/pub/a", anchor); // the same count and order as before
+       }},
+  };
+  for (const Case &c : cases) {
+    Tree prepared(c.path), reference(c.path);
+    TStringList names;
+    for (const std::string &name : c.existing)
+      names.Add(name);
+    linkOneByOne(*prepared.Deepest(), names);
+    linkOneByOne(*reference.Deepest(), names);
+    names.Clear();
+    names.Add("skipped");
+    for (const std::string &name : c.names)
+      names.Add(name);
+    TDirRecObj::NewChildren children = prepared.Deepest()->PrepareChildren(names, 1);
+    c.meanwhile(*prepared.Deepest());
+    prepared.Deepest()->AdoptChildren(std::move(children));
+    c.meanwhile(*reference.Deepest());
+    names.Delete(0);
+    linkOneByOne(*reference.Deepest(), names);
+    EXPECT_EQ(prepared.Describe(), reference.Describe()) << c.path;
+    for (const TDirRecObj *node : reference.Preorder()) {
+      const TDirRecObj *found = prepared.Top()->FindFullNameDownLevel(node->Path());
+      ASSERT_NE(found, nullptr) << node->Path();
+      EXPECT_EQ(found->Path(), node->Path());
+    }
+  }
+  // Prepared and never adopted, they go with their holder.
+  Tree tree("/pub");
+  TStringList names;
+  names.Add("a");
+  EXPECT_EQ(tree.Top()->PrepareChildren(names, 0).Count(), 1);
+  EXPECT_EQ(tree.Describe(), "/pub [pub]\n");
 }
 
 TEST(FreeNodes, ChildListGoesAndCanBeRebuilt) {

@@ -4,6 +4,7 @@
 #include "tree_helpers.h"
 
 #include "libbits/text.h"
+#include "platform/strings.h"
 
 #include <gtest/gtest.h>
 
@@ -213,7 +214,16 @@ TEST(SearchDifferential, RandomWideLists) {
     RandomTrees random(seed);
     Tree tree("/pub");
     TDirRecObj *pub = tree.Top();
+    TStringList batch; // every other list partly made in batches, as a listing makes them
     for (int i = 0; i < 3000; ++i) {
+      if (seed % 2 == 1 && i % 3 != 0) {
+        batch.Add(random.Name() + random.Name());
+        if (batch.Count() == 500) {
+          pub->AdoptChildren(pub->PrepareChildren(batch, 0));
+          batch.Clear();
+        }
+        continue;
+      }
       TDirRecObj *anchor = pub;
       try {
         new TDirRecObj("/pub/" + random.Name() + random.Name(), anchor);
