@@ -4,6 +4,8 @@
 // - the same number of lines from the scripted server, whose own cost is next to nothing,
 //   beside a plain socket read of the same bytes over the same commands (client_ms, plain_ms,
 //   ratio);
+// - the same vsftpd listing over explicit TLS (with the tests' CA file) beside the plain one,
+//   in interleaved rounds of the same run (plain_median_ms, tls_median_ms, ratio);
 // - one command round trip (NOOP, PWD) on vsftpd.
 #include "ftpclient/errors.h"
 #include "ftpclient/ftpclient.h"
@@ -12,6 +14,7 @@
 #include "fixtures/process.h"
 #include "fixtures/realserver.h"
 #include "fixtures/scriptedserver.h"
+#include "fixtures/testcertificates.h"
 #include "fixtures/vsftpdserver.h"
 #include "support/plainlist.h"
 
@@ -40,9 +43,10 @@ std::string EntryName(int index) {
   return name;
 }
 
-// vsftpd with kEntries empty files in /big; made once per run.
+// vsftpd with kEntries empty files in /big; made once per run. It offers TLS, which it demands
+// of the writing user only: anonymous sessions may be plain or secured.
 qm::test::VsftpdServer &BigServer() {
-  static qm::test::VsftpdServer server;
+  static qm::test::VsftpdServer server(qm::test::ServerTLS::Explicit);
   static const bool filled = [] {
     server.MakeDir(kBigDir);
     for (int index = 0; index < kEntries; ++index)
@@ -53,18 +57,25 @@ qm::test::VsftpdServer &BigServer() {
   return server;
 }
 
-std::unique_ptr<qm::TFTPClient> Client(const std::string &host) {
+// secured: explicit TLS, trusting the tests' certificate authority.
+std::unique_ptr<qm::TFTPClient> Client(const std::string &host, bool secured = false) {
   auto client = std::make_unique<qm::TFTPClient>();
   client->SetHost(host);
   client->SetUsername(qm::test::kAnonymousUser);
   client->SetPassword(qm::test::kAnonymousPassword);
+  if (secured) {
+    qm::TFTPTLSSettings tls;
+    tls.Mode = qm::TFTPTLSMode::Required;
+    tls.CAFile = qm::test::ServerCertificates().CAFile;
+    client->SetTLS(tls);
+  }
   return client;
 }
 
 // Connect, log in, change into the directory, list it: the seconds to the last line.
-double ClientListSeconds(const std::string &host, std::size_t &lines) {
+double ClientListSeconds(const std::string &host, std::size_t &lines, bool secured = false) {
   const Clock::time_point start = Clock::now();
-  auto client = Client(host);
+  auto client = Client(host, secured);
   client->Connect();
   client->ChangeDir(std::string("/") + kBigDir);
   std::vector<std::string> listing;
@@ -125,6 +136,36 @@ void VsftpdList100kClientBesideCurl(benchmark::State &state) {
   });
 }
 BENCHMARK(VsftpdList100kClientBesideCurl)
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
+
+void VsftpdList100kTLSBesidePlain(benchmark::State &state) {
+  Guarded(state, [&] {
+    qm::test::VsftpdServer &server = BigServer();
+    std::size_t lines = 0;
+    std::size_t securedLines = 0;
+    ClientListSeconds(server.host(), lines); // warm the server's directory cache
+    std::vector<double> plain;
+    std::vector<double> secured;
+    for (auto _ : state) {
+      const bool securedFirst = plain.size() % 2 == 1;
+      if (securedFirst)
+        secured.push_back(ClientListSeconds(server.host(), securedLines, true));
+      plain.push_back(ClientListSeconds(server.host(), lines));
+      if (!securedFirst)
+        secured.push_back(ClientListSeconds(server.host(), securedLines, true));
+      state.SetIterationTime(secured.back());
+    }
+    if (securedLines != lines || lines != static_cast<std::size_t>(kEntries))
+      state.SkipWithError("the two listings did not get the same lines");
+    state.counters["lines"] = static_cast<double>(securedLines);
+    state.counters["plain_median_ms"] = Median(plain) * 1e3;
+    state.counters["tls_median_ms"] = Median(secured) * 1e3;
+    state.counters["ratio"] = Median(secured) / Median(plain);
+  });
+}
+BENCHMARK(VsftpdList100kTLSBesidePlain)
     ->UseManualTime()
     ->Iterations(20)
     ->Unit(benchmark::kMillisecond);

@@ -7,8 +7,10 @@
 //                                       then one change to the full path
 //   ftpmeasure login PORT K [CAFILE]    K x (connect, login, PWD, quit)
 //
-// Exit status: 0 measured, 1 the client failed, 2 bad arguments, 3 a mode not offered yet
-// (a CAFILE, which asks for explicit TLS).
+// With a CAFILE (PEM) the session is secured with explicit TLS (AUTH TLS, required), and the
+// server's certificate must be signed by an authority in it and name 127.0.0.1.
+//
+// Exit status: 0 measured, 1 the client failed, 2 bad arguments.
 #include "ftpclient/ftpclient.h"
 
 #include <chrono>
@@ -27,7 +29,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kMeasured = 0;
 constexpr int kClientFailed = 1;
 constexpr int kBadArguments = 2;
-constexpr int kNotOffered = 3;
 
 double MicrosecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
@@ -45,11 +46,18 @@ std::string Format(double microseconds) {
   return text;
 }
 
-std::unique_ptr<qm::TFTPClient> NewClient(const std::string &port) {
+// caFile: empty for plain FTP.
+std::unique_ptr<qm::TFTPClient> NewClient(const std::string &port, const std::string &caFile = "") {
   auto client = std::make_unique<qm::TFTPClient>();
   client->SetHost("127.0.0.1:" + port);
   client->SetUsername("anonymous");
   client->SetPassword("ftpmeasure@example.org");
+  if (!caFile.empty()) {
+    qm::TFTPTLSSettings tls;
+    tls.Mode = qm::TFTPTLSMode::Required;
+    tls.CAFile = caFile;
+    client->SetTLS(tls);
+  }
   return client;
 }
 
@@ -61,9 +69,9 @@ int Count(const std::string &text) {
   return count;
 }
 
-int ListMode(const std::string &port, const std::string &path) {
+int ListMode(const std::string &port, const std::string &path, const std::string &caFile) {
   const Clock::time_point start = Clock::now();
-  auto client = NewClient(port);
+  auto client = NewClient(port, caFile);
   const double login = TimeOf([&] { client->Connect(); });
   client->ChangeDir(path);
   std::vector<std::string> lines;
@@ -137,11 +145,11 @@ int WalkMode(const std::string &port, int rounds) {
   return kMeasured;
 }
 
-int LoginMode(const std::string &port, int rounds) {
+int LoginMode(const std::string &port, int rounds, const std::string &caFile) {
   std::ostringstream out;
   out << "login_us=";
   for (int round = 0; round < rounds; ++round) {
-    auto client = NewClient(port);
+    auto client = NewClient(port, caFile);
     const double time = TimeOf([&] {
       client->Connect();
       client->RetrieveCurrentDir();
@@ -171,11 +179,9 @@ int main(int argc, char **argv) {
     if (mode == "list" || mode == "login") {
       if (args.size() > 4)
         return Usage();
-      if (args.size() == 4) {
-        std::cerr << "ftpmeasure: TLS (CAFILE) is not offered yet\n";
-        return kNotOffered;
-      }
-      return mode == "list" ? ListMode(port, args[2]) : LoginMode(port, Count(args[2]));
+      const std::string caFile = args.size() == 4 ? args[3] : "";
+      return mode == "list" ? ListMode(port, args[2], caFile)
+                            : LoginMode(port, Count(args[2]), caFile);
     }
     if (args.size() != 3)
       return Usage();
