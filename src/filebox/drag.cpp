@@ -12,7 +12,8 @@ TNetFileDrag *TINetFileBx::GetDragObject() {
   if (!FNetDirectoryList)
     return nullptr;
   auto drag = std::make_unique<TNetFileDrag>();
-  drag->SetServer(FNetDirectoryList->GetUser(), FNetDirectoryList->GetHost());
+  drag->SetServer(FNetDirectoryList->GetUser(), FNetDirectoryList->GetHost(),
+                  FNetDirectoryList->GetTLS().Mode == TFTPTLSMode::Implicit);
   std::vector<std::string> files;
   if (MultiSelect() && SelCount() >= 2) {
     for (int i = 0; i < Count(); ++i) {

@@ -1,6 +1,7 @@
 #include "filebox/netfiledrag.h"
 
 #include "ftpclient/address.h"
+#include "ftpclient/tlssettings.h"
 #include "platform/strings.h"
 
 #include <QByteArray>
@@ -38,9 +39,10 @@ void TNetFileDrag::AddFile(const std::string &path) {
   FFileList->Add(path);
 }
 
-void TNetFileDrag::SetServer(const std::string &user, const std::string &host) {
+void TNetFileDrag::SetServer(const std::string &user, const std::string &host, bool implicitTLS) {
   FUser = user;
   FHost = host;
+  FImplicitTLS = implicitTLS;
 }
 
 bool TNetFileDrag::Multiple() const {
@@ -83,12 +85,14 @@ std::vector<std::string> TNetFileDrag::Urls() const {
   std::vector<std::string> urls;
   std::string server;
   try {
-    const HostPort where = ParseHostPort(FHost);
+    const HostPort where =
+        ParseHostPort(FHost, FImplicitTLS ? kDefaultImplicitTLSPort : kDefaultFTPPort);
     server = FormatHostPort(where.Host, where.Port);
   } catch (const std::exception &) {
     return urls; // no server to name
   }
-  const std::string prefix = "ftp://" + PercentEncoded(FUser).toStdString() + "@" + server;
+  const std::string prefix =
+      (FImplicitTLS ? "ftps://" : "ftp://") + PercentEncoded(FUser).toStdString() + "@" + server;
   for (const std::string &path : Paths()) {
     std::string url = prefix + UrlPath(path).toStdString();
     // A trailing slash tells other applications to list a directory, not fetch it.

@@ -22,7 +22,9 @@ public:
   void SetFileName(const std::string &path) { FFileName = path; }
   void AddFile(const std::string &path);
   // The server the paths lie on, for the URLs; the password never travels with a drag.
-  void SetServer(const std::string &user, const std::string &host);
+  // implicitTLS: the server speaks TLS from the first byte, which other applications know by
+  // the scheme ftps:// (and port 990 unless the host names one).
+  void SetServer(const std::string &user, const std::string &host, bool implicitTLS = false);
 
   bool IsDirectory() const { return !FDirPath.empty(); }
   // A directory stands for many files.
@@ -34,7 +36,7 @@ public:
   // The several files' full paths; nil unless at least two are dragged.
   const TStringList *FileList() const { return FFileList.get(); }
   bool Empty() const;
-  // One ftp://user@host:port/path URL per item; none without a server.
+  // One ftp://user@host:port/path (or ftps://) URL per item; none without a server.
   std::vector<std::string> Urls() const;
 
   void Finished(TObject *target, int x, int y, bool accepted) override;
@@ -48,6 +50,7 @@ private:
   std::unique_ptr<TStringList> FFileList;
   std::string FUser;
   std::string FHost;
+  bool FImplicitTLS = false;
 };
 
 } // namespace qm

@@ -124,5 +124,20 @@ TEST(NetFileDrag, UrlsNameUserHostAndPortPercentEncoded) {
   }
 }
 
+// A server that speaks TLS from the first byte is named so that other applications do too.
+TEST(NetFileDrag, AnImplicitTLSServerIsNamedByFtpsOnPort990UnlessGiven) {
+  const std::pair<const char *, const char *> cases[] = {
+      {"example.org", "ftps://u@example.org:990/a.txt"},
+      {"example.org:2990", "ftps://u@example.org:2990/a.txt"},
+  };
+  for (const auto &[host, url] : cases) {
+    auto *drag = new TNetFileDrag;
+    drag->SetFileName("/a.txt");
+    drag->SetServer("u", host, true);
+    EXPECT_EQ(drag->Urls(), std::vector<std::string>{url});
+    drag->Finished(nullptr, 0, 0, true);
+  }
+}
+
 } // namespace
 } // namespace qm
