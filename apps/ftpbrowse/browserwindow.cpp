@@ -143,8 +143,7 @@ void BrowserWindow::Open(const FtpLocation &location, const std::string &passwor
   FFailedSinceSettled = false;
   FDirBox->ModifyServerDetails(location.Host, location.User, password);
   qm::TFTPTLSSettings tls = FTLS;
-  if (location.TLS != qm::TFTPTLSMode::Off)
-    tls.Mode = location.TLS;
+  tls.Mode = location.TLS;
   FDirBox->SetTLS(tls);
   FDirBox->Update();
   // The walk reaches a path that ends with a separator exactly; without one it stops in the
@@ -155,6 +154,7 @@ void BrowserWindow::Open(const FtpLocation &location, const std::string &passwor
 
 bool BrowserWindow::AskAndOpen() {
   ConnectDialog dialog(this);
+  dialog.SetTLSMode(FTLS.Mode);
   while (dialog.exec() == QDialog::Accepted) {
     std::string error;
     if (const std::optional<FtpLocation> location = dialog.Location(error)) {

@@ -36,8 +36,8 @@ public:
   explicit BrowserWindow(QWidget *parent = nullptr);
   ~BrowserWindow() override;
 
-  // How ftp:// locations are secured, and what certificates are checked against, from Open
-  // on; an ftps:// location is always secured from the first byte.
+  // What certificates are checked against from Open on, and the security the connect dialog
+  // offers first; the location says how each session is secured.
   void SetTLS(const qm::TFTPTLSSettings &tls) { FTLS = tls; }
   // Logs in with the location's user and password, in the background, then goes to its path.
   void Open(const FtpLocation &location, const std::string &password);

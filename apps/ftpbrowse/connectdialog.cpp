@@ -1,5 +1,6 @@
 #include "connectdialog.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -13,21 +14,40 @@ namespace ftpbrowse {
 namespace {
 constexpr int kFtpPort = 21;
 constexpr int kHighestPort = 65535;
+
+const std::pair<const char *, qm::TFTPTLSMode> kSecurityChoices[] = {
+    {"Plain FTP", qm::TFTPTLSMode::Off},
+    {"TLS, required (AUTH TLS)", qm::TFTPTLSMode::Required},
+    {"TLS when the server offers it", qm::TFTPTLSMode::WhenAvailable},
+    {"TLS from the first byte (implicit)", qm::TFTPTLSMode::Implicit},
+};
 } // namespace
 
 ConnectDialog::ConnectDialog(QWidget *parent)
     : QDialog(parent), FHost(new QLineEdit(this)), FPort(new QSpinBox(this)),
       FUser(new QLineEdit("anonymous", this)), FPassword(new QLineEdit(this)),
-      FError(new QLabel(this)) {
+      FSecurity(new QComboBox(this)), FError(new QLabel(this)) {
   setWindowTitle("Connect to an FTP server");
   FPort->setRange(1, kHighestPort);
   FPort->setValue(kFtpPort);
   FPassword->setEchoMode(QLineEdit::Password);
+  for (const auto &[text, mode] : kSecurityChoices)
+    FSecurity->addItem(text, static_cast<int>(mode));
+  // The usual ports follow the choice, unless the user typed another.
+  connect(FSecurity, &QComboBox::currentIndexChanged, this, [this] {
+    const bool implicit =
+        FSecurity->currentData().toInt() == static_cast<int>(qm::TFTPTLSMode::Implicit);
+    if (implicit && FPort->value() == kFtpPort)
+      FPort->setValue(qm::kDefaultImplicitTLSPort);
+    else if (!implicit && FPort->value() == qm::kDefaultImplicitTLSPort)
+      FPort->setValue(kFtpPort);
+  });
   auto *form = new QFormLayout(this);
   form->addRow("&Host:", FHost);
   form->addRow("&Port:", FPort);
   form->addRow("&User:", FUser);
   form->addRow("Pass&word:", FPassword);
+  form->addRow("Se&curity:", FSecurity);
   FError->setTextFormat(Qt::PlainText);
   FError->setWordWrap(true);
   form->addRow(FError);
@@ -54,7 +74,14 @@ std::optional<FtpLocation> ConnectDialog::Location(std::string &error) const {
   // user is escaped, so that its characters stay characters of the name.
   const QString url = "ftp://" + QUrl::toPercentEncoding(FUser->text()) + "@" + host + ":" +
                       QString::number(FPort->value());
-  return ParseFtpUrl(url.toStdString(), error);
+  std::optional<FtpLocation> location = ParseFtpUrl(url.toStdString(), error);
+  if (location)
+    location->TLS = static_cast<qm::TFTPTLSMode>(FSecurity->currentData().toInt());
+  return location;
+}
+
+void ConnectDialog::SetTLSMode(qm::TFTPTLSMode mode) {
+  FSecurity->setCurrentIndex(FSecurity->findData(static_cast<int>(mode)));
 }
 
 void ConnectDialog::ShowError(const std::string &error) {

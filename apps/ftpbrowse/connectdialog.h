@@ -6,13 +6,15 @@
 #include <optional>
 #include <string>
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QSpinBox;
 
 namespace ftpbrowse {
 
-// Asks for a server: host, port, user (anonymous unless changed) and password. The password
+// Asks for a server: host, port, user (anonymous unless changed), password and how the
+// session is secured (TLS from the first byte moves the port to 990). The password
 // stays in the dialog's edit until the caller takes it; it is never shown.
 class ConnectDialog : public QDialog {
 public:
@@ -24,17 +26,21 @@ public:
   std::string Password() const;
   // Shows why the last entry was refused, above the buttons.
   void ShowError(const std::string &error);
+  // The security chosen when the dialog opens.
+  void SetTLSMode(qm::TFTPTLSMode mode);
 
   QLineEdit *HostEdit() const { return FHost; }
   QSpinBox *PortBox() const { return FPort; }
   QLineEdit *UserEdit() const { return FUser; }
   QLineEdit *PasswordEdit() const { return FPassword; }
+  QComboBox *SecurityBox() const { return FSecurity; }
 
 private:
   QLineEdit *FHost;
   QSpinBox *FPort;
   QLineEdit *FUser;
   QLineEdit *FPassword;
+  QComboBox *FSecurity;
   QLabel *FError;
 };
 

@@ -12,8 +12,8 @@ struct FtpLocation {
   std::string Host; // "name", "name:port", "[IPv6]" or "[IPv6]:port"
   std::string User = "anonymous";
   std::string Path; // empty: the login directory
-  // ftps:// asks for TLS from the first byte (port 990 unless given); ftp:// leaves it to the
-  // browser's TLS option.
+  // How the session is secured: ftps:// asks for TLS from the first byte (port 990 unless
+  // given); an ftp:// address is plain unless the browser's TLS option says otherwise.
   qm::TFTPTLSMode TLS = qm::TFTPTLSMode::Off;
 };
 

@@ -137,10 +137,11 @@ int main(int argc, char **argv) {
     return application.exec();
   }
   std::string error;
-  const std::optional<ftpbrowse::FtpLocation> location =
-      ftpbrowse::ParseFtpUrl(arguments->Url, error);
+  std::optional<ftpbrowse::FtpLocation> location = ftpbrowse::ParseFtpUrl(arguments->Url, error);
   if (!location)
     return Fail(error);
+  if (location->TLS == qm::TFTPTLSMode::Off)
+    location->TLS = arguments->TLS.Mode;
   const std::optional<std::string> password =
       ftpbrowse::ObtainPassword(location->User, !screenshot);
   if (!password)

@@ -5,8 +5,8 @@
 // TLS (explicit with AUTH TLS, or implicit) on the control and every data connection.
 //
 // Thread contract: one worker thread makes every blocking call (Connect ... List, the setters,
-// Disconnect). Connected(), Host(), Username(), Password() and the trace may be read from any
-// other thread at any time, and Interrupt() called from any thread.
+// Disconnect). Connected(), Host(), Username(), Password(), TLS() and the trace may be read from
+// any other thread at any time, and Interrupt() called from any thread.
 
 #include "ftpclient/errors.h"
 #include "ftpclient/interruption.h"

@@ -1,6 +1,7 @@
 // The connect dialog: what is typed into it becomes a location only when it is a valid address.
 #include "connectdialog.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTest>
@@ -46,6 +47,33 @@ TEST(BrowseConnectDialog, TypedPartsBecomeALocationCheckedAsAnAddress) {
     EXPECT_EQ(dialog.Password(), "typed secret");
     EXPECT_EQ(dialog.PasswordEdit()->echoMode(), QLineEdit::Password);
   }
+}
+
+TEST(BrowseConnectDialog, TheChosenSecurityGoesWithTheLocationAndMovesTheUsualPort) {
+  ConnectDialog dialog;
+  dialog.SetTLSMode(qm::TFTPTLSMode::Required);
+  QTest::keyClicks(dialog.HostEdit(), "example.org");
+  const struct {
+    int index;
+    qm::TFTPTLSMode mode;
+    const char *host;
+  } choices[] = {
+      {0, qm::TFTPTLSMode::Off, "example.org:21"},
+      {3, qm::TFTPTLSMode::Implicit, "example.org:990"},
+      {2, qm::TFTPTLSMode::WhenAvailable, "example.org:21"},
+  };
+  std::string error;
+  EXPECT_EQ(dialog.Location(error)->TLS, qm::TFTPTLSMode::Required);
+  for (const auto &choice : choices) {
+    dialog.SecurityBox()->setCurrentIndex(choice.index);
+    const std::optional<FtpLocation> location = dialog.Location(error);
+    ASSERT_TRUE(location) << error;
+    EXPECT_EQ(location->TLS, choice.mode);
+    EXPECT_EQ(location->Host, choice.host);
+  }
+  dialog.PortBox()->setValue(2121); // a port of the user's own stays
+  dialog.SecurityBox()->setCurrentIndex(3);
+  EXPECT_EQ(dialog.Location(error)->Host, "example.org:2121");
 }
 
 } // namespace
