@@ -132,6 +132,40 @@ TEST_F(ScriptedServerTest, HostileRepliesAreCleanErrorsThatCloseTheConnection) {
   }
 }
 
+// A server that accepts AUTH TLS and then does not speak TLS gets no login: a reply slipped in
+// before the handshake would pass for a secured one.
+TEST_F(ScriptedServerTest, AServerThatAcceptsTLSButBreaksItGetsNoLogin) {
+  const std::pair<const char *, test::ScriptedFtpServer::Handler> cases[] = {
+      {"plain reply behind the acceptance",
+       [](Session &session, const std::string &) { session.Send("234 Go.\r\n230 In.\r\n"); }},
+      {"no TLS after the acceptance",
+       [](Session &session, const std::string &) {
+         session.Send("234 Go.\r\n");
+         session.Send("220 This is no TLS record at all.\r\n");
+       }},
+      {"silence after the acceptance",
+       [](Session &session, const std::string &) {
+         session.Send("234 Go.\r\n");
+         session.Stall();
+       }},
+      {"closed after the acceptance",
+       [](Session &session, const std::string &) {
+         session.Send("234 Go.\r\n");
+         session.Drop();
+       }},
+  };
+  TFTPTLSSettings tls;
+  tls.Mode = TFTPTLSMode::WhenAvailable;
+  for (const auto &[name, handler] : cases) {
+    FServer.On("AUTH", handler);
+    auto client = Client();
+    client->SetTLS(tls);
+    EXPECT_THROW(client->Connect(), EFTPError) << name;
+    EXPECT_FALSE(client->Connected()) << name;
+    EXPECT_EQ(CommandsSent(*client), 1) << name; // AUTH TLS, and no USER
+  }
+}
+
 TEST_F(ScriptedServerTest, AnUnreadableDirectoryReplyIsAnErrorOnASoundConnection) {
   FServer.Reply("PWD", "257 /no/quotes\r\n");
   auto client = LoggedIn();
