@@ -238,6 +238,21 @@ void TFTPClient::Disconnect() {
   CloseConnection();
 }
 
+bool TFTPClient::SessionEndedByServer() {
+  // At rest a server says nothing unasked: bytes or an end waiting mean it has closed the
+  // session ("421 Timeout." from vsftpd's idle time-out, a reset after a restart), or under
+  // TLS that a session ticket came late. The NOOP tells which.
+  if (!Connected() || !FControl->Readable())
+    return false;
+  AddTrace("* the server spoke unasked");
+  try {
+    Noop();
+  } catch (const EFTPError &) {
+    // A refused NOOP on a connection that stays is no end of the session.
+  }
+  return !Connected();
+}
+
 void TFTPClient::SendCommand(const std::string &line, const std::string &traced) {
   AddTrace("> " + traced);
   // One write per command: a command in pieces can wait out a delayed acknowledgement.

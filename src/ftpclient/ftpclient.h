@@ -83,6 +83,10 @@ public:
   void Quit();
   // Closes the connection at once, without a word to the server.
   void Disconnect();
+  // Between requests: true when the server has ended the session since the last reply (an
+  // idle time-out, a restart), and the client is now disconnected; Connect then logs in again
+  // with the same details. Costs a NOOP only when the server has sent something unasked.
+  bool SessionEndedByServer();
   // Ends every wait of the client at once, the one under way and all later ones, with
   // EFTPSocketError wsa::kInterrupted: for a thread that tears down the client's user and
   // must not wait for the server. A name lookup under way still runs to its end.

@@ -79,6 +79,11 @@ bool Socket::WaitFor(short events, Deadline deadline) const {
   }
 }
 
+bool Socket::Readable() const {
+  pollfd entry{FFd, POLLIN, 0};
+  return ::poll(&entry, 1, 0) > 0;
+}
+
 long Socket::ReceiveOnce(char *buffer, std::size_t size) noexcept {
   // Not ready, so that the caller's wait throws: a server that keeps sending never lets a
   // wait begin otherwise.

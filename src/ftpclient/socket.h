@@ -36,6 +36,8 @@ public:
   // Waits until the socket is ready for events (POLLIN, POLLOUT); false when the deadline
   // passed first.
   bool WaitFor(short events, Deadline deadline) const;
+  // Whether bytes or the end of the stream wait to be read, without waiting.
+  bool Readable() const;
 
 private:
   Socket(int fd, const Endpoint &peer, const Interruption *interruption);

@@ -1,6 +1,7 @@
 // The change of server: log in with the box's details, start a new tree at the directory the
-// server puts the user in, and list it.
+// server puts the user in, and list it; and the return of a session the server has ended.
 #include "dirbox/netdirbox.h"
+#include "dirtree/dirrecobj.h"
 #include "ftpclient/address.h"
 #include "ftpclient/ftpclient.h"
 #include "ftpworker/dirthread.h"
@@ -73,6 +74,22 @@ bool TFTPDirThread::CheckCurrentConnection() {
     // A failed attempt leaves the client disconnected, which is the answer.
   }
   return client->Connected();
+}
+
+void TFTPDirThread::RestoreEndedSession(bool returnToCurrentDir) {
+  TFTPClient &client = Client();
+  if (!client.SessionEndedByServer() || !returnToCurrentDir)
+    return;
+  try {
+    client.Connect();
+    if (FCurrentDir)
+      client.ChangeDir(FCurrentDir->Path());
+  } catch (const std::exception &error) {
+    // Left connected elsewhere, the request would list another directory as this one.
+    client.Disconnect();
+    OutputDebugString(error.what());
+    RunRecordFailure(error.what());
+  }
 }
 
 void TFTPDirThread::ChangeServer() {

@@ -181,6 +181,8 @@ void TFTPDirThread::Execute() {
       continue;
     }
     try {
+      // A change of server logs in afresh anyway.
+      RestoreEndedSession(FCurrentAction->FAction != TFTPActions::taChangeServer);
       Dispatch();
       if (Terminated())
         break;

@@ -137,6 +137,11 @@ public:
   // Connects again with the client's last details when it is not connected; true when it is
   // connected afterwards.
   bool CheckCurrentConnection();
+  // Before a request: when the server has ended the session since the last one (an idle
+  // time-out, a restart), logs in again with the same details and, when returnToCurrentDir,
+  // goes back to the current directory; a failure is recorded and leaves the client
+  // disconnected.
+  void RestoreEndedSession(bool returnToCurrentDir);
 
   // File and tree operations; all run on the worker thread and report the server's refusals.
   // True when the server deleted the file; an outermost call lists the directory again.
