@@ -53,9 +53,11 @@ bool PasswordInTrace(const TFTPClient &client) {
   return false;
 }
 
-// The port of the host setting moved to another host name ("localhost:port").
-std::string OnLocalhost(const test::RealFtpServer &server) {
-  return "localhost:" + std::to_string(server.port());
+// The server by a name its certificate does not hold. "127.1" is no address text, so the
+// client checks it as a name, and the resolver makes it 127.0.0.1 alone ("localhost" may
+// also give ::1, where another server may listen on the same port).
+std::string ByOtherName(const test::RealFtpServer &server) {
+  return "127.1:" + std::to_string(server.port());
 }
 
 struct Secured {
@@ -173,7 +175,7 @@ TEST_P(TLSServerTest, ARefusedCertificateIsNamedAndNothingIsSentAfterTheHandshak
   } cases[] = {
       {"wrong fingerprint", wrongPin, server.host(), "it is not the pinned certificate"},
       {"unknown issuer", noCAFile, server.host(), "unable to get local issuer certificate"},
-      {"other host name", Trusting(TFTPTLSMode::Required), OnLocalhost(server),
+      {"other host name", Trusting(TFTPTLSMode::Required), ByOtherName(server),
        "hostname mismatch"},
   };
   for (const auto &refused : cases) {
@@ -201,7 +203,7 @@ TEST_P(TLSServerTest, TheRightPinLogsInWithoutTrustStoreOrMatchingName) {
   TFTPTLSSettings pinned;
   pinned.Mode = TFTPTLSMode::Required;
   pinned.Fingerprint = Certificates().Fingerprint;
-  auto client = NewClient(OnLocalhost(server), test::kWriteUser, test::kWritePassword);
+  auto client = NewClient(ByOtherName(server), test::kWriteUser, test::kWritePassword);
   client->SetTLS(pinned);
   client->Connect();
   std::vector<std::string> lines;
