@@ -1,14 +1,15 @@
-// Measures the FTP client against a server on 127.0.0.1 (user anonymous), so that any script
-// can set it beside other clients. Prints one line of key=value pairs, times in microseconds.
+// Measures the FTP client against a server (user anonymous), so that any script can set it
+// beside other clients. Prints one line of key=value pairs, times in microseconds. SERVER is a
+// port on 127.0.0.1, or a host and port ("ftp.example.org:21", "[::1]:2121").
 //
-//   ftpmeasure list PORT PATH [CAFILE]  login, change to PATH, one detailed listing, quit
-//   ftpmeasure rtt PORT N               N x PWD, N x (CWD sub, CDUP), N x NOOP
-//   ftpmeasure walk PORT K              K x, for d = 1, 5, 10 below /deep: one level at a time,
-//                                       then one change to the full path
-//   ftpmeasure login PORT K [CAFILE]    K x (connect, login, PWD, quit)
+//   ftpmeasure list SERVER PATH [CAFILE]  login, change to PATH, one detailed listing, quit
+//   ftpmeasure rtt SERVER N               N x PWD, N x (CWD sub, CDUP), N x NOOP
+//   ftpmeasure walk SERVER K              K x, for d = 1, 5, 10 below /deep: one level at a
+//                                         time, then one change to the full path
+//   ftpmeasure login SERVER K [CAFILE]    K x (connect, login, PWD, quit)
 //
 // With a CAFILE (PEM) the session is secured with explicit TLS (AUTH TLS, required), and the
-// server's certificate must be signed by an authority in it and name 127.0.0.1.
+// server's certificate must be signed by an authority in it and name the host.
 //
 // Exit status: 0 measured, 1 the client failed, 2 bad arguments.
 #include "ftpclient/ftpclient.h"
@@ -47,9 +48,11 @@ std::string Format(double microseconds) {
 }
 
 // caFile: empty for plain FTP.
-std::unique_ptr<qm::TFTPClient> NewClient(const std::string &port, const std::string &caFile = "") {
+std::unique_ptr<qm::TFTPClient> NewClient(const std::string &server,
+                                          const std::string &caFile = "") {
   auto client = std::make_unique<qm::TFTPClient>();
-  client->SetHost("127.0.0.1:" + port);
+  const bool portOnly = server.find_first_not_of("0123456789") == std::string::npos;
+  client->SetHost(portOnly ? "127.0.0.1:" + server : server);
   client->SetUsername("anonymous");
   client->SetPassword("ftpmeasure@example.org");
   if (!caFile.empty()) {
@@ -69,9 +72,9 @@ int Count(const std::string &text) {
   return count;
 }
 
-int ListMode(const std::string &port, const std::string &path, const std::string &caFile) {
+int ListMode(const std::string &server, const std::string &path, const std::string &caFile) {
   const Clock::time_point start = Clock::now();
-  auto client = NewClient(port, caFile);
+  auto client = NewClient(server, caFile);
   const double login = TimeOf([&] { client->Connect(); });
   client->ChangeDir(path);
   std::vector<std::string> lines;
@@ -83,8 +86,8 @@ int ListMode(const std::string &port, const std::string &path, const std::string
   return kMeasured;
 }
 
-int RttMode(const std::string &port, int rounds) {
-  auto client = NewClient(port);
+int RttMode(const std::string &server, int rounds) {
+  auto client = NewClient(server);
   client->Connect();
   const double pwd = TimeOf([&] {
     for (int i = 0; i < rounds; ++i)
@@ -112,8 +115,8 @@ std::string Level(int level) {
   return name;
 }
 
-int WalkMode(const std::string &port, int rounds) {
-  auto client = NewClient(port);
+int WalkMode(const std::string &server, int rounds) {
+  auto client = NewClient(server);
   client->Connect();
   std::ostringstream out;
   for (const int depth : {1, 5, 10}) {
@@ -145,11 +148,11 @@ int WalkMode(const std::string &port, int rounds) {
   return kMeasured;
 }
 
-int LoginMode(const std::string &port, int rounds, const std::string &caFile) {
+int LoginMode(const std::string &server, int rounds, const std::string &caFile) {
   std::ostringstream out;
   out << "login_us=";
   for (int round = 0; round < rounds; ++round) {
-    auto client = NewClient(port, caFile);
+    auto client = NewClient(server, caFile);
     const double time = TimeOf([&] {
       client->Connect();
       client->RetrieveCurrentDir();
@@ -162,8 +165,9 @@ int LoginMode(const std::string &port, int rounds, const std::string &caFile) {
 }
 
 int Usage() {
-  std::cerr << "usage: ftpmeasure list PORT PATH [CAFILE] | rtt PORT N | walk PORT K |"
-               " login PORT K [CAFILE]\n";
+  std::cerr << "usage: ftpmeasure list SERVER PATH [CAFILE] | rtt SERVER N | walk SERVER K |"
+               " login SERVER K [CAFILE]\n"
+               "  SERVER: PORT (on 127.0.0.1) or HOST:PORT\n";
   return kBadArguments;
 }
 
@@ -174,21 +178,21 @@ int main(int argc, char **argv) {
   if (args.size() < 3)
     return Usage();
   const std::string &mode = args[0];
-  const std::string &port = args[1];
+  const std::string &server = args[1];
   try {
     if (mode == "list" || mode == "login") {
       if (args.size() > 4)
         return Usage();
       const std::string caFile = args.size() == 4 ? args[3] : "";
-      return mode == "list" ? ListMode(port, args[2], caFile)
-                            : LoginMode(port, Count(args[2]), caFile);
+      return mode == "list" ? ListMode(server, args[2], caFile)
+                            : LoginMode(server, Count(args[2]), caFile);
     }
     if (args.size() != 3)
       return Usage();
     if (mode == "rtt")
-      return RttMode(port, Count(args[2]));
+      return RttMode(server, Count(args[2]));
     if (mode == "walk")
-      return WalkMode(port, Count(args[2]));
+      return WalkMode(server, Count(args[2]));
     return Usage();
   } catch (const qm::EFTPError &error) {
     std::cerr << "ftpmeasure: " << error.what() << '\n';
