@@ -13,35 +13,56 @@ namespace {
 // columns in front of it never need more than these.
 constexpr std::size_t kMaxTokens = 24;
 
+// A token's bounds; left uninitialized in the array (only the first `count` are read), as
+// zeroing the whole array took a tenth of the time of reading a line.
+struct Token {
+  std::size_t begin;
+  std::size_t end;
+  operator Span() const { return {begin, end}; }
+};
+
 struct Tokens {
-  std::array<Span, kMaxTokens> at;
+  std::array<Token, kMaxTokens> at;
   std::size_t count = 0;
 };
 
 Tokens Tokenize(std::string_view line) {
   Tokens tokens;
-  std::size_t at = 0;
-  while (tokens.count < kMaxTokens) {
-    while (at < line.size() && line[at] == ' ')
+  const char *const data = line.data();
+  const std::size_t size = line.size();
+  std::size_t count = 0, at = 0; // locals, so that the loops need not reread them
+  while (count < kMaxTokens) {
+    while (at < size && data[at] == ' ')
       ++at;
-    if (at == line.size())
+    if (at == size)
       break;
     const std::size_t begin = at;
-    while (at < line.size() && line[at] != ' ')
+    while (at < size && data[at] != ' ')
       ++at;
-    tokens.at[tokens.count++] = {begin, at};
+    tokens.at[count++] = {begin, at};
   }
+  tokens.count = count;
   return tokens;
 }
 
-// Whether c is one of a few characters; a plain loop, as the sets are tiny and every line
-// asks several times.
-bool IsOneOf(char c, std::string_view set) {
-  for (char member : set)
-    if (c == member)
-      return true;
-  return false;
-}
+// A small set of bytes, looked up in a table made at compile time: every line asks it for each
+// of its permission characters.
+class ByteSet {
+public:
+  constexpr explicit ByteSet(std::string_view set) {
+    for (char c : set)
+      FMember[static_cast<unsigned char>(c)] = true;
+  }
+  constexpr bool Holds(char c) const { return FMember[static_cast<unsigned char>(c)]; }
+
+private:
+  std::array<bool, 256> FMember{};
+};
+
+constexpr ByteSet kSizeUnits("KMGTPkmgtpB");
+constexpr ByteSet kFileTypes("-dlbcpsDnw");
+constexpr ByteSet kPermissionMarks("-rwxsStTlL");
+constexpr ByteSet kPermissionSuffixes("+@.*");
 
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
@@ -79,7 +100,9 @@ bool IsCount(std::string_view token) {
 bool IsSize(std::string_view token) {
   if (token.empty() || !IsDigit(token.front()))
     return false;
-  if (IsOneOf(token.back(), "KMGTPkmgtpB"))
+  if (IsCount(token)) // the common case, asked of most tokens in front of the date
+    return true;
+  if (kSizeUnits.Holds(token.back()))
     token.remove_suffix(1);
   if (!IsDigit(token.back()))
     return false;
@@ -265,19 +288,18 @@ std::size_t MatchPermissions(std::string_view line, const Tokens &tokens) {
     return 0;
   const std::string_view first =
       line.substr(tokens.at[0].begin, tokens.at[0].end - tokens.at[0].begin);
-  constexpr std::string_view kTypes = "-dlbcpsDnw";
   if (first.size() == 1 && (first[0] == '-' || first[0] == 'd') && tokens.count > 1) {
     const Span second = tokens.at[1];
     if (line[second.begin] == '[' && line[second.end - 1] == ']')
       return 2;
   }
-  if (first.size() < 10 || first.size() > 12 || !IsOneOf(first[0], kTypes))
+  if (first.size() < 10 || first.size() > 12 || !kFileTypes.Holds(first[0]))
     return 0;
   for (std::size_t at = 1; at < 10; ++at)
-    if (!IsOneOf(first[at], "-rwxsStTlL"))
+    if (!kPermissionMarks.Holds(first[at]))
       return 0;
   for (std::size_t at = 10; at < first.size(); ++at)
-    if (!IsOneOf(first[at], "+@.*"))
+    if (!kPermissionSuffixes.Holds(first[at]))
       return 0;
   return 1;
 }

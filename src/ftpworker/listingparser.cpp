@@ -5,11 +5,13 @@
 #include "libbits/text.h"
 #include "platform/bitmap.h"
 #include "platform/debug.h"
+#include "platform/exception.h"
 #include "platform/strings.h"
 
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <deque>
 #include <utility>
 
 namespace qm {
@@ -34,20 +36,54 @@ int PositionOf(std::size_t index) {
 }
 
 // 1-based position of the first occurrence of c, 0 when it does not occur.
-int FirstPosition(const std::string &text, char c) {
+int FirstPosition(std::string_view text, char c) {
   const std::size_t index = text.find(c);
   return index == std::string::npos ? 0 : PositionOf(index);
 }
 
-// Characters first to last of text, both 1-based and inclusive. A cut that runs past the end
-// stops there; one that begins past the end or holds no character is empty; a start before
-// character 1 (a Unix name column below 25) begins at character 1.
-std::string Cut(const std::string &text, int first, int last) {
-  first = std::max(first, 1);
-  if (last < first || std::size_t(first) > text.size())
-    return {};
-  return text.substr(std::size_t(first) - 1, std::size_t(last) - std::size_t(first) + 1);
-}
+// A details line as views into its listing line, joined once its fields are known, so that
+// it is made in one allocation of its own length.
+class DetailsLine {
+public:
+  void Start(char directoryMark, std::string_view name) {
+    FMark = directoryMark;
+    FName = name;
+    FCount = 0;
+  }
+  bool Directory() const { return FMark != 0; }
+  // Characters first to last of text, both 1-based and inclusive. A cut that runs past the end
+  // stops there; one that begins past the end or holds no character is empty; a start before
+  // character 1 (a Unix name column below 25) begins at character 1.
+  void AddCut(std::string_view text, int first, int last) {
+    first = std::max(first, 1);
+    if (last < first || std::size_t(first) > text.size())
+      return AddField({});
+    AddField(text.substr(std::size_t(first) - 1, std::size_t(last) - std::size_t(first) + 1));
+  }
+  void AddField(std::string_view field) { FFields[FCount++] = field; }
+  // The name (with the mark in front of a directory's), then each field behind a tab.
+  std::string Joined() const {
+    std::size_t size = (FMark ? 1 : 0) + FName.size() + FCount;
+    for (std::size_t i = 0; i < FCount; ++i)
+      size += FFields[i].size();
+    std::string line;
+    line.reserve(size);
+    if (FMark)
+      line += FMark;
+    line.append(FName);
+    for (std::size_t i = 0; i < FCount; ++i) {
+      line += '\t';
+      line.append(FFields[i]);
+    }
+    return line;
+  }
+
+private:
+  char FMark = 0;
+  std::string_view FName;
+  std::array<std::string_view, 6> FFields; // size, date, permissions, owners, link target
+  std::size_t FCount = 0;
+};
 
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
@@ -56,16 +92,18 @@ bool IsDigit(char c) {
 // 'drwxr-xr-x   2 ftp      ftp          4096 Mar 01 12:00 pub' with the name column N = 55:
 // the size column is characters N-24..N-13, the date N-12..N-1, permissions 1..11, owner and
 // group 15..N-25; the link count (12..14) shows nowhere.
-std::string UnixDetails(const std::string &display, const std::string &line, int column) {
-  return display + '\t' + Cut(line, column - 24, column - 13) + '\t' +
-         Cut(line, column - 12, column - 1) + '\t' + Cut(line, 1, 11) + '\t' +
-         Cut(line, 15, column - 25);
+void AddUnixDetails(DetailsLine &out, std::string_view line, int column) {
+  out.AddCut(line, column - 24, column - 13);
+  out.AddCut(line, column - 12, column - 1);
+  out.AddCut(line, 1, 11);
+  out.AddCut(line, 15, column - 25);
 }
 
 // '03-01-04  12:00PM                 1234 readme.txt': the size is characters 30..39, date and
 // time (with the '<DIR>' column) 1..30; character 30 stands in both fields.
-std::string NtDetails(const std::string &display, const std::string &line) {
-  return display + '\t' + Cut(line, 30, 39) + '\t' + Cut(line, 1, 30);
+void AddNtDetails(DetailsLine &out, std::string_view line) {
+  out.AddCut(line, 30, 39);
+  out.AddCut(line, 1, 30);
 }
 
 // A cut point moved into the blanks between two columns: `wanted` where it falls there,
@@ -78,8 +116,8 @@ int Clamp(int wanted, int lowest, int highest) {
 // moved to a column's edge where it would split one ('drwxr-xr-x    2 1000     1000' of vsftpd
 // puts the link count where the owner column begins; a 16-character ISO date is wider than
 // the 12 the cut gives it).
-std::string ReadUnixDetails(const std::string &display, const std::string &line,
-                            const ListingLine &layout, int column) {
+void AddReadUnixDetails(DetailsLine &out, std::string_view line, const ListingLine &layout,
+                        int column) {
   const int permissionsLast = std::max(11, PositionOf(layout.permissions.end - 1));
   const Span ownersAfter = layout.links.empty() ? layout.permissions : layout.links;
   const std::size_t ownersBegin = layout.owners.empty() ? layout.size.begin : layout.owners.begin;
@@ -88,22 +126,21 @@ std::string ReadUnixDetails(const std::string &display, const std::string &line,
   const int sizeFirst = Clamp(column - 24, PositionOf(sizeAfter), PositionOf(layout.size.begin));
   const int dateFirst =
       Clamp(column - 12, PositionOf(layout.size.end), PositionOf(layout.date.begin));
-  std::string details = display + '\t' + Cut(line, sizeFirst, dateFirst - 1) + '\t' +
-                        Cut(line, dateFirst, column - 1) + '\t' + Cut(line, 1, permissionsLast) +
-                        '\t' + Cut(line, ownerFirst, sizeFirst - 1);
+  out.AddCut(line, sizeFirst, dateFirst - 1);
+  out.AddCut(line, dateFirst, column - 1);
+  out.AddCut(line, 1, permissionsLast);
+  out.AddCut(line, ownerFirst, sizeFirst - 1);
   // A link keeps where it points in a column of its own: 'bin -> usr/bin'.
   if (layout.nameEnd < line.size())
-    details += '\t' + line.substr(layout.nameEnd + 1);
-  return details;
+    out.AddField(line.substr(layout.nameEnd + 1));
 }
 
 // The details of an NT line whose layout was read. In the usual layout, name at character 40,
 // the fixed cuts; in any other ('04-08-14  03:09PM  <DIR> docs') the same cuts moved to the
 // columns' edges.
-std::string ReadNtDetails(const std::string &display, const std::string &line,
-                          const ListingLine &layout) {
+void AddReadNtDetails(DetailsLine &out, std::string_view line, const ListingLine &layout) {
   if (PositionOf(layout.nameBegin) == kNtNameStart + 1)
-    return NtDetails(display, line);
+    return AddNtDetails(out, line);
   const int beforeName = PositionOf(layout.nameBegin) - 1;
   int dateLast = 0, sizeFirst = 0;
   if (layout.directory) {
@@ -114,7 +151,8 @@ std::string ReadNtDetails(const std::string &display, const std::string &line,
     sizeFirst = Clamp(30, dateLast + 1, PositionOf(layout.size.begin));
   }
   const int sizeLast = Clamp(39, sizeFirst - 1, beforeName);
-  return display + '\t' + Cut(line, sizeFirst, sizeLast) + '\t' + Cut(line, 1, dateLast);
+  out.AddCut(line, sizeFirst, sizeLast);
+  out.AddCut(line, 1, dateLast);
 }
 
 // The scan of a line whose layout is not known, from its last blank leftwards: the first blank
@@ -122,10 +160,10 @@ std::string ReadNtDetails(const std::string &display, const std::string &line,
 // behind another blank ('<DIR>   pub') ends the columns; a blank behind a letter lies inside the
 // name ('my file.txt'). Without one, the name begins after the first blank. Gives the name's
 // offset, npos for a line without a blank.
-std::size_t ScanNameBegin(const std::string &line, std::atomic<bool> &unixStructure) {
+std::size_t ScanNameBegin(std::string_view line, std::atomic<bool> &unixStructure) {
   std::size_t candidate = line.rfind(' ');
-  if (candidate == std::string::npos)
-    return std::string::npos;
+  if (candidate == std::string_view::npos)
+    return std::string_view::npos;
   const int firstLess = FirstPosition(line, '<');
   while (candidate > 0) {
     const char before = line[candidate - 1];
@@ -139,7 +177,7 @@ std::size_t ScanNameBegin(const std::string &line, std::atomic<bool> &unixStruct
       break;
     }
     const std::size_t previous = line.rfind(' ', candidate - 1);
-    if (previous == std::string::npos)
+    if (previous == std::string_view::npos)
       break;
     candidate = previous;
   }
@@ -153,7 +191,7 @@ void CheckNtNameStart(std::size_t nameBegin) {
 
 // The name of a line whose layout was read, with the diagnostics and the shared column the
 // extraction writes.
-ListingName NameOf(const std::string &line, const ListingLine &layout,
+ListingName NameOf(std::string_view line, const ListingLine &layout,
                    std::atomic<bool> &unixStructure) {
   switch (layout.shape) {
   case LineShape::NoEntry:
@@ -161,7 +199,7 @@ ListingName NameOf(const std::string &line, const ListingLine &layout,
   case LineShape::Unix: {
     const int column = PositionOf(layout.nameBegin) - 1;
     UnixNameColumn = column;
-    return {line.substr(layout.nameBegin, layout.nameEnd - layout.nameBegin), column};
+    return {std::string(line.substr(layout.nameBegin, layout.nameEnd - layout.nameBegin)), column};
   }
   case LineShape::Nt:
     if (layout.directory) {
@@ -171,14 +209,14 @@ ListingName NameOf(const std::string &line, const ListingLine &layout,
         OutputDebugString(kLessNotAtNtPosition);
     }
     CheckNtNameStart(layout.nameBegin);
-    return {line.substr(layout.nameBegin), UnixNameColumn.load()};
+    return {std::string(line.substr(layout.nameBegin)), UnixNameColumn.load()};
   case LineShape::Other:
     break;
   }
   const std::size_t nameBegin = ScanNameBegin(line, unixStructure);
-  if (nameBegin == std::string::npos)
+  if (nameBegin == std::string_view::npos)
     return {std::string(), UnixNameColumn.load()};
-  ListingName result{line.substr(nameBegin), 0};
+  ListingName result{std::string(line.substr(nameBegin)), 0};
   if (unixStructure.load() || layout.unixPermissions) {
     result.NameColumn = PositionOf(nameBegin) - 1;
     UnixNameColumn = result.NameColumn;
@@ -189,25 +227,31 @@ ListingName NameOf(const std::string &line, const ListingLine &layout,
   return result;
 }
 
-// The details line of an entry whose name the line holds.
-std::string DetailsOf(const std::string &name, const std::string &line, const ListingLine &layout,
-                      bool unixStyle, char separator, int nameColumn) {
+// The details line of an entry whose name the line holds, into out; false for an entry that is
+// not shown.
+bool DetailsOf(DetailsLine &out, std::string_view name, std::string_view line,
+               const ListingLine &layout, bool unixStyle, char separator, int nameColumn) {
   // '.', '..' and hidden entries ('.profile') are not shown.
   if (name.empty() || name.front() == '.' || line.empty())
-    return {};
+    return false;
   bool directory = layout.directory;
   if (layout.shape == LineShape::Other && !layout.unixPermissions)
     directory = unixStyle ? line.front() == 'd' : FirstPosition(line, '<') >= kNtDirDisplayMinimum;
-  const std::string display = directory ? separator + name : name;
+  out.Start(directory ? separator : 0, name);
   switch (layout.shape) {
   case LineShape::Unix:
-    return ReadUnixDetails(display, line, layout, nameColumn);
+    AddReadUnixDetails(out, line, layout, nameColumn);
+    break;
   case LineShape::Nt:
-    return ReadNtDetails(display, line, layout);
+    AddReadNtDetails(out, line, layout);
+    break;
   default:
-    return unixStyle || layout.unixPermissions ? UnixDetails(display, line, nameColumn)
-                                               : NtDetails(display, line);
+    if (unixStyle || layout.unixPermissions)
+      AddUnixDetails(out, line, nameColumn);
+    else
+      AddNtDetails(out, line);
   }
+  return true;
 }
 
 // The name column most lines of each shape show; npos where none is known.
@@ -269,19 +313,40 @@ std::string ListingDetails(const std::string &name, const std::string &line, boo
   // A name the line does not hold gives the line itself: the columns around it are unknown.
   if (!name.empty() && name.front() != '.' && line.find(name) == std::string::npos)
     return line;
-  return DetailsOf(name, line, ReadListingLine(line), unixStyle, separator, nameColumn);
+  DetailsLine details;
+  if (!DetailsOf(details, name, line, ReadListingLine(line), unixStyle, separator, nameColumn))
+    return {};
+  return details.Joined();
 }
 
-TBitmap *FileGlyph(const std::string &name, const ListingGlyphs &glyphs) {
-  // The texts count anywhere from the second character on: 'notes.txt.gz' is a text.
-  static const std::pair<const char *, TBitmap * ListingGlyphs::*> kRows[] = {
-      {".htm", &ListingGlyphs::Text},    {".txt", &ListingGlyphs::Text},
-      {".cgi", &ListingGlyphs::Exe},     {".asp", &ListingGlyphs::Exe},
-      {".jpg", &ListingGlyphs::Picture}, {".bmp", &ListingGlyphs::Picture},
+TBitmap *FileGlyph(std::string_view name, const ListingGlyphs &glyphs) {
+  // The texts count anywhere from the second character on ('notes.txt.gz' is a text), and the
+  // first of them in this order that the name holds decides ('x.htm.jpg' is a text).
+  static constexpr std::pair<std::string_view, TBitmap * ListingGlyphs::*> kRows[] = {
+      {"htm", &ListingGlyphs::Text},    {"txt", &ListingGlyphs::Text},
+      {"cgi", &ListingGlyphs::Exe},     {"asp", &ListingGlyphs::Exe},
+      {"jpg", &ListingGlyphs::Picture}, {"bmp", &ListingGlyphs::Picture},
   };
-  for (const auto &[text, glyph] : kRows)
-    if (PosNoCase(text, name) > 1)
-      return glyphs.*glyph;
+  constexpr std::size_t kLetters = 3;
+  // One pass over the name's dots: which texts stand behind one, and which begin the name, as
+  // a name that begins with a text counts only its first occurrence there ('.txt.txt').
+  unsigned behindDots = 0, leading = 0;
+  for (std::size_t dot = name.find('.');
+       dot != std::string_view::npos && name.size() - dot > kLetters;
+       dot = name.find('.', dot + 1)) {
+    const char *const letters = name.data() + dot + 1;
+    for (std::size_t row = 0; row < std::size(kRows); ++row) {
+      const std::string_view text = kRows[row].first;
+      // c | 0x20 folds an ASCII capital and leaves no other byte on a small letter.
+      if ((letters[0] | 0x20) == text[0] && (letters[1] | 0x20) == text[1] &&
+          (letters[2] | 0x20) == text[2])
+        (dot == 0 ? leading : behindDots) |= 1u << row;
+    }
+  }
+  const unsigned held = behindDots & ~leading;
+  for (std::size_t row = 0; row < std::size(kRows); ++row)
+    if (held & (1u << row))
+      return glyphs.*kRows[row].second;
   return glyphs.Unknown;
 }
 
@@ -289,12 +354,33 @@ TBitmap *FileGlyph(const std::string &name, const ListingGlyphs &glyphs) {
 // lists were in before it: the lines in front are read the same either way.
 struct RetainedLines {
   bool active = false;
-  int dirCount = 0, fileCount = 0, detailCount = 0;
+  std::size_t dirCount = 0, fileCount = 0, detailCount = 0;
   bool unixStructure = false, styleSet = false;
+  std::size_t heldBytes = 0;
   std::string bytes;
   std::vector<std::size_t> ends;
   std::vector<NameGuess> ambiguous;
 };
+
+// What a list entry costs in memory: the list's item, and the text's own block where it does
+// not fit into the item.
+std::size_t HeldBytes(std::size_t length) {
+  constexpr std::size_t kItem = 40, kInline = 15, kBlock = 16, kBlockHeader = 8;
+  return kItem +
+         (length <= kInline ? 0 : (length + 1 + kBlockHeader + kBlock - 1) / kBlock * kBlock);
+}
+
+// A listing's entries as the split makes them, in listing order; moved into lists of their exact
+// length at the end, so that no list holds room it does not use.
+using Entries = std::deque<std::pair<std::string, TBitmap *>>;
+
+// Appends the entries to the list, which gets the room for them at once.
+void MoveInto(TStringList &list, Entries &entries) {
+  list.Reserve(list.Count() + int(entries.size()));
+  for (auto &[text, object] : entries)
+    list.AddObject(std::move(text), object);
+  entries = {};
+}
 
 struct ListingSplitter::State {
   State(char separator, const ListingGlyphs &glyphs, std::atomic<bool> &unixStructure,
@@ -308,25 +394,29 @@ struct ListingSplitter::State {
   TStringList &dirNames;
   TStringList &fileNames;
   TStringList &fileDetails;
-  TStringList files; // the file entries in listing order, put behind the directories at the end
+  Entries dirs, files, details;
   bool styleSet = false;
   ColumnCounts counted;
   RetainedLines retained;
-  std::string line; // the line being read, its buffer kept from line to line
+  std::size_t listingBytes = 0; // line ends counted as one byte each
+  std::size_t heldBytes = 0;    // what the entries will hold in the lists
+  std::size_t toldNoEntries = 0, untoldNoEntries = 0;
+  std::string_view line; // the line being read
+  DetailsLine lineDetails;
 
   void Add(std::string_view text);
   void Place(const ListingLine &layout);
   void Retain();
   void ReadRetainedAgain(const NameColumns &columns);
+  void TellNoEntry();
 };
 
 void ListingSplitter::State::Add(std::string_view text) {
-  line.assign(text);
-  ListingLine layout = ReadListingLine(line);
-  if (layout.shape == LineShape::NoEntry) {
-    OutputDebugString(kNoEntry + ("'" + Excerpt(line) + "'"));
-    return;
-  }
+  line = text;
+  listingBytes += line.size() + 1;
+  const ListingLine layout = ReadListingLine(line);
+  if (layout.shape == LineShape::NoEntry)
+    return TellNoEntry();
   if (layout.Ambiguous() && !retained.active)
     Retain();
   if (!styleSet) { // decided by the first entry, not by a header or a total line
@@ -335,52 +425,68 @@ void ListingSplitter::State::Add(std::string_view text) {
   }
   counted.Count(layout);
   if (retained.active) {
-    retained.bytes += line;
+    retained.bytes.append(line);
     retained.ends.push_back(retained.bytes.size());
     if (layout.Ambiguous())
       retained.ambiguous.emplace_back(layout);
   }
   Place(layout);
+  // A listing of tiny lines ('a b') would cost many times its size; a real one stays near three.
+  if (heldBytes > kMaxHeldPerListingByte * listingBytes + kHeldAllowance)
+    throw Exception("The listing would take more than " + std::to_string(kMaxHeldPerListingByte) +
+                    " times its " + std::to_string(listingBytes) + " bytes in memory");
+}
+
+void ListingSplitter::State::TellNoEntry() {
+  // A listing of millions of blank lines must not flood the debugger output.
+  constexpr std::size_t kToldOneByOne = 32;
+  if (toldNoEntries == kToldOneByOne) {
+    ++untoldNoEntries;
+    return;
+  }
+  ++toldNoEntries;
+  OutputDebugString(kNoEntry + ("'" + Excerpt(std::string(line)) + "'"));
 }
 
 void ListingSplitter::State::Retain() {
   retained.active = true;
-  retained.dirCount = dirNames.Count();
-  retained.fileCount = files.Count();
-  retained.detailCount = fileDetails.Count();
+  retained.dirCount = dirs.size();
+  retained.fileCount = files.size();
+  retained.detailCount = details.size();
   retained.unixStructure = unixStructure.load();
   retained.styleSet = styleSet;
+  retained.heldBytes = heldBytes;
 }
 
 // The entry of the line with the given layout, into the lists.
 void ListingSplitter::State::Place(const ListingLine &layout) {
-  const ListingName entry = NameOf(line, layout, unixStructure);
-  const std::string details =
-      DetailsOf(entry.Name, line, layout, unixStructure.load(), separator, entry.NameColumn);
-  if (details.empty())
+  ListingName entry = NameOf(line, layout, unixStructure);
+  if (!DetailsOf(lineDetails, entry.Name, line, layout, unixStructure.load(), separator,
+                 entry.NameColumn))
     return;
-  TBitmap *glyph = glyphs.ClosedFolder;
-  if (details.front() == separator) {
-    dirNames.Add(entry.Name);
+  const bool directory = lineDetails.Directory();
+  TBitmap *const glyph = directory ? glyphs.ClosedFolder : FileGlyph(entry.Name, glyphs);
+  details.emplace_back(lineDetails.Joined(), glyph); // before the name it views moves on
+  heldBytes += HeldBytes(details.back().first.size()) + HeldBytes(entry.Name.size());
+  if (directory) {
+    heldBytes += HeldBytes(entry.Name.size() + 1); // in the file names behind the separator
+    dirs.emplace_back(std::move(entry.Name), nullptr);
   } else {
-    glyph = FileGlyph(entry.Name, glyphs);
-    files.AddObject(entry.Name, glyph);
+    files.emplace_back(std::move(entry.Name), glyph);
   }
-  fileDetails.AddObject(details, glyph);
 }
 
 // The retained lines once more, their ambiguous lines given the columns the listing shows.
 void ListingSplitter::State::ReadRetainedAgain(const NameColumns &columns) {
-  TStringList *const lists[] = {&dirNames, &files, &fileDetails};
-  const int counts[] = {retained.dirCount, retained.fileCount, retained.detailCount};
-  for (int i = 0; i < 3; ++i)
-    while (lists[i]->Count() > counts[i])
-      lists[i]->Delete(lists[i]->Count() - 1);
+  dirs.resize(retained.dirCount);
+  files.resize(retained.fileCount);
+  details.resize(retained.detailCount);
   unixStructure = retained.unixStructure;
   styleSet = retained.styleSet;
+  heldBytes = retained.heldBytes;
   std::size_t begin = 0;
   for (const std::size_t end : retained.ends) {
-    line.assign(retained.bytes, begin, end - begin);
+    line = std::string_view(retained.bytes).substr(begin, end - begin);
     begin = end;
     ListingLine layout = ReadListingLine(line);
     if (!styleSet) {
@@ -417,16 +523,22 @@ void ListingSplitter::Finish() {
     state.ReadRetainedAgain(columns);
   }
   state.retained = RetainedLines();
+  if (state.untoldNoEntries > 0)
+    OutputDebugString("Listing lines that hold no entry, not told one by one: " +
+                      std::to_string(state.untoldNoEntries));
+  MoveInto(state.dirNames, state.dirs);
+  MoveInto(state.fileDetails, state.details);
   // Directories in front of the files, in listing order; built in one pass, since inserting
   // each at the front costs quadratic time in a directory of many subdirectories.
   TStringList ordered;
+  ordered.Reserve(state.dirNames.Count() + state.fileNames.Count() + int(state.files.size()));
   for (int i = 0; i < state.dirNames.Count(); ++i)
     ordered.AddObject(state.separator + state.dirNames.Strings(i), state.glyphs.ClosedFolder);
-  for (const TStringList *files : {&state.fileNames, &state.files})
-    for (int i = 0; i < files->Count(); ++i)
-      ordered.AddObject(files->Strings(i), files->Objects(i));
-  state.files.Clear();
-  state.fileNames.Assign(ordered);
+  for (int i = 0; i < state.fileNames.Count(); ++i)
+    ordered.AddObject(state.fileNames.Strings(i), state.fileNames.Objects(i));
+  MoveInto(ordered, state.files);
+  ordered.SetSorted(state.fileNames.Sorted()); // sorts when the list is sorted
+  state.fileNames.Swap(ordered);
 }
 
 void FillListingNames(const std::vector<std::string> &lines, char separator,

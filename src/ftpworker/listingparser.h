@@ -54,15 +54,21 @@ struct ListingGlyphs {
 };
 
 // The glyph of a file, chosen by what its name contains.
-TBitmap *FileGlyph(const std::string &name, const ListingGlyphs &glyphs);
+TBitmap *FileGlyph(std::string_view name, const ListingGlyphs &glyphs);
 
 // Sorts the raw lines of one listing into three lists as they arrive: directory names (after
 // any entries dirNames already holds), file names with glyphs behind the directories (each with
 // the separator in front, in listing order), and details lines with glyphs in listing order.
 // Lines that are no entries (totals, headers, blank lines) add nothing and are told to the
-// debugger output; the first entry decides unixStructure.
+// debugger output (the first few one by one, the rest counted); the first entry decides
+// unixStructure.
 class ListingSplitter {
 public:
+  // The lists may hold at most this many bytes of memory per byte of the listing (beyond a small
+  // allowance); a listing that needs more fails with an Exception.
+  static constexpr std::size_t kMaxHeldPerListingByte = 5;
+  static constexpr std::size_t kHeldAllowance = std::size_t{1} << 20;
+
   ListingSplitter(char separator, const ListingGlyphs &glyphs, std::atomic<bool> &unixStructure,
                   TStringList &dirNames, TStringList &fileNames, TStringList &fileDetails);
   ~ListingSplitter();

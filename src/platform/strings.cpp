@@ -83,12 +83,18 @@ void TStringList::SetString(int index, const std::string &text) {
 }
 
 int TStringList::AddObject(const std::string &text, TObject *object) {
-  auto position = items_.end();
-  if (sorted_)
-    position = std::upper_bound(
-        items_.begin(), items_.end(), text,
-        [](const std::string &t, const Item &item) { return CollatesBefore(t, item.text); });
-  position = items_.insert(position, Item{text, object});
+  return AddObject(std::string(text), object);
+}
+
+int TStringList::AddObject(std::string &&text, TObject *object) {
+  if (!sorted_) {
+    items_.push_back(Item{std::move(text), object});
+    return Count() - 1;
+  }
+  auto position = std::upper_bound(
+      items_.begin(), items_.end(), text,
+      [](const std::string &t, const Item &item) { return CollatesBefore(t, item.text); });
+  position = items_.insert(position, Item{std::move(text), object});
   return int(position - items_.begin());
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/object.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -35,6 +36,9 @@ public:
   // returns the index the item landed at.
   int Add(const std::string &text) { return AddObject(text, nullptr); }
   int AddObject(const std::string &text, TObject *object);
+  int AddObject(std::string &&text, TObject *object);
+  // Room for count items, so that filling a list of known length allocates once.
+  void Reserve(int count) { items_.reserve(std::size_t(std::max(count, 0))); }
   // Insert at a position is for unsorted lists; a sorted list keeps its order and adds instead.
   void Insert(int index, const std::string &text) { InsertObject(index, text, nullptr); }
   void InsertObject(int index, const std::string &text, TObject *object);

@@ -108,5 +108,28 @@ TEST_F(ListingStreamTest, AListingOfAMillionLinesArrivesWhole) {
   EXPECT_TRUE(reports.empty());
 }
 
+// Entries of a few bytes each would cost many times the listing in memory: the listing fails
+// with that said, and the session stays usable for the next one.
+TEST_F(ListingStreamTest, AListingOfTinyEntriesFailsBeforeItTakesFiveTimesItsSize) {
+  server.SetListing("");
+  box->SetHost(server.host());
+  ASSERT_TRUE(LoggedIn());
+  std::string tiny;
+  for (int i = 0; i < 300'000; ++i)
+    tiny += "a b\r\n";
+  server.SetListing(tiny);
+  const int before = changes;
+  box->LaunchBuildList();
+  ASSERT_TRUE(test::PumpUntil([&] { return changes > before; }));
+  EXPECT_TRUE(box->FTPThread()->ListingFailed());
+  const TStringList &dirNames = *box->FTPThread()->DirNames();
+  ASSERT_EQ(dirNames.Count(), 1);
+  EXPECT_TRUE(dirNames.Strings(0).starts_with("FTP Error:: The listing would take more than 5 "
+                                              "times its"))
+      << dirNames.Strings(0);
+  server.SetListing("-rw-r--r--   1 ftp      ftp           512 Jan 15 12:00 a.txt\r\n");
+  EXPECT_EQ(Relisted().fileNames, std::vector<std::string>{"a.txt"});
+}
+
 } // namespace
 } // namespace qm

@@ -341,6 +341,19 @@ TEST_F(FillListingTest, LinesThatAreNoEntriesAddNothingAndAreTold) {
   EXPECT_TRUE(debug.Contains("Listing line holds no entry: 'Gesamt 4352'"));
 }
 
+TEST_F(FillListingTest, ManyLinesThatAreNoEntriesAreToldByTheirCountBeyondTheFirstFew) {
+  DebugOutputCapture debug;
+  std::vector<std::string> lines(1000);
+  lines.push_back(kPubLine);
+  Fill(lines);
+  EXPECT_EQ(Texts(dirNames), std::vector<std::string>{"pub"});
+  const std::vector<std::string> told = debug.Lines();
+  ASSERT_FALSE(told.empty());
+  EXPECT_EQ(told.size(), 33u);
+  EXPECT_EQ(told.front(), "Listing line holds no entry: ''");
+  EXPECT_EQ(told.back(), "Listing lines that hold no entry, not told one by one: 968");
+}
+
 TEST_F(FillListingTest, NothingLeftAfterTheTotalLineChangesNothing) {
   unixStructure = false;
   Fill({"total 0"});
