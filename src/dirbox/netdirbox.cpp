@@ -7,6 +7,7 @@
 #include "platform/exception.h"
 #include "platform/label.h"
 #include "platform/updatebracket.h"
+#include "transfer/transferqueue.h"
 
 #include <QFontMetrics>
 #include <algorithm>

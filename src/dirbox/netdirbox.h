@@ -20,6 +20,7 @@ class TINetFileBx;
 class TLabel;
 class TNetFileDrag;
 class TStringList;
+class TTransferQueue;
 
 // Character height of a font (ascent plus descent), from which the FTP boxes set their item
 // height.
@@ -140,6 +141,16 @@ public:
   // without a current directory or for a line that names none. The platform frees it.
   TNetFileDrag *GetDragObject();
 
+  // Downloads and uploads for this box's server (the details it holds when each is queued),
+  // on a thread and a connection of their own, made on first use: browsing goes on beside
+  // them. Its events report progress and ends on the user-interface thread.
+  TTransferQueue &Transfers();
+  // A server file or directory into a local folder, a local file or directory into a server
+  // directory; the transfer's id. An existing target is kept unless overwrite.
+  int Download(const std::string &serverPath, const std::string &localFolder,
+               bool overwrite = false);
+  int Upload(const std::string &localPath, const std::string &serverFolder, bool overwrite = false);
+
   TFTPDirThread *FTPThread() const { return FFTPThread.get(); }
   TDirRecObj *CurrentDir() const { return FCurrentDir; }
   const TFTPServerRecord &Server() const { return FServer; }
@@ -220,6 +231,7 @@ private:
 
   double FLastUpdate = 0;
   std::unique_ptr<TFTPDirThread> FFTPThread;
+  std::unique_ptr<TTransferQueue> FTransfers;
   TLabel *FDirLabel = nullptr;
   TINetFileBx *FNetFileList = nullptr;
   TFTPServerRecord FServer;

@@ -25,12 +25,22 @@ bool DataConnection::Resumed() const {
   return FTLS && FTLS->Resumed();
 }
 
+Stream &DataConnection::InUse() {
+  return FTLS ? static_cast<Stream &>(*FTLS) : *FSocket;
+}
+
 LineReader &DataConnection::Reader() {
-  if (!FReader) {
-    Stream &stream = FTLS ? static_cast<Stream &>(*FTLS) : *FSocket;
-    FReader.emplace(stream);
-  }
+  if (!FReader)
+    FReader.emplace(InUse());
   return *FReader;
+}
+
+std::size_t DataConnection::ReadSome(char *buffer, std::size_t size, Deadline deadline) {
+  return InUse().ReadSome(buffer, size, deadline);
+}
+
+void DataConnection::WriteAll(const char *data, std::size_t size, Deadline deadline) {
+  InUse().WriteAll(data, size, deadline);
 }
 
 void DataConnection::ReadLines(const LineSink &sink, Milliseconds idleTimeout) {

@@ -42,6 +42,10 @@ public:
   void ReadLines(const LineSink &sink, Milliseconds idleTimeout);
   std::size_t BytesRead() const { return FReader ? FReader->BytesRead() : 0; }
 
+  // The raw bytes of a file transfer, as Stream reads and writes them.
+  std::size_t ReadSome(char *buffer, std::size_t size, Deadline deadline);
+  void WriteAll(const char *data, std::size_t size, Deadline deadline);
+
   static constexpr std::size_t kMaxLineBytes = 64 * 1024;
   static constexpr std::size_t kMaxTransferBytes = std::size_t{512} * 1024 * 1024;
 
@@ -49,6 +53,7 @@ private:
   explicit DataConnection(std::unique_ptr<Socket> socket);
   // The reader over the stream in use, made at the first read.
   LineReader &Reader();
+  Stream &InUse();
 
   std::unique_ptr<Socket> FSocket;
   std::unique_ptr<TLSStream> FTLS; // over FSocket

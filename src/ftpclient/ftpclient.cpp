@@ -1,6 +1,7 @@
 #include "ftpclient/ftpclient.h"
 
 #include "ftpclient/address.h"
+#include "ftpclient/commandtext.h"
 #include "ftpclient/dataconnection.h"
 #include "ftpclient/linereader.h"
 #include "ftpclient/reply.h"
@@ -21,29 +22,9 @@ constexpr int kMaxPreliminaryReplies = 8;
 constexpr int kServiceClosing = 421;
 constexpr int kSecurityExchangeDone = 234; // the reply to AUTH TLS that starts the handshake
 
-// A CR or LF would end the command early and let the rest of a name run as a second command.
-void RequireSafeArgument(const std::string &value, const char *what) {
-  if (value.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
-    throw EFTPError(std::string(what) +
-                    " holds a carriage return, line feed or NUL byte; nothing was sent");
-}
-
 const char *StateName(int state) {
   static const char *const kNames[] = {"disconnected", "connected", "logged in"};
   return kNames[state];
-}
-
-std::string WithArgument(const char *verb, const std::string &argument) {
-  return std::string(verb) + ' ' + argument;
-}
-
-[[noreturn]] void Refused(const FTPReply &reply) {
-  throw EFTPReplyError(reply.Code, reply.Text());
-}
-
-void Expect(const FTPReply &reply, int expectedClass) {
-  if (reply.Class() != expectedClass)
-    Refused(reply);
 }
 
 } // namespace
@@ -119,6 +100,11 @@ void TFTPClient::LearnEpsvRefused() {
 void TFTPClient::LearnUtf8On() {
   FQuirks.Utf8On = true;
   AddTrace("* UTF8 on");
+}
+
+void TFTPClient::LearnRestStream() {
+  FQuirks.RestStream = true;
+  AddTrace("* REST STREAM offered");
 }
 
 void TFTPClient::CloseConnection() {
@@ -214,8 +200,11 @@ void TFTPClient::Login(const std::string &username, const std::string &password)
 void TFTPClient::NegotiateFeatures() {
   // Servers without FEAT refuse it; that only means no extras.
   const FTPReply features = Exchange("FEAT");
-  if (features.Class() == 2 && ListsFeature(features, "UTF8") &&
-      Exchange("OPTS UTF8 ON").Class() == 2)
+  if (features.Class() != 2)
+    return;
+  if (ListsFeature(features, "REST STREAM"))
+    LearnRestStream();
+  if (ListsFeature(features, "UTF8") && Exchange("OPTS UTF8 ON").Class() == 2)
     LearnUtf8On();
 }
 

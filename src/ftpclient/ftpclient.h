@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -113,6 +114,25 @@ public:
   // Bytes the data connection of the last listing delivered, line ends included.
   std::size_t LastTransferBytes() const { return FLastTransferBytes; }
 
+  // File transfers in the current transfer type (transfercommands.cpp). The sink takes each
+  // piece received, the source fills a buffer and answers 0 at the end; goOn is asked before
+  // every piece and at least every kCancelSlice while the server is silent. A transfer that
+  // fails or is stopped closes the connection, as what the server would still send for it is
+  // unknown; the next Connect starts afresh.
+  using TransferSink = std::function<void(const char *data, std::size_t size)>;
+  using TransferSource = std::function<std::size_t(char *buffer, std::size_t size)>;
+  using TransferGoOn = std::function<bool()>;
+  enum class TransferEnd : std::uint8_t { Complete, Stopped };
+  static constexpr std::chrono::milliseconds kCancelSlice{100};
+  // Whether the server takes REST before RETR and STOR (FEAT lists "REST STREAM").
+  bool RestartsStreams() const { return FQuirks.RestStream; }
+  // RETR name; with an offset, REST offset first, so the file comes from there on.
+  TransferEnd Retrieve(const std::string &name, std::int64_t offset, const TransferSink &sink,
+                       const TransferGoOn &goOn);
+  // STOR name; with an offset, REST offset first, so the server keeps what lies before it.
+  TransferEnd Store(const std::string &name, std::int64_t offset, const TransferSource &source,
+                    const TransferGoOn &goOn);
+
   // The trace of commands sent ("> CWD /pub"), reply codes received ("< 250") and changes of
   // state ("* connected -> logged in"), among them the TLS of the control connection
   // ("* TLS TLSv1.3") and of each data connection ("* data TLS resumed" or "* data TLS new
@@ -129,6 +149,7 @@ private:
   void ChangeState(State next);
   void LearnEpsvRefused();
   void LearnUtf8On();
+  void LearnRestStream();
   void CloseConnection();
   void RequireLoggedIn() const;
 
@@ -140,6 +161,12 @@ private:
   void NegotiateFeatures();
   void ApplyTransferType();
   std::unique_ptr<DataConnection> OpenDataConnection();
+  // Opens the data connection and sends the transfer command (after REST offset when the
+  // offset is not 0); the preliminary or final reply to it.
+  FTPReply StartTransfer(std::unique_ptr<DataConnection> &data, const char *verb,
+                         const std::string &name, std::int64_t offset);
+  // Reads the final reply of a transfer whose data side has ended.
+  void FinishTransfer(FTPReply reply);
 
   // Control connection traffic. A failure of the connection or a broken reply closes it.
   void SendCommand(const std::string &line, const std::string &traced);
@@ -172,6 +199,7 @@ private:
   struct Quirks {
     bool EpsvRefused = false;
     bool Utf8On = false;
+    bool RestStream = false;
   };
   Quirks FQuirks;
 

@@ -194,8 +194,10 @@ bool ListsFeature(const FTPReply &reply, std::string_view feature) {
     if (line.empty() || line.front() != ' ' || first == std::string_view::npos)
       continue;
     line.remove_prefix(first);
-    const std::size_t blank = line.find(' ');
-    if (EqualNoCase(line.substr(0, blank), feature))
+    // A feature with a parameter ("REST STREAM") is matched whole, one without by its name.
+    const bool whole = feature.find(' ') != std::string_view::npos;
+    const std::size_t end = whole ? line.find_last_not_of(' ') + 1 : line.find(' ');
+    if (EqualNoCase(line.substr(0, end), feature))
       return true;
   }
   return false;

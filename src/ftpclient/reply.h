@@ -57,8 +57,8 @@ PasvTarget ParsePasvReply(const FTPReply &reply);
 // The number of a 213 reply to SIZE: "213 1024".
 std::int64_t ParseSizeReply(const FTPReply &reply);
 
-// True when a FEAT reply lists the feature (first word of an indented line, letter case
-// ignored).
+// True when a FEAT reply lists the feature (first word of an indented line, or the whole line
+// for a feature given with its parameter, "REST STREAM"; letter case ignored).
 bool ListsFeature(const FTPReply &reply, std::string_view feature);
 
 } // namespace qm

@@ -1,5 +1,6 @@
 #include "ftpworker/directoryentries.h"
 
+#include "ftpclient/ftpclient.h"
 #include "ftpworker/listingline.h"
 #include "ftpworker/listingparser.h"
 
@@ -98,6 +99,34 @@ std::string WithoutTrailingSeparators(const std::string &path, char separator) {
   while (trimmed.size() > 1 && trimmed.back() == separator)
     trimmed.pop_back();
   return trimmed;
+}
+
+DirectoryListing ReadDirectoryEntries(TFTPClient &client, const std::string &dir, char separator) {
+  DirectoryListing listing;
+  std::vector<std::string> names;
+  bool optionTaken = true;
+  try {
+    client.List(names, "-p " + dir, false);
+  } catch (const EFTPReplyError &) {
+    optionTaken = false; // pyftpdlib refuses the option
+  } catch (const std::exception &error) {
+    listing.Error = error.what();
+    return listing;
+  }
+  if (optionTaken && HasDirectoryMarks(names)) {
+    listing.Entries = EntriesFromMarkedNames(names, separator);
+    return listing;
+  }
+  // No server here marks directories: the detailed listing tells them. vsftpd shows dot-files
+  // only when asked with "-a"; a server that refused one option takes another for a path.
+  std::vector<std::string> lines;
+  try {
+    client.List(lines, optionTaken ? "-a " + dir : dir, true);
+  } catch (const std::exception &error) {
+    listing.Error = error.what();
+  }
+  listing.Entries = EntriesFromDetailedListing(lines, names, separator);
+  return listing;
 }
 
 } // namespace qm

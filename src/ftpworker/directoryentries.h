@@ -9,6 +9,8 @@
 
 namespace qm {
 
+class TFTPClient;
+
 struct DirectoryEntry {
   std::string Name;
   bool Directory = false;
@@ -42,5 +44,13 @@ std::string JoinServerPath(const std::string &dir, const std::string &name, char
 
 // The path without trailing separators; a root ("/") stays.
 std::string WithoutTrailingSeparators(const std::string &path, char separator);
+
+// What a directory holds, learnt from its name list, or its detailed listing where the server
+// marks no directories; Error holds the failure that cut the listing short.
+struct DirectoryListing {
+  std::vector<DirectoryEntry> Entries;
+  std::string Error;
+};
+DirectoryListing ReadDirectoryEntries(TFTPClient &client, const std::string &dir, char separator);
 
 } // namespace qm

@@ -244,13 +244,6 @@ private:
       return result;
     }
   }
-  // What a directory holds, learnt from its name list, or its detailed listing where the server
-  // marks no directories; Error holds the failure that cut the listing short.
-  struct DirectoryListing {
-    std::vector<DirectoryEntry> Entries;
-    std::string Error;
-  };
-  DirectoryListing ReadDirectoryEntries(const std::string &dir);
   enum class Removal { Removed, Failed, CutOff };
   // Removes dir's entries and then dir; depth counts the levels below start.
   Removal RemoveTreeLevel(const std::string &dir, const std::string &start, int depth);

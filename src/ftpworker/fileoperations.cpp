@@ -32,35 +32,6 @@ std::string TooDeep(const std::string &path, const std::string &start) {
 
 } // namespace
 
-TFTPDirThread::DirectoryListing TFTPDirThread::ReadDirectoryEntries(const std::string &dir) {
-  const char separator = Separator();
-  DirectoryListing listing;
-  std::vector<std::string> names;
-  bool optionTaken = true;
-  try {
-    Client().List(names, "-p " + dir, false);
-  } catch (const EFTPReplyError &) {
-    optionTaken = false; // pyftpdlib refuses the option
-  } catch (const std::exception &error) {
-    listing.Error = error.what();
-    return listing;
-  }
-  if (optionTaken && HasDirectoryMarks(names)) {
-    listing.Entries = EntriesFromMarkedNames(names, separator);
-    return listing;
-  }
-  // No server here marks directories: the detailed listing tells them. vsftpd shows dot-files
-  // only when asked with "-a"; a server that refused one option takes another for a path.
-  std::vector<std::string> lines;
-  try {
-    Client().List(lines, optionTaken ? "-a " + dir : dir, true);
-  } catch (const std::exception &error) {
-    listing.Error = error.what();
-  }
-  listing.Entries = EntriesFromDetailedListing(lines, names, separator);
-  return listing;
-}
-
 bool TFTPDirThread::Outermost() const {
   return FBusyCount < 2;
 }
@@ -139,7 +110,7 @@ TFTPDirThread::Removal TFTPDirThread::RemoveTreeLevel(const std::string &dir,
     RunReportFTPErrors("Remove Directory Error:: " + TooDeep(dir, start));
     return Removal::CutOff;
   }
-  const DirectoryListing listing = ReadDirectoryEntries(dir);
+  const DirectoryListing listing = ReadDirectoryEntries(Client(), dir, Separator());
   if (!listing.Error.empty()) {
     RunReportFTPErrors(listing.Error);
     return Removal::Failed;
@@ -246,7 +217,7 @@ bool TFTPDirThread::CollectFiles(const std::string &dir, const std::string &star
   }
   const char separator = Separator();
   const std::string listed = dir.back() == separator ? dir : dir + separator;
-  const DirectoryListing listing = ReadDirectoryEntries(listed);
+  const DirectoryListing listing = ReadDirectoryEntries(Client(), listed, Separator());
   bool complete = listing.Error.empty();
   if (!complete)
     RunReportFTPErrors(listing.Error); // the walk goes on with what was received

@@ -13,11 +13,12 @@ namespace qm::test {
 // The real servers that behaviour is tested against; a test suite runs once with each.
 enum class ServerKind { Pyftpd, Vsftpd };
 
-inline std::unique_ptr<RealFtpServer> StartServer(ServerKind kind,
-                                                  ServerTLS tls = ServerTLS::None) {
+// maxBytesPerSecond bounds each data connection (0: no bound).
+inline std::unique_ptr<RealFtpServer> StartServer(ServerKind kind, ServerTLS tls = ServerTLS::None,
+                                                  std::size_t maxBytesPerSecond = 0) {
   if (kind == ServerKind::Pyftpd)
-    return std::make_unique<PyFtpdServer>("127.0.0.1", tls);
-  return std::make_unique<VsftpdServer>(tls);
+    return std::make_unique<PyFtpdServer>("127.0.0.1", tls, maxBytesPerSecond);
+  return std::make_unique<VsftpdServer>(tls, 0, maxBytesPerSecond);
 }
 
 // Names the parameter in test names: .../pyftpdlib, .../vsftpd.

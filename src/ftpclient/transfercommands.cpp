@@ -1,0 +1,118 @@
+// File transfers: RETR and STOR (RFC 959), resumed at an offset with REST in stream mode
+// (RFC 3659 section 5).
+#include "ftpclient/ftpclient.h"
+
+#include "ftpclient/commandtext.h"
+#include "ftpclient/dataconnection.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace qm {
+
+namespace {
+
+// Large enough that a loopback transfer is bound by the disk, not by system calls.
+constexpr std::size_t kPieceBytes = 256 * 1024;
+
+} // namespace
+
+FTPReply TFTPClient::StartTransfer(std::unique_ptr<DataConnection> &data, const char *verb,
+                                   const std::string &name, std::int64_t offset) {
+  RequireSafeArgument(name, "The file name");
+  RequireLoggedIn();
+  if (offset < 0)
+    throw EFTPError("A transfer cannot start before the file's first byte");
+  data = OpenDataConnection();
+  // REST comes last before the transfer command: RFC 3659 lets a server forget it otherwise.
+  if (offset > 0)
+    Command("REST " + std::to_string(offset), 3);
+  const std::string command = WithArgument(verb, name);
+  SendCommand(command, command);
+  FTPReply reply = ReadReply();
+  if (reply.Class() > 2)
+    Refused(reply);
+  if (FControlTLS) {
+    try {
+      data->Secure(*FTLS, Clock::now() + FReadTimeout.load());
+    } catch (...) {
+      CloseConnection();
+      throw;
+    }
+    AddTrace(data->Resumed() ? "* data TLS resumed" : "* data TLS new session");
+  }
+  return reply;
+}
+
+void TFTPClient::FinishTransfer(FTPReply reply) {
+  if (reply.Class() == 1)
+    reply = ReadFinalReply();
+  if (reply.Class() != 2) {
+    // "426 Transfer aborted", "451 local error": the file is not whole.
+    CloseConnection();
+    Refused(reply);
+  }
+}
+
+TFTPClient::TransferEnd TFTPClient::Retrieve(const std::string &name, std::int64_t offset,
+                                             const TransferSink &sink, const TransferGoOn &goOn) {
+  std::unique_ptr<DataConnection> data;
+  const FTPReply reply = StartTransfer(data, "RETR", name, offset);
+  try {
+    std::vector<char> buffer(kPieceBytes);
+    Deadline idleEnd = Clock::now() + FReadTimeout.load();
+    for (;;) {
+      if (!goOn()) {
+        CloseConnection();
+        return TransferEnd::Stopped;
+      }
+      std::size_t count = 0;
+      try {
+        count = data->ReadSome(buffer.data(), buffer.size(),
+                               std::min(idleEnd, Clock::now() + kCancelSlice));
+      } catch (const EFTPSocketError &error) {
+        // Only the short slice ran out: look at goOn again and go on waiting.
+        if (error.ErrorNumber() == wsa::kTimedOut && Clock::now() < idleEnd)
+          continue;
+        throw;
+      }
+      if (count == 0)
+        break;
+      idleEnd = Clock::now() + FReadTimeout.load();
+      sink(buffer.data(), count);
+    }
+  } catch (...) {
+    CloseConnection();
+    throw;
+  }
+  data.reset();
+  FinishTransfer(reply);
+  return TransferEnd::Complete;
+}
+
+TFTPClient::TransferEnd TFTPClient::Store(const std::string &name, std::int64_t offset,
+                                          const TransferSource &source, const TransferGoOn &goOn) {
+  std::unique_ptr<DataConnection> data;
+  const FTPReply reply = StartTransfer(data, "STOR", name, offset);
+  try {
+    std::vector<char> buffer(kPieceBytes);
+    for (;;) {
+      if (!goOn()) {
+        CloseConnection();
+        return TransferEnd::Stopped;
+      }
+      const std::size_t count = source(buffer.data(), buffer.size());
+      if (count == 0)
+        break;
+      data->WriteAll(buffer.data(), count, Clock::now() + FReadTimeout.load());
+    }
+  } catch (...) {
+    CloseConnection();
+    throw;
+  }
+  data.reset(); // the end of the data stream is the end of the file
+  FinishTransfer(reply);
+  return TransferEnd::Complete;
+}
+
+} // namespace qm

@@ -1,0 +1,160 @@
+#include "transfer/transferqueue.h"
+
+#include "transfer/transferthread.h"
+
+#include <QMetaObject>
+#include <QObject>
+
+namespace qm {
+
+TTransferQueue::TTransferQueue()
+    : FReceiver(std::make_unique<QObject>()), FThread(std::make_unique<TTransferThread>(*this)) {}
+
+TTransferQueue::~TTransferQueue() {
+  CancelAll();
+  FThread.reset(); // joins the thread before the jobs and the receiver go
+}
+
+int TTransferQueue::Add(const TTransferRequest &request) {
+  int id = 0;
+  {
+    std::lock_guard lock(FLock);
+    id = FNextId++;
+    auto job = std::make_unique<TTransferJob>();
+    job->Info.Id = id;
+    job->Info.Request = request;
+    job->Info.Progress.Id = id;
+    FJobs.push_back(std::move(job));
+  }
+  FThread->Resume();
+  return id;
+}
+
+int TTransferQueue::Download(const TFTPServerRecord &server, const std::string &serverPath,
+                             const std::string &localFolder, bool overwrite,
+                             const TFTPTLSSettings &tls) {
+  return Add({TTransferDirection::Download, server, tls, serverPath, localFolder, overwrite});
+}
+
+int TTransferQueue::Upload(const TFTPServerRecord &server, const std::string &localPath,
+                           const std::string &serverFolder, bool overwrite,
+                           const TFTPTLSSettings &tls) {
+  return Add({TTransferDirection::Upload, server, tls, localPath, serverFolder, overwrite});
+}
+
+void TTransferQueue::Cancel(int id) {
+  std::unique_lock lock(FLock);
+  for (auto &job : FJobs) {
+    if (job->Info.Id != id)
+      continue;
+    job->CancelWanted = true;
+    if (job->Info.State == TTransferState::Waiting) {
+      job->Info.State = TTransferState::Cancelled;
+      const TTransferInfo info = job->Info;
+      lock.unlock();
+      PostDone(info);
+    } else {
+      lock.unlock();
+      FThread->Wake();
+    }
+    return;
+  }
+}
+
+void TTransferQueue::CancelAll() {
+  std::vector<int> ids;
+  {
+    std::lock_guard lock(FLock);
+    for (const auto &job : FJobs)
+      if (job->Info.State == TTransferState::Waiting || job->Info.State == TTransferState::Running)
+        ids.push_back(job->Info.Id);
+  }
+  for (int id : ids)
+    Cancel(id);
+}
+
+TTransferInfo TTransferQueue::Info(int id) const {
+  std::lock_guard lock(FLock);
+  for (const auto &job : FJobs)
+    if (job->Info.Id == id)
+      return job->Info;
+  return {};
+}
+
+std::vector<TTransferInfo> TTransferQueue::Transfers() const {
+  std::lock_guard lock(FLock);
+  std::vector<TTransferInfo> infos;
+  infos.reserve(FJobs.size());
+  for (const auto &job : FJobs)
+    infos.push_back(job->Info);
+  return infos;
+}
+
+void TTransferQueue::SetTraceEnabled(bool enabled) {
+  FThread->Client().SetTraceEnabled(enabled);
+}
+
+std::vector<std::string> TTransferQueue::Trace() const {
+  return FThread->Client().Trace();
+}
+
+TTransferJob *TTransferQueue::StartNext() {
+  std::lock_guard lock(FLock);
+  for (auto &job : FJobs) {
+    if (job->Info.State != TTransferState::Waiting)
+      continue;
+    job->Info.State = TTransferState::Running;
+    job->AttemptStart = std::chrono::steady_clock::now();
+    return job.get();
+  }
+  return nullptr;
+}
+
+void TTransferQueue::PostProgress(TTransferJob &job, std::int64_t done, std::int64_t expected) {
+  const auto now = std::chrono::steady_clock::now();
+  const bool last = expected >= 0 && done == expected;
+  if (!last && now - job.LastPost < std::chrono::milliseconds(kProgressIntervalMs))
+    return;
+  job.LastPost = now;
+  const double seconds = std::chrono::duration<double>(now - job.AttemptStart).count();
+  TTransferProgress progress;
+  {
+    std::lock_guard lock(FLock);
+    progress = job.Info.Progress;
+    if (seconds > 0 && done >= job.AttemptStartBytes)
+      progress.BytesPerSecond = double(done - job.AttemptStartBytes) / seconds;
+    progress.BytesDone = done;
+    progress.BytesExpected = expected;
+    job.Info.Progress = progress;
+  }
+  QMetaObject::invokeMethod(
+      FReceiver.get(),
+      [this, progress] {
+        if (OnProgress)
+          OnProgress(progress);
+      },
+      Qt::QueuedConnection);
+}
+
+void TTransferQueue::Finish(TTransferJob &job, TTransferState state, const std::string &failure) {
+  TTransferInfo info;
+  {
+    std::lock_guard lock(FLock);
+    job.Info.State = state;
+    job.Info.FailureText = failure;
+    info = job.Info;
+  }
+  PostDone(info);
+}
+
+void TTransferQueue::PostDone(const TTransferInfo &info) {
+  QMetaObject::invokeMethod(
+      FReceiver.get(),
+      [this, info] {
+        if (OnDone)
+          OnDone(info);
+      },
+      Qt::QueuedConnection);
+}
+
+} // namespace qm

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "transfer/transfertypes.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class QObject;
+
+namespace qm {
+
+class TTransferThread;
+struct TTransferJob;
+
+// Downloads and uploads, one after the other, on a thread and an FTP connection of their own,
+// so that browsing never waits for a transfer and a transfer never waits for a listing.
+//
+// Binary mode throughout. A download grows under a hidden partial name beside its target and
+// is put into place only when whole; an upload goes to a hidden partial name on the server and
+// is renamed over its target only when the server holds all of it. Targets that exist are
+// kept unless the request says overwrite. A lost connection is taken up again a few times,
+// resumed with REST where the server offers REST STREAM.
+//
+// Thread contract: every public operation and every event belongs to the user-interface
+// thread. The transfer thread writes the transfers' state under FLock and posts the events,
+// which run on the user-interface thread in the order they were posted; none runs after the
+// queue is gone.
+class TTransferQueue {
+public:
+  TTransferQueue();
+  // Stops the transfer in hand (leaving no partial file) and the thread.
+  ~TTransferQueue();
+  TTransferQueue(const TTransferQueue &) = delete;
+  TTransferQueue &operator=(const TTransferQueue &) = delete;
+
+  // Queues a request; its id.
+  int Add(const TTransferRequest &request);
+  int Download(const TFTPServerRecord &server, const std::string &serverPath,
+               const std::string &localFolder, bool overwrite = false,
+               const TFTPTLSSettings &tls = {});
+  int Upload(const TFTPServerRecord &server, const std::string &localPath,
+             const std::string &serverFolder, bool overwrite = false,
+             const TFTPTLSSettings &tls = {});
+
+  // A waiting transfer is dropped, a running one stops soon, removing its partial file; a
+  // finished one stays as it is.
+  void Cancel(int id);
+  void CancelAll();
+
+  // The state of one transfer (an unknown id gives Id 0), or of all, oldest first.
+  TTransferInfo Info(int id) const;
+  std::vector<TTransferInfo> Transfers() const;
+
+  // At most every kProgressInterval per transfer while it moves bytes, and once at its end.
+  std::function<void(const TTransferProgress &progress)> OnProgress;
+  // Once per transfer, when it is done, failed or cancelled.
+  std::function<void(const TTransferInfo &info)> OnDone;
+  static constexpr int kProgressIntervalMs = 50;
+
+  // The transfer connection's command trace, for diagnostics; off by default.
+  void SetTraceEnabled(bool enabled);
+  std::vector<std::string> Trace() const;
+
+private:
+  friend class TTransferThread;
+  // Transfer thread: the oldest waiting job, now running; nil when none waits.
+  TTransferJob *StartNext();
+  void Finish(TTransferJob &job, TTransferState state, const std::string &failure);
+  void PostProgress(TTransferJob &job, std::int64_t done, std::int64_t expected);
+  void PostDone(const TTransferInfo &info);
+
+  mutable std::mutex FLock; // guards every job's Info
+  std::vector<std::unique_ptr<TTransferJob>> FJobs;
+  int FNextId = 1;
+  // Lives on the user-interface thread; posted events go to it and die with it.
+  std::unique_ptr<QObject> FReceiver;
+  std::unique_ptr<TTransferThread> FThread;
+};
+
+} // namespace qm

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "ftpclient/ftpclient.h"
+#include "transfer/transfertypes.h"
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace qm {
+
+// What one transfer has achieved over its attempts, so that an attempt after a lost connection
+// takes up where the last one ended.
+struct TTransferMemo {
+  std::set<std::string> Finished; // targets of the files that are in place
+  std::set<std::string> Refused;  // why single entries of a tree were left out
+};
+
+// Carries out transfers over a connection of its own.
+//
+// Thread contract: made and destroyed by the queue's owner, used only by the transfer thread in
+// between. Its client's trace may be read from any thread.
+class TTransferRunner {
+public:
+  // Bytes done and expected so far; called after every piece, so it must be cheap.
+  using ProgressFn = std::function<void(std::int64_t done, std::int64_t expected)>;
+  using GoOnFn = std::function<bool()>;
+
+  TTransferRunner();
+  ~TTransferRunner();
+  TTransferRunner(const TTransferRunner &) = delete;
+  TTransferRunner &operator=(const TTransferRunner &) = delete;
+
+  TFTPClient &Client() { return FClient; }
+
+  // One attempt at the whole request: false when goOn stopped it, which leaves no partial file
+  // behind. A single file's refusal throws; a tree's refused entries go to memo.Refused and the
+  // rest goes on. Failures throw EFTPError or ETransferError.
+  bool Run(const TTransferRequest &request, TTransferMemo &memo, const ProgressFn &progress,
+           const GoOnFn &goOn);
+  // Whether a failure of Run lost the connection in a way the next attempt may mend.
+  bool Resumable(const std::exception &failure) const;
+  // After the last attempt, or a stop: removes the partial file of the file in hand, on the
+  // server as far as the connection allows.
+  void DiscardPartial();
+
+private:
+  // One file: from Source to Target by way of Partial, all paths in full.
+  struct FileStep {
+    std::string Source;
+    std::string Target;
+    std::string Partial;
+    std::int64_t Size = 0;
+  };
+  struct Plan {
+    std::vector<FileStep> Files;
+    bool Tree = false;
+  };
+
+  void Connect(const TTransferRequest &request);
+  Plan PlanDownload(const TTransferRequest &request, TTransferMemo &memo);
+  Plan PlanUpload(const TTransferRequest &request, TTransferMemo &memo);
+  FileStep DownloadStep(const std::string &source, const std::string &folder,
+                        const std::string &name);
+  FileStep UploadStep(const std::string &source, const std::string &folder,
+                      const std::string &name);
+  // The directory on the server, made unless it is there.
+  void EnsureServerDirectory(const std::string &path);
+  bool IsServerDirectory(const std::string &path);
+  // A file's size on the server; -1 when the server has no such file.
+  std::int64_t ServerFileSize(const std::string &path);
+
+  bool Download(const FileStep &step);
+  bool Upload(const FileStep &step);
+  void Report(std::int64_t done);
+
+  TFTPClient FClient;
+  TFTPServerRecord FConnectedTo;
+  TFTPTLSSettings FConnectedTLS;
+  // State of the attempt in hand; the file in hand outlives it for DiscardPartial.
+  TTransferRequest FRequest;
+  const ProgressFn *FProgress = nullptr;
+  const GoOnFn *FGoOn = nullptr;
+  std::int64_t FExpected = 0;
+  std::int64_t FDone = 0; // bytes of the plan's files before the one in hand
+  std::optional<FileStep> FCurrent;
+};
+
+} // namespace qm

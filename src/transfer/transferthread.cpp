@@ -1,0 +1,81 @@
+#include "transfer/transferthread.h"
+
+#include <chrono>
+#include <iterator>
+
+namespace qm {
+
+namespace {
+
+// The refused entries of a tree, one a line.
+std::string RefusalText(const std::set<std::string> &refused) {
+  std::string text;
+  for (const std::string &line : refused)
+    text += (text.empty() ? "" : "\n") + line;
+  return text;
+}
+
+} // namespace
+
+void TTransferThread::Execute() {
+  while (!Terminated()) {
+    TTransferJob *job = FQueue.StartNext();
+    if (job)
+      RunJob(*job);
+    else
+      SleepUntilWoken();
+  }
+}
+
+void TTransferThread::Wake() {
+  {
+    std::lock_guard lock(FPauseLock);
+    FWoken = true;
+  }
+  FPauseWake.notify_all();
+}
+
+bool TTransferThread::PauseBeforeRetry(const TTransferJob &job) {
+  std::unique_lock lock(FPauseLock);
+  FWoken = false;
+  FPauseWake.wait_for(lock, std::chrono::milliseconds(kRetryPauseMs), [&] { return FWoken; });
+  return !job.CancelWanted && !Terminated();
+}
+
+void TTransferThread::RunJob(TTransferJob &job) {
+  const TTransferRequest request = job.Info.Request; // fixed once queued
+  const auto goOn = [&] { return !job.CancelWanted.load() && !Terminated(); };
+  const auto progress = [&](std::int64_t done, std::int64_t expected) {
+    FQueue.PostProgress(job, done, expected);
+  };
+  for (int attempt = 1;; ++attempt) {
+    try {
+      if (!FRunner.Run(request, job.Memo, progress, goOn))
+        break;
+      if (job.Memo.Refused.empty())
+        FQueue.Finish(job, TTransferState::Done, "");
+      else
+        FQueue.Finish(job, TTransferState::Failed, RefusalText(job.Memo.Refused));
+      return;
+    } catch (const std::exception &failure) {
+      if (!goOn())
+        break;
+      if (attempt < kAttempts && FRunner.Resumable(failure) && PauseBeforeRetry(job)) {
+        job.AttemptStart = std::chrono::steady_clock::now();
+        job.AttemptStartBytes = FQueue.Info(job.Info.Progress.Id).Progress.BytesDone;
+        continue;
+      }
+      if (!goOn())
+        break;
+      // A lost connection keeps the partial download: the same download later resumes it.
+      if (!FRunner.Resumable(failure))
+        FRunner.DiscardPartial();
+      FQueue.Finish(job, TTransferState::Failed, failure.what());
+      return;
+    }
+  }
+  FRunner.DiscardPartial();
+  FQueue.Finish(job, TTransferState::Cancelled, "");
+}
+
+} // namespace qm

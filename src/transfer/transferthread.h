@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/thread.h"
+#include "transfer/transferqueue.h"
+#include "transfer/transferrunner.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace qm {
+
+// One queued transfer.
+struct TTransferJob {
+  TTransferInfo Info; // guarded by the queue's FLock
+  std::atomic<bool> CancelWanted{false};
+  // Transfer thread only.
+  TTransferMemo Memo;
+  std::chrono::steady_clock::time_point LastPost{};
+  std::chrono::steady_clock::time_point AttemptStart{};
+  std::int64_t AttemptStartBytes = 0;
+};
+
+// The queue's worker: takes the waiting transfers one after the other and runs each through
+// its attempts.
+//
+// Thread contract: made, woken and stopped by the queue on the user-interface thread;
+// everything else runs on the thread itself. FRunner belongs to the thread once it runs.
+class TTransferThread : public TThread {
+public:
+  explicit TTransferThread(TTransferQueue &queue) : FQueue(queue) {}
+  // Ends the transfer's waits for the server at once, then the thread.
+  ~TTransferThread() override {
+    Terminate();
+    Wake();
+    FRunner.Client().Interrupt();
+    TerminateAndWait();
+  }
+
+  // Ends the pause before another attempt, so that a cancel is seen at once.
+  void Wake();
+  TFTPClient &Client() { return FRunner.Client(); }
+
+  // Attempts after a lost connection, and the pause before each.
+  static constexpr int kAttempts = 5;
+  static constexpr int kRetryPauseMs = 1000;
+
+protected:
+  void Execute() override;
+
+private:
+  void RunJob(TTransferJob &job);
+  // Sleeps up to the pause; true when the job should go on afterwards.
+  bool PauseBeforeRetry(const TTransferJob &job);
+
+  TTransferQueue &FQueue;
+  TTransferRunner FRunner;
+  std::mutex FPauseLock;
+  std::condition_variable FPauseWake;
+  bool FWoken = false; // guarded by FPauseLock
+};
+
+} // namespace qm

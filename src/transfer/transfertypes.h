@@ -1,0 +1,42 @@
+#pragma once
+
+#include "ftpclient/tlssettings.h"
+#include "ftpworker/actions.h"
+
+#include <cstdint>
+#include <string>
+
+namespace qm {
+
+enum class TTransferDirection : std::uint8_t { Download, Upload };
+enum class TTransferState : std::uint8_t { Waiting, Running, Done, Failed, Cancelled };
+
+// One wish of the host: a server file or directory into a local folder, or a local file or
+// directory into a server directory.
+struct TTransferRequest {
+  TTransferDirection Direction = TTransferDirection::Download;
+  TFTPServerRecord Server;
+  TFTPTLSSettings TLS;      // as the browsing connection's
+  std::string Source;       // full server path (download) or local path (upload)
+  std::string TargetFolder; // local folder (download) or server directory (upload)
+  bool Overwrite = false;   // whether a file of the same name at the target may be replaced
+};
+
+// Bytes moved, of how many (-1 while unknown), and the recent rate.
+struct TTransferProgress {
+  int Id = 0;
+  std::int64_t BytesDone = 0;
+  std::int64_t BytesExpected = -1;
+  double BytesPerSecond = 0;
+};
+
+// A transfer as the queue knows it.
+struct TTransferInfo {
+  int Id = 0;
+  TTransferRequest Request;
+  TTransferState State = TTransferState::Waiting;
+  TTransferProgress Progress;
+  std::string FailureText; // why it failed; empty unless Failed
+};
+
+} // namespace qm

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "fixtures/tempdir.h"
+#include "support/pump.h"
+#include "support/realservers.h"
+#include "transfer/transferqueue.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qm::test {
+
+// A transfer queue with its trace on, its events recorded, and a local folder to work in.
+class TransferQueueFixture {
+protected:
+  TransferQueueFixture() {
+    queue.SetTraceEnabled(true);
+    queue.OnProgress = [this](const TTransferProgress &progress) {
+      progressEvents.push_back(progress);
+    };
+    queue.OnDone = [this](const TTransferInfo &info) { doneEvents.push_back(info); };
+  }
+
+  static TFTPServerRecord Login(const RealFtpServer &server) {
+    return {kWriteUser, server.host(), "", kWritePassword};
+  }
+  static bool Finished(TTransferState state) {
+    return state != TTransferState::Waiting && state != TTransferState::Running;
+  }
+  // Pumps until the transfer's end has been delivered; its state then.
+  TTransferInfo WaitForEnd(int id) {
+    const auto delivered = [&] {
+      return std::any_of(doneEvents.begin(), doneEvents.end(),
+                         [&](const TTransferInfo &info) { return info.Id == id; });
+    };
+    EXPECT_TRUE(PumpUntil(delivered, std::chrono::minutes(3))) << "transfer " << id;
+    return queue.Info(id);
+  }
+  // The bytes the latest progress event of a transfer reports; -1 before the first.
+  std::int64_t BytesReported(int id) const {
+    for (auto it = progressEvents.rbegin(); it != progressEvents.rend(); ++it)
+      if (it->Id == id)
+        return it->BytesDone;
+    return -1;
+  }
+  bool TraceHas(const std::string &line) const {
+    const std::vector<std::string> trace = queue.Trace();
+    return std::find(trace.begin(), trace.end(), line) != trace.end();
+  }
+  bool TraceHasPrefix(const std::string &prefix) const {
+    const std::vector<std::string> trace = queue.Trace();
+    return std::any_of(trace.begin(), trace.end(),
+                       [&](const std::string &line) { return line.rfind(prefix, 0) == 0; });
+  }
+
+  TempDir local{"qm-transfer"};
+  TTransferQueue queue;
+  std::vector<TTransferProgress> progressEvents;
+  std::vector<TTransferInfo> doneEvents;
+};
+
+} // namespace qm::test

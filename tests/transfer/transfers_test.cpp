@@ -1,0 +1,183 @@
+// Downloads and uploads against the real servers: byte-for-byte copies of files and trees both
+// ways, existing targets kept, names from the server that would leave the target folder.
+#include "transferfixture.h"
+
+#include "support/patternfile.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+
+namespace qm {
+namespace {
+
+using test::KindName;
+using test::ServerKind;
+
+namespace fs = std::filesystem;
+
+class TransferTest : public test::TransferQueueFixture, public testing::TestWithParam<ServerKind> {
+protected:
+  // One server of each kind per process, started when a test first needs it.
+  static test::RealFtpServer &Server(ServerKind kind) {
+    static std::map<ServerKind, std::unique_ptr<test::RealFtpServer>> servers;
+    std::unique_ptr<test::RealFtpServer> &server = servers[kind];
+    if (!server)
+      server = test::StartServer(kind);
+    return *server;
+  }
+
+  void SetUp() override {
+    try {
+      server = &Server(GetParam());
+    } catch (const std::exception &error) {
+      FAIL() << "server did not start: " << error.what();
+    }
+    // Each test works in a directory of its own below the shared root.
+    dir = testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(dir.begin(), dir.end(), '/', '_');
+    server->MakeDir(dir);
+  }
+
+  std::string Remote(const std::string &name) const { return "/" + dir + "/" + name; }
+  std::string OnServer(const std::string &name) const { return server->root() + Remote(name); }
+  std::string Local(const std::string &name) const { return local.path() + "/" + name; }
+
+  TTransferInfo Download(const std::string &remote, bool overwrite = false) {
+    return WaitForEnd(queue.Download(Login(*server), remote, local.path(), overwrite));
+  }
+  TTransferInfo Upload(const std::string &localPath, const std::string &remoteDir,
+                       bool overwrite = false) {
+    return WaitForEnd(queue.Upload(Login(*server), localPath, remoteDir, overwrite));
+  }
+
+  test::RealFtpServer *server = nullptr;
+  std::string dir;
+};
+
+TEST_P(TransferTest, FilesArriveByteForByteBothWays) {
+  struct Case {
+    std::string Name;
+    std::uint64_t Size;
+  };
+  const Case cases[] = {
+      {"empty.bin", 0},
+      {"one.bin", 1},
+      {"name with  blanks.txt", 1000},
+      {"Grüße ✓ 日本.dat", 70'000},
+      {"big.bin", 200ull << 20},
+  };
+  server->MakeDir(dir + "/up");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.Name);
+    test::WritePatternFile(OnServer(c.Name), c.Size, static_cast<std::uint32_t>(c.Size));
+    const std::size_t progressBefore = progressEvents.size();
+    const auto start = std::chrono::steady_clock::now();
+    const TTransferInfo down = Download(Remote(c.Name));
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(down.State, TTransferState::Done) << down.FailureText;
+    EXPECT_TRUE(test::SameBytes(OnServer(c.Name), Local(c.Name)));
+    EXPECT_FALSE(fs::exists(Local("." + c.Name + ".qmpart")));
+    EXPECT_TRUE(TraceHas("> RETR " + Remote(c.Name)));
+    EXPECT_EQ(BytesReported(down.Id), static_cast<std::int64_t>(c.Size));
+    // At most one progress event every 50 ms, whatever the speed, and the last one.
+    EXPECT_LE(progressEvents.size() - progressBefore, seconds * 20 + 3);
+
+    const TTransferInfo up = Upload(Local(c.Name), Remote("up"));
+    ASSERT_EQ(up.State, TTransferState::Done) << up.FailureText;
+    EXPECT_TRUE(test::SameBytes(Local(c.Name), OnServer("up/" + c.Name)));
+    const std::string partial = Remote("up/." + c.Name + ".qmpart");
+    EXPECT_TRUE(TraceHas("> STOR " + partial));
+    EXPECT_TRUE(TraceHas("> RNFR " + partial));
+    EXPECT_TRUE(TraceHas("> RNTO " + Remote("up/" + c.Name)));
+    EXPECT_FALSE(server->Exists(dir + "/up/." + c.Name + ".qmpart"));
+    fs::remove(Local(c.Name));
+  }
+  EXPECT_TRUE(TraceHas("> TYPE I"));
+}
+
+TEST_P(TransferTest, TreesArriveWholeBothWays) {
+  for (const char *sub : {"tree/a b", "tree/Ünï/deep", "tree/emptydir"})
+    server->MakeDir(dir + "/" + sub);
+  test::WritePatternFile(OnServer("tree/a b/x y.txt"), 5000, 1);
+  test::WritePatternFile(OnServer("tree/Ünï/deep/ü.bin"), 300'000, 2);
+  server->WriteFile(dir + "/tree/empty.txt");
+
+  const TTransferInfo down = Download(Remote("tree"));
+  ASSERT_EQ(down.State, TTransferState::Done) << down.FailureText;
+  const auto entries = test::TreeEntries(OnServer("tree"));
+  ASSERT_EQ(test::TreeEntries(Local("tree")), entries);
+  for (const std::string &entry : entries) {
+    if (entry.back() != '/') {
+      EXPECT_TRUE(test::SameBytes(OnServer("tree/" + entry), Local("tree/" + entry))) << entry;
+    }
+  }
+
+  server->MakeDir(dir + "/back");
+  const TTransferInfo up = Upload(Local("tree"), Remote("back"));
+  ASSERT_EQ(up.State, TTransferState::Done) << up.FailureText;
+  ASSERT_EQ(test::TreeEntries(OnServer("back/tree")), entries);
+  for (const std::string &entry : entries) {
+    if (entry.back() != '/') {
+      EXPECT_TRUE(test::SameBytes(Local("tree/" + entry), OnServer("back/tree/" + entry))) << entry;
+    }
+  }
+}
+
+TEST_P(TransferTest, ExistingTargetsAreKeptUnlessOverwriteIsAsked) {
+  struct Case {
+    TTransferDirection Direction;
+    bool Overwrite;
+  };
+  const Case cases[] = {{TTransferDirection::Download, false},
+                        {TTransferDirection::Download, true},
+                        {TTransferDirection::Upload, false},
+                        {TTransferDirection::Upload, true}};
+  server->MakeDir(dir + "/up");
+  for (const Case &c : cases) {
+    const bool download = c.Direction == TTransferDirection::Download;
+    SCOPED_TRACE(std::string(download ? "download" : "upload") +
+                 (c.Overwrite ? ", overwrite" : ""));
+    server->WriteFile(dir + "/doc.txt", "new");
+    server->WriteFile(dir + "/up/doc.txt", "old");
+    std::ofstream(Local("doc.txt")) << (download ? "old" : "new");
+    const TTransferInfo info = download ? Download(Remote("doc.txt"), c.Overwrite)
+                                        : Upload(Local("doc.txt"), Remote("up"), c.Overwrite);
+    const std::string target = download ? Local("doc.txt") : OnServer("up/doc.txt");
+    std::ifstream file(target);
+    const std::string content((std::istreambuf_iterator<char>(file)), {});
+    if (c.Overwrite) {
+      EXPECT_EQ(info.State, TTransferState::Done) << info.FailureText;
+      EXPECT_EQ(content, "new");
+    } else {
+      EXPECT_EQ(info.State, TTransferState::Failed);
+      EXPECT_NE(info.FailureText.find("exists"), std::string::npos) << info.FailureText;
+      EXPECT_EQ(content, "old");
+    }
+  }
+}
+
+TEST_P(TransferTest, ServerNamesNeverWriteOutsideTheTargetFolder) {
+  server->MakeDir(dir + "/evil");
+  server->WriteFile(dir + "/evil/..\\up.txt", "escape");
+  server->WriteFile(dir + "/evil/ok.txt", "fine");
+
+  const TTransferInfo tree = Download(Remote("evil"));
+  EXPECT_EQ(tree.State, TTransferState::Failed);
+  EXPECT_NE(tree.FailureText.find("..\\up.txt"), std::string::npos) << tree.FailureText;
+  EXPECT_NE(tree.FailureText.find("separator"), std::string::npos) << tree.FailureText;
+  EXPECT_EQ(test::TreeEntries(local.path()), (std::vector<std::string>{"evil/", "evil/ok.txt"}));
+
+  const TTransferInfo parent = Download(Remote("evil/.."));
+  EXPECT_EQ(parent.State, TTransferState::Failed);
+  EXPECT_NE(parent.FailureText.find("\"..\""), std::string::npos) << parent.FailureText;
+  EXPECT_EQ(test::TreeEntries(local.path()), (std::vector<std::string>{"evil/", "evil/ok.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, TransferTest, test::BothServers(), KindName);
+
+} // namespace
+} // namespace qm
