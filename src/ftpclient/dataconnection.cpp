@@ -43,6 +43,16 @@ void DataConnection::WriteAll(const char *data, std::size_t size, Deadline deadl
   InUse().WriteAll(data, size, deadline);
 }
 
+void DataConnection::FinishSending(Deadline deadline) {
+  if (FTLS)
+    FTLS->Shutdown(deadline);
+  FSocket->ShutdownWrite();
+  // Whatever still comes is no part of the transfer.
+  char discarded[4096];
+  while (FSocket->ReadSome(discarded, sizeof discarded, deadline) > 0) {
+  }
+}
+
 void DataConnection::ReadLines(const LineSink &sink, Milliseconds idleTimeout) {
   LineReader &reader = Reader();
   std::string_view line;

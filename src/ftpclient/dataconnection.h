@@ -45,6 +45,10 @@ public:
   // The raw bytes of a file transfer, as Stream reads and writes them.
   std::size_t ReadSome(char *buffer, std::size_t size, Deadline deadline);
   void WriteAll(const char *data, std::size_t size, Deadline deadline);
+  // Ends what the client sends and waits, until the deadline, for the server to close. Closing
+  // at once could reset the connection over bytes the server sent unasked (TLS session
+  // tickets), and a reset makes the server drop what it had not yet read of the upload.
+  void FinishSending(Deadline deadline);
 
   static constexpr std::size_t kMaxLineBytes = 64 * 1024;
   static constexpr std::size_t kMaxTransferBytes = std::size_t{512} * 1024 * 1024;

@@ -35,6 +35,10 @@ Socket::~Socket() {
   ::close(FFd);
 }
 
+void Socket::ShutdownWrite() noexcept {
+  ::shutdown(FFd, SHUT_WR);
+}
+
 std::unique_ptr<Socket> Socket::Connect(const Endpoint &endpoint, Milliseconds timeout,
                                         const Interruption *interruption) {
   const Deadline deadline = Clock::now() + timeout;

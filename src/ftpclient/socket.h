@@ -38,6 +38,8 @@ public:
   bool WaitFor(short events, Deadline deadline) const;
   // Whether bytes or the end of the stream wait to be read, without waiting.
   bool Readable() const;
+  // Sends the end of the stream; reading goes on.
+  void ShutdownWrite() noexcept;
 
 private:
   Socket(int fd, const Endpoint &peer, const Interruption *interruption);

@@ -106,11 +106,12 @@ TFTPClient::TransferEnd TFTPClient::Store(const std::string &name, std::int64_t 
         break;
       data->WriteAll(buffer.data(), count, Clock::now() + FReadTimeout.load());
     }
+    data->FinishSending(Clock::now() + FReadTimeout.load());
   } catch (...) {
     CloseConnection();
     throw;
   }
-  data.reset(); // the end of the data stream is the end of the file
+  data.reset();
   FinishTransfer(reply);
   return TransferEnd::Complete;
 }

@@ -17,9 +17,11 @@ namespace qm::test {
 // directories and files (each file holding "x"), the file box shown in an active window.
 class FileBoxOnServer : public BoxFixture, public testing::TestWithParam<ServerKind> {
 protected:
-  void StartWith(const std::vector<std::string> &dirs, const std::vector<std::string> &names) {
+  // maxBytesPerSecond bounds each of the server's data connections (0: no bound).
+  void StartWith(const std::vector<std::string> &dirs, const std::vector<std::string> &names,
+                 std::size_t maxBytesPerSecond = 0) {
     try {
-      server = StartServer(GetParam());
+      server = StartServer(GetParam(), ServerTLS::None, maxBytesPerSecond);
     } catch (const std::exception &error) {
       FAIL() << "server did not start: " << error.what();
     }

@@ -14,8 +14,12 @@ using test::KindName;
 
 class BrowsingBesideTransferTest : public test::FileBoxOnServer {};
 
+// Paced so that the download lasts about three seconds however busy the machine is: the
+// browsing has to finish inside it.
+constexpr std::size_t kBytesPerSecond = 64 << 20;
+
 TEST_P(BrowsingBesideTransferTest, WalkAndListingGoOnDuringA200MBDownload) {
-  StartWith({"a", "a/b"}, {"a/b/one.txt", "a/b/two.txt"});
+  StartWith({"a", "a/b"}, {"a/b/one.txt", "a/b/two.txt"}, kBytesPerSecond);
   test::WritePatternFile(server->root() + "/big.bin", 200ull << 20, 3);
   test::TempDir local("qm-browse-transfer");
   bool done = false;

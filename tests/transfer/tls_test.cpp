@@ -1,0 +1,46 @@
+// Transfers take the browsing connection's TLS setting: each data connection is secured.
+#include "transferfixture.h"
+
+#include "fixtures/testcertificates.h"
+#include "support/patternfile.h"
+
+#include <gtest/gtest.h>
+
+namespace qm {
+namespace {
+
+using test::KindName;
+
+class TransferTLSTest : public test::TransferQueueFixture,
+                        public testing::TestWithParam<test::ServerKind> {};
+
+TEST_P(TransferTLSTest, SecuredDownloadAndUploadArriveWhole) {
+  std::unique_ptr<test::RealFtpServer> server;
+  try {
+    server = test::StartServer(GetParam(), test::ServerTLS::Explicit);
+  } catch (const std::exception &error) {
+    FAIL() << "server did not start: " << error.what();
+  }
+  server->MakeDir("up");
+  test::WritePatternFile(server->root() + "/secret.bin", 300'000, 5);
+  TFTPTLSSettings tls;
+  tls.Mode = TFTPTLSMode::Required;
+  tls.CAFile = test::ServerCertificates().CAFile;
+
+  const TTransferInfo down =
+      WaitForEnd(queue.Download(Login(*server), "/secret.bin", local.path(), false, tls));
+  ASSERT_EQ(down.State, TTransferState::Done) << down.FailureText;
+  EXPECT_TRUE(test::SameBytes(server->root() + "/secret.bin", local.path() + "/secret.bin"));
+  const TTransferInfo up =
+      WaitForEnd(queue.Upload(Login(*server), local.path() + "/secret.bin", "/up", false, tls));
+  ASSERT_EQ(up.State, TTransferState::Done) << up.FailureText;
+  EXPECT_TRUE(test::SameBytes(local.path() + "/secret.bin", server->root() + "/up/secret.bin"));
+  EXPECT_TRUE(TraceHas("> AUTH TLS"));
+  EXPECT_TRUE(TraceHas("> PROT P"));
+  EXPECT_TRUE(TraceHasPrefix("* data TLS"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, TransferTLSTest, test::BothServers(), KindName);
+
+} // namespace
+} // namespace qm
