@@ -167,6 +167,9 @@ private:
                          const std::string &name, std::int64_t offset);
   // Reads the final reply of a transfer whose data side has ended.
   void FinishTransfer(FTPReply reply);
+  // Moves pieces until movePiece answers false, asking goOn before each; then the final reply.
+  TransferEnd MoveData(std::unique_ptr<DataConnection> &data, const FTPReply &reply,
+                       const std::function<bool()> &movePiece, const TransferGoOn &goOn);
 
   // Control connection traffic. A failure of the connection or a broken reply closes it.
   void SendCommand(const std::string &line, const std::string &traced);

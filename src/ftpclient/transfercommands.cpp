@@ -54,32 +54,18 @@ void TFTPClient::FinishTransfer(FTPReply reply) {
   }
 }
 
-TFTPClient::TransferEnd TFTPClient::Retrieve(const std::string &name, std::int64_t offset,
-                                             const TransferSink &sink, const TransferGoOn &goOn) {
-  std::unique_ptr<DataConnection> data;
-  const FTPReply reply = StartTransfer(data, "RETR", name, offset);
+TFTPClient::TransferEnd TFTPClient::MoveData(std::unique_ptr<DataConnection> &data,
+                                             const FTPReply &reply,
+                                             const std::function<bool()> &movePiece,
+                                             const TransferGoOn &goOn) {
   try {
-    std::vector<char> buffer(kPieceBytes);
-    Deadline idleEnd = Clock::now() + FReadTimeout.load();
     for (;;) {
       if (!goOn()) {
         CloseConnection();
         return TransferEnd::Stopped;
       }
-      std::size_t count = 0;
-      try {
-        count = data->ReadSome(buffer.data(), buffer.size(),
-                               std::min(idleEnd, Clock::now() + kCancelSlice));
-      } catch (const EFTPSocketError &error) {
-        // Only the short slice ran out: look at goOn again and go on waiting.
-        if (error.ErrorNumber() == wsa::kTimedOut && Clock::now() < idleEnd)
-          continue;
-        throw;
-      }
-      if (count == 0)
+      if (!movePiece())
         break;
-      idleEnd = Clock::now() + FReadTimeout.load();
-      sink(buffer.data(), count);
     }
   } catch (...) {
     CloseConnection();
@@ -90,30 +76,51 @@ TFTPClient::TransferEnd TFTPClient::Retrieve(const std::string &name, std::int64
   return TransferEnd::Complete;
 }
 
+TFTPClient::TransferEnd TFTPClient::Retrieve(const std::string &name, std::int64_t offset,
+                                             const TransferSink &sink, const TransferGoOn &goOn) {
+  std::unique_ptr<DataConnection> data;
+  const FTPReply reply = StartTransfer(data, "RETR", name, offset);
+  std::vector<char> buffer(kPieceBytes);
+  Deadline idleEnd = Clock::now() + FReadTimeout.load();
+  return MoveData(
+      data, reply,
+      [&] {
+        std::size_t count = 0;
+        try {
+          count = data->ReadSome(buffer.data(), buffer.size(),
+                                 std::min(idleEnd, Clock::now() + kCancelSlice));
+        } catch (const EFTPSocketError &error) {
+          // Only the short slice ran out: look at goOn again and go on waiting.
+          if (error.ErrorNumber() == wsa::kTimedOut && Clock::now() < idleEnd)
+            return true;
+          throw;
+        }
+        if (count == 0)
+          return false;
+        idleEnd = Clock::now() + FReadTimeout.load();
+        sink(buffer.data(), count);
+        return true;
+      },
+      goOn);
+}
+
 TFTPClient::TransferEnd TFTPClient::Store(const std::string &name, std::int64_t offset,
                                           const TransferSource &source, const TransferGoOn &goOn) {
   std::unique_ptr<DataConnection> data;
   const FTPReply reply = StartTransfer(data, "STOR", name, offset);
-  try {
-    std::vector<char> buffer(kPieceBytes);
-    for (;;) {
-      if (!goOn()) {
-        CloseConnection();
-        return TransferEnd::Stopped;
-      }
-      const std::size_t count = source(buffer.data(), buffer.size());
-      if (count == 0)
-        break;
-      data->WriteAll(buffer.data(), count, Clock::now() + FReadTimeout.load());
-    }
-    data->FinishSending(Clock::now() + FReadTimeout.load());
-  } catch (...) {
-    CloseConnection();
-    throw;
-  }
-  data.reset();
-  FinishTransfer(reply);
-  return TransferEnd::Complete;
+  std::vector<char> buffer(kPieceBytes);
+  return MoveData(
+      data, reply,
+      [&] {
+        const std::size_t count = source(buffer.data(), buffer.size());
+        if (count == 0) {
+          data->FinishSending(Clock::now() + FReadTimeout.load());
+          return false;
+        }
+        data->WriteAll(buffer.data(), count, Clock::now() + FReadTimeout.load());
+        return true;
+      },
+      goOn);
 }
 
 } // namespace qm

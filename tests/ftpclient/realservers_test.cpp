@@ -26,24 +26,14 @@ using test::ServerKind;
 
 class RealServerTest : public testing::TestWithParam<ServerKind> {
 protected:
-  // One server of each kind per process, started when a test first needs it.
-  static test::RealFtpServer &Server(ServerKind kind) {
-    static std::map<ServerKind, std::unique_ptr<test::RealFtpServer>> servers;
-    std::unique_ptr<test::RealFtpServer> &server = servers[kind];
-    if (!server)
-      server = test::StartServer(kind);
-    return *server;
-  }
-
   void SetUp() override {
     try {
-      FServer = &Server(GetParam());
+      FServer = &test::SharedServer(GetParam());
     } catch (const std::exception &error) {
       FAIL() << "server did not start: " << error.what();
     }
     // Each test works in a directory of its own below the shared root.
-    FDir = testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::replace(FDir.begin(), FDir.end(), '/', '_');
+    FDir = test::OwnDirectoryName();
     FServer->MakeDir(FDir);
   }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -28,6 +30,22 @@ inline std::string KindName(const testing::TestParamInfo<ServerKind> &info) {
 
 inline auto BothServers() {
   return testing::Values(ServerKind::Pyftpd, ServerKind::Vsftpd);
+}
+
+// One server of each kind per process, started when a test first needs it.
+inline RealFtpServer &SharedServer(ServerKind kind) {
+  static std::map<ServerKind, std::unique_ptr<RealFtpServer>> servers;
+  std::unique_ptr<RealFtpServer> &server = servers[kind];
+  if (!server)
+    server = StartServer(kind);
+  return *server;
+}
+
+// The name of the running test, fit to be a directory of its own below a shared root.
+inline std::string OwnDirectoryName() {
+  std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+  std::replace(name.begin(), name.end(), '/', '_');
+  return name;
 }
 
 } // namespace qm::test
