@@ -12,6 +12,7 @@
 #include "platform/edit.h"
 #include "platform/inouterror.h"
 #include "platform/label.h"
+#include "transferlist.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -83,6 +84,8 @@ void BrowserWindow::BuildControls() {
   panes->addWidget(BuildLocalPane(panes));
   panes->setStretchFactor(1, 2);
   column->addWidget(panes, 1);
+  FTransfers = new TransferList(FDirBox->Transfers(), central);
+  column->addWidget(FTransfers);
 
   setCentralWidget(central);
   FStatus = new QLabel(this);
@@ -121,6 +124,7 @@ void BrowserWindow::LinkControls() {
   FDirBox->OnChange = [this](qm::TObject *) { ShowDirectory(); };
   FCommands = std::make_unique<FileCommands>(*FDirBox, *FFileBox);
   FCommands->Refuse = [this](const std::string &text) { SetStatus(text); };
+  LinkTransfers();
 
   FMaskEdit->OnKeyPress = [this](qm::TObject *, char &key) {
     if (key != kEnter)

@@ -20,11 +20,14 @@ class TINetDirBx;
 class TINetFileBx;
 class TLabel;
 class TLclFileBx;
+class TNetFileDrag;
 } // namespace qm
 
 namespace ftpbrowse {
 
 class FileCommands;
+class LocalFileDrag;
+class TransferList;
 
 // The browser's window: the directory box and the file box side by side under the path label,
 // a mask edit that is the file box's edit, switches for detail columns and glyphs, a refresh
@@ -58,6 +61,7 @@ public:
   FileCommands &Commands() const { return *FCommands; }
   qm::TDirectoryListBox *LocalDirectories() const { return FLocalDirectories; }
   qm::TLclFileBx *LocalFiles() const { return FLocalFiles; }
+  TransferList *Transfers() const { return FTransfers; }
 
   // Runs after each publication of the directory box that leaves no request waiting.
   std::function<void()> OnSettled;
@@ -66,6 +70,10 @@ private:
   void BuildControls();
   QWidget *BuildLocalPane(QWidget *parent);
   void LinkControls();
+  // Drags between the FTP file box and the local box (transferdrags.cpp).
+  void LinkTransfers();
+  void DownloadDropped(const qm::TNetFileDrag &drag);
+  void UploadDropped(const LocalFileDrag &drag);
   void ShowFailure(const std::string &failure);
   void ShowDirectory();
   void SetStatus(const std::string &text);
@@ -84,6 +92,7 @@ private:
   QLabel *FStatus = nullptr;
   qm::TDirectoryListBox *FLocalDirectories = nullptr;
   qm::TLclFileBx *FLocalFiles = nullptr;
+  TransferList *FTransfers = nullptr;
   std::unique_ptr<FileCommands> FCommands;
   // A failure came since the window last settled: the publications until it settles again keep
   // the failure in the status line instead of the directory's summary.

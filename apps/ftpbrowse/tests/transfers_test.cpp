@@ -1,0 +1,99 @@
+// Drags between the FTP file box and the local box copy files, shown in the transfer list
+// with progress and a cancel button, as the writing user of the sample server.
+#include "windowfixture.h"
+
+#include "filebox/netfilebox.h"
+#include "fixtures/tempdir.h"
+#include "localbox/localfilebox.h"
+#include "platform/directorylistbox.h"
+#include "support/dragdrop.h"
+#include "support/patternfile.h"
+#include "transferlist.h"
+
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+
+namespace ftpbrowse {
+namespace {
+
+using qm::test::MouseDragRow;
+using qm::test::RowPoint;
+using qm::test::ScriptedDrag;
+
+class BrowseTransfers : public BrowseWindow {
+protected:
+  void SetUp() override {
+    BrowseWindow::SetUp();
+    dir = "/" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(OnServer(dir));
+    qm::test::WritePatternFile(OnServer(dir + "/report 1.txt"), 300'000, 1);
+    qm::test::WritePatternFile(OnServer(dir + "/big.bin"), 20 << 20, 2);
+    qm::test::WritePatternFile(Local("upload ü.bin"), 150'000, 3);
+    window.LocalDirectories()->SetDirectory(local.path());
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(Opened({server->host(), test::kBrowseUser, dir}, test::kBrowsePassword));
+  }
+
+  std::string OnServer(const std::string &path) const { return server->root() + path; }
+  std::string Local(const std::string &name) const { return local.path() + "/" + name; }
+  TransferList &list() const { return *window.Transfers(); }
+  // The newest line's transfer: ids count from 1 in the order of the drops.
+  int Newest() const { return list().LineCount(); }
+  bool Ended(int id) {
+    return PumpUntil([&] {
+      const QString state = list().StateText(id);
+      return state.startsWith("done") || state.startsWith("failed") || state == "cancelled";
+    });
+  }
+  // Drags a line of one box onto the other with the mouse.
+  void Drag(qm::TCustomListBox &from, const std::string &line, qm::TCustomListBox &to) {
+    const int row = from.IndexOf(line);
+    ASSERT_GE(row, 0) << line;
+    ScriptedDrag drag(to, {RowPoint(to, 0)});
+    MouseDragRow(from, row);
+    ASSERT_EQ(drag.Performed(), 1);
+  }
+
+  qm::test::TempDir local{"ftpbrowse-transfers"};
+  std::string dir;
+};
+
+TEST_F(BrowseTransfers, DraggingAServerFileOntoTheLocalBoxDownloadsIt) {
+  Drag(*window.FileBox(), "report 1.txt", *window.LocalFiles());
+  ASSERT_EQ(list().LineCount(), 1);
+  ASSERT_TRUE(Ended(1));
+  EXPECT_TRUE(list().StateText(1).startsWith("done")) << list().StateText(1).toStdString();
+  EXPECT_EQ(list().Bar(1)->value(), list().Bar(1)->maximum());
+  EXPECT_FALSE(list().CancelButton(1)->isEnabled());
+  EXPECT_TRUE(qm::test::SameBytes(OnServer(dir + "/report 1.txt"), Local("report 1.txt")));
+  // The local box shows what arrived, and the list paints its finished bar.
+  ASSERT_TRUE(PumpUntil([&] { return window.LocalFiles()->IndexOf("report 1.txt") >= 0; }));
+  EXPECT_FALSE(list().grab().isNull());
+}
+
+TEST_F(BrowseTransfers, DraggingALocalFileOntoTheFileBoxUploadsIt) {
+  Drag(*window.LocalFiles(), "upload ü.bin", *window.FileBox());
+  ASSERT_TRUE(Ended(Newest()));
+  EXPECT_TRUE(list().StateText(Newest()).startsWith("done"))
+      << list().StateText(Newest()).toStdString();
+  EXPECT_TRUE(qm::test::SameBytes(Local("upload ü.bin"), OnServer(dir + "/upload ü.bin")));
+  // The file box lists it once the upload is in place.
+  EXPECT_TRUE(PumpUntil([&] { return window.FileBox()->IndexOf("upload ü.bin") >= 0; }));
+}
+
+TEST_F(BrowseTransfers, TheCancelButtonStopsADownloadWithoutAPartialFile) {
+  Drag(*window.FileBox(), "big.bin", *window.LocalFiles());
+  const int id = Newest();
+  ASSERT_NE(list().CancelButton(id), nullptr);
+  // At once, while the transfer has just begun.
+  QTest::mouseClick(list().CancelButton(id), Qt::LeftButton);
+  ASSERT_TRUE(Ended(id));
+  EXPECT_EQ(list().StateText(id), "cancelled");
+  EXPECT_EQ(qm::test::TreeEntries(local.path()), std::vector<std::string>{"upload ü.bin"});
+}
+
+} // namespace
+} // namespace ftpbrowse

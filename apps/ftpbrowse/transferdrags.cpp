@@ -1,0 +1,83 @@
+// Drags between the boxes become transfers: from the FTP file box to the local box a download
+// into the local directory, from the local box to the FTP file box an upload into the server's
+// current directory.
+#include "browserwindow.h"
+#include "localfiledrag.h"
+#include "transferlist.h"
+
+#include "dirbox/netdirbox.h"
+#include "dirtree/dirrecobj.h"
+#include "filebox/netfilebox.h"
+#include "filebox/netfiledrag.h"
+#include "localbox/localfilebox.h"
+#include "platform/strings.h"
+
+#include <QMimeData>
+#include <QUrl>
+
+namespace ftpbrowse {
+
+void LocalFileDrag::AddMimeData(QMimeData &data) const {
+  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(FPath))});
+}
+
+void BrowserWindow::LinkTransfers() {
+  // Server files and directories leave the FTP boxes with the mouse.
+  FFileBox->SetDragMode(qm::TDragMode::dmAutomatic);
+  FFileBox->OnStartDrag = [this](qm::TObject *, qm::TDragObject *&object) {
+    object = FFileBox->GetDragObject();
+  };
+  FDirBox->SetDragMode(qm::TDragMode::dmAutomatic);
+  FDirBox->OnStartDrag = [this](qm::TObject *, qm::TDragObject *&object) {
+    object = FDirBox->GetDragObject();
+  };
+  FLocalFiles->OnDragOver = [](qm::TObject *, qm::TObject *source, int, int, qm::TDragState,
+                               bool &accept) {
+    accept = dynamic_cast<qm::TNetFileDrag *>(source) != nullptr;
+  };
+  FLocalFiles->OnDragDrop = [this](qm::TObject *, qm::TObject *source, int, int) {
+    if (auto *drag = dynamic_cast<qm::TNetFileDrag *>(source))
+      DownloadDropped(*drag);
+  };
+  FLocalFiles->SetDragMode(qm::TDragMode::dmAutomatic);
+  FLocalFiles->OnStartDrag = [this](qm::TObject *, qm::TDragObject *&object) {
+    const std::string path = FLocalFiles->FileName();
+    if (!path.empty())
+      object = new LocalFileDrag(path);
+  };
+  FFileBox->OnDragOver = [this](qm::TObject *, qm::TObject *source, int, int, qm::TDragState,
+                                bool &accept) {
+    accept = dynamic_cast<LocalFileDrag *>(source) != nullptr && FDirBox->CurrentDir();
+  };
+  FFileBox->OnDragDrop = [this](qm::TObject *, qm::TObject *source, int, int) {
+    if (auto *drag = dynamic_cast<LocalFileDrag *>(source))
+      UploadDropped(*drag);
+  };
+  // What arrived shows in the box it went to.
+  FTransfers->OnFinished = [this](const qm::TTransferInfo &info) {
+    if (info.State == qm::TTransferState::Failed)
+      SetStatus("Transfer failed: " + info.FailureText);
+    if (info.Request.Direction == qm::TTransferDirection::Download)
+      FLocalFiles->ReadFileNames();
+    else if (info.State == qm::TTransferState::Done)
+      FDirBox->LaunchBuildList();
+  };
+}
+
+void BrowserWindow::DownloadDropped(const qm::TNetFileDrag &drag) {
+  const std::string folder = FLocalFiles->Directory();
+  if (drag.IsDirectory()) {
+    FTransfers->Add(FDirBox->Download(drag.DirPath(), folder));
+  } else if (const qm::TStringList *files = drag.FileList()) {
+    for (int i = 0; i < files->Count(); ++i)
+      FTransfers->Add(FDirBox->Download(files->Strings(i), folder));
+  } else {
+    FTransfers->Add(FDirBox->Download(drag.FullNetFileName(), folder));
+  }
+}
+
+void BrowserWindow::UploadDropped(const LocalFileDrag &drag) {
+  FTransfers->Add(FDirBox->Upload(drag.Path(), FDirBox->CurrentDir()->Path()));
+}
+
+} // namespace ftpbrowse
