@@ -195,7 +195,7 @@ bool TFTPDirThread::WalkDirect(const std::string &target, bool createIt, int lev
     FollowPlan(*plan, entered);
   } catch (const std::exception &error) {
     LoseTrack(error);
-    return true; // the server and the tree agreed, as after step 9 of a level
+    return true; // the server and the tree had agreed: reached, as a level that fails later
   }
   if (entered < plan->Descent.size()) {
     // The levels already walked count against the limit of the steps that make the rest.
