@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -110,6 +111,36 @@ double Median(std::vector<double> values) {
   return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+struct Rounds {
+  std::vector<double> Measured;
+  std::vector<double> Reference;
+};
+
+// One of each per iteration, the seconds each returns; which goes first alternates, so that
+// neither always meets a warmer server. The iteration's time is the measured one's.
+Rounds Interleaved(benchmark::State &state, const std::function<double()> &measured,
+                   const std::function<double()> &reference) {
+  Rounds rounds;
+  for (auto _ : state) {
+    const bool referenceFirst = rounds.Measured.size() % 2 == 1;
+    if (referenceFirst)
+      rounds.Reference.push_back(reference());
+    rounds.Measured.push_back(measured());
+    if (!referenceFirst)
+      rounds.Reference.push_back(reference());
+    state.SetIterationTime(rounds.Measured.back());
+  }
+  return rounds;
+}
+
+// NAME_median_ms for both, and the ratio of the measured median to the reference's.
+void ReportMedians(benchmark::State &state, const Rounds &rounds, const std::string &measured,
+                   const std::string &reference) {
+  state.counters[measured + "_median_ms"] = Median(rounds.Measured) * 1e3;
+  state.counters[reference + "_median_ms"] = Median(rounds.Reference) * 1e3;
+  state.counters["ratio"] = Median(rounds.Measured) / Median(rounds.Reference);
+}
+
 // The server's own time for the listing (about 0.5 s) varies by tens of percent from one
 // round to the next; medians of interleaved rounds keep that noise out of the ratio.
 void VsftpdList100kClientBesideCurl(benchmark::State &state) {
@@ -117,22 +148,11 @@ void VsftpdList100kClientBesideCurl(benchmark::State &state) {
     qm::test::VsftpdServer &server = BigServer();
     std::size_t lines = 0;
     ClientListSeconds(server.host(), lines); // warm the server's directory cache
-    std::vector<double> client;
-    std::vector<double> curl;
-    for (auto _ : state) {
-      // Alternate who goes first, so that neither always meets a warmer server.
-      const bool curlFirst = client.size() % 2 == 1;
-      if (curlFirst)
-        curl.push_back(CurlListSeconds(server.port()));
-      client.push_back(ClientListSeconds(server.host(), lines));
-      if (!curlFirst)
-        curl.push_back(CurlListSeconds(server.port()));
-      state.SetIterationTime(client.back());
-    }
+    const Rounds rounds = Interleaved(
+        state, [&] { return ClientListSeconds(server.host(), lines); },
+        [&] { return CurlListSeconds(server.port()); });
     state.counters["lines"] = static_cast<double>(lines);
-    state.counters["client_median_ms"] = Median(client) * 1e3;
-    state.counters["curl_median_ms"] = Median(curl) * 1e3;
-    state.counters["ratio"] = Median(client) / Median(curl);
+    ReportMedians(state, rounds, "client", "curl");
   });
 }
 BENCHMARK(VsftpdList100kClientBesideCurl)
@@ -146,23 +166,13 @@ void VsftpdList100kTLSBesidePlain(benchmark::State &state) {
     std::size_t lines = 0;
     std::size_t securedLines = 0;
     ClientListSeconds(server.host(), lines); // warm the server's directory cache
-    std::vector<double> plain;
-    std::vector<double> secured;
-    for (auto _ : state) {
-      const bool securedFirst = plain.size() % 2 == 1;
-      if (securedFirst)
-        secured.push_back(ClientListSeconds(server.host(), securedLines, true));
-      plain.push_back(ClientListSeconds(server.host(), lines));
-      if (!securedFirst)
-        secured.push_back(ClientListSeconds(server.host(), securedLines, true));
-      state.SetIterationTime(secured.back());
-    }
+    const Rounds rounds = Interleaved(
+        state, [&] { return ClientListSeconds(server.host(), securedLines, true); },
+        [&] { return ClientListSeconds(server.host(), lines); });
     if (securedLines != lines || lines != static_cast<std::size_t>(kEntries))
       state.SkipWithError("the two listings did not get the same lines");
     state.counters["lines"] = static_cast<double>(securedLines);
-    state.counters["plain_median_ms"] = Median(plain) * 1e3;
-    state.counters["tls_median_ms"] = Median(secured) * 1e3;
-    state.counters["ratio"] = Median(secured) / Median(plain);
+    ReportMedians(state, rounds, "tls", "plain");
   });
 }
 BENCHMARK(VsftpdList100kTLSBesidePlain)
