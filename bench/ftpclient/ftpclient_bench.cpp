@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,6 +34,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kEntries = 100'000;
 constexpr char kBigDir[] = "big";
+
+double ThreadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
 
 double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -180,6 +187,10 @@ BENCHMARK(VsftpdList100kTLSBesidePlain)
     ->Iterations(20)
     ->Unit(benchmark::kMillisecond);
 
+// The client hands each line to the worker's split as it arrives (client_ms), or collects the
+// lines into strings (lines_ms); each beside a plain read of the same bytes, rounds interleaved.
+// The *_cpu_ms counters are the reading thread's own processor time, which the scripted server's
+// pace does not hide.
 void ScriptedList100kClientBesidePlainRead(benchmark::State &state) {
   Guarded(state, [&] {
     qm::test::ScriptedFtpServer server;
@@ -189,26 +200,44 @@ void ScriptedList100kClientBesidePlainRead(benchmark::State &state) {
     auto plain = qm::Socket::Connect(qm::Resolve({"127.0.0.1", server.port()}).front(),
                                      std::chrono::seconds(10));
     qm::bench::ReadReply(*plain, "220");
+    std::size_t handed = 0;
     std::vector<std::string> lines;
-    double clientTotal = 0;
-    double plainTotal = 0;
+    double clientTotal = 0, linesTotal = 0, plainTotal = 0;
+    double clientCpu = 0, linesCpu = 0, plainCpu = 0;
     std::size_t bytes = 0;
     for (auto _ : state) {
       Clock::time_point start = Clock::now();
-      client->List(lines, "", true);
+      double cpu = ThreadCpuSeconds();
+      handed = 0;
+      client->List([&handed](std::string_view) { ++handed; }, "", true);
       const double clientTime = SecondsSince(start);
+      clientCpu += ThreadCpuSeconds() - cpu;
       start = Clock::now();
+      cpu = ThreadCpuSeconds();
       bytes = qm::bench::PlainList(*plain);
       plainTotal += SecondsSince(start);
+      plainCpu += ThreadCpuSeconds() - cpu;
+      start = Clock::now();
+      cpu = ThreadCpuSeconds();
+      client->List(lines, "", true);
+      linesTotal += SecondsSince(start);
+      linesCpu += ThreadCpuSeconds() - cpu;
       clientTotal += clientTime;
       state.SetIterationTime(clientTime);
     }
-    if (bytes != client->LastTransferBytes() || lines.size() != static_cast<std::size_t>(kEntries))
-      state.SkipWithError("the two reads did not get the same listing");
+    if (bytes != client->LastTransferBytes() || handed != std::size_t(kEntries) ||
+        lines.size() != std::size_t(kEntries))
+      state.SkipWithError("the reads did not get the same listing");
     state.counters["bytes"] = static_cast<double>(bytes);
     state.counters["client_ms"] = clientTotal / state.iterations() * 1e3;
+    state.counters["lines_ms"] = linesTotal / state.iterations() * 1e3;
     state.counters["plain_ms"] = plainTotal / state.iterations() * 1e3;
     state.counters["ratio"] = clientTotal / plainTotal;
+    state.counters["lines_ratio"] = linesTotal / plainTotal;
+    state.counters["client_cpu_ms"] = clientCpu / state.iterations() * 1e3;
+    state.counters["lines_cpu_ms"] = linesCpu / state.iterations() * 1e3;
+    state.counters["plain_cpu_ms"] = plainCpu / state.iterations() * 1e3;
+    state.counters["cpu_ratio"] = clientCpu / plainCpu;
   });
 }
 BENCHMARK(ScriptedList100kClientBesidePlainRead)

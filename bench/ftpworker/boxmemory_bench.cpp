@@ -1,0 +1,124 @@
+// The memory a directory box with its file box takes for a listing: the peak while it lists and
+// what it holds once the lists are shown, beside the listing's bytes, for a 100,000-entry
+// listing and for 64 MB of bare line feeds. Each case runs in a process of its own, its server in
+// another, so that neither the server's copy of the listing nor an earlier case is counted.
+//
+//   boxmemory_bench
+#include "dirbox/netdirbox.h"
+#include "filebox/netfilebox.h"
+#include "fixtures/scriptedserver.h"
+#include "ftpworker/dirthread.h"
+#include "support/plainlist.h"
+#include "support/pump.h"
+
+#include <QApplication>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// A line of /proc/self/status ("VmRSS:", "VmHWM:") in bytes.
+std::size_t StatusBytes(const std::string &field) {
+  std::ifstream status("/proc/self/status");
+  std::string name;
+  std::size_t kilobytes = 0;
+  while (status >> name) {
+    if (name == field && status >> kilobytes)
+      return kilobytes * 1024;
+    status.ignore(1 << 16, '\n');
+  }
+  return 0;
+}
+
+// Starts the peak resident size afresh from the present one.
+void ResetPeak() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// Serves the listing from a child process until the caller closes the returned descriptor;
+// the port comes back through the pipe.
+int ServeInChild(const std::string &listing, std::uint16_t &port) {
+  int portPipe[2], stopPipe[2];
+  if (::pipe(portPipe) != 0 || ::pipe(stopPipe) != 0)
+    std::exit(1);
+  if (::fork() == 0) {
+    ::close(portPipe[0]);
+    ::close(stopPipe[1]);
+    qm::test::ScriptedFtpServer server;
+    server.SetListing(listing);
+    const std::uint16_t serving = server.port();
+    if (::write(portPipe[1], &serving, sizeof serving) != sizeof serving)
+      ::_exit(1);
+    char ignored;
+    while (::read(stopPipe[0], &ignored, 1) > 0) {
+    }
+    ::_exit(0); // the server's threads end with the process
+  }
+  ::close(portPipe[1]);
+  ::close(stopPipe[0]);
+  if (::read(portPipe[0], &port, sizeof port) != sizeof port)
+    std::exit(1);
+  ::close(portPipe[0]);
+  return stopPipe[1];
+}
+
+void MeasureBox(const char *name, std::string listing, int argc, char **argv) {
+  std::uint16_t port = 0;
+  const int stop = ServeInChild(listing, port);
+  const std::size_t bytes = listing.size();
+  std::string().swap(listing);
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  qm::TComponent form;
+  auto *box = new qm::TINetDirBx(&form);
+  auto *files = new qm::TINetFileBx(&form);
+  box->SetNetFileList(files);
+  int changes = 0;
+  box->OnChange = [&changes](qm::TObject *) { ++changes; };
+  box->SetHost("127.0.0.1:" + std::to_string(port));
+  box->SetUser("user");
+  box->SetPassword("secret");
+  const std::size_t before = StatusBytes("VmRSS:");
+  ResetPeak();
+  box->Update();
+  if (!qm::test::PumpUntil([&] { return changes > 0 && box->FTPThread()->PendingCount() == 0; },
+                           std::chrono::minutes(5))) {
+    std::fprintf(stderr, "%s: the listing was never shown\n", name);
+    std::exit(1);
+  }
+  const std::size_t peak = StatusBytes("VmHWM:") - before;
+  const std::size_t held = StatusBytes("VmRSS:") - before;
+  std::printf("%-22s listing %8.1f MB   peak %8.1f MB (%5.2f x)   held %8.1f MB (%5.2f x)   "
+              "%d file box items\n",
+              name, double(bytes) / 1e6, double(peak) / 1e6, double(peak) / double(bytes),
+              double(held) / 1e6, double(held) / double(bytes), files->Count());
+  ::close(stop);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  const std::pair<const char *, std::string (*)()> cases[] = {
+      {"100,000 entries", [] { return qm::bench::CannedListing(100'000); }},
+      {"64 MB of line feeds", [] { return std::string(std::size_t(64) << 20, '\n'); }},
+  };
+  for (const auto &[name, listing] : cases) {
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      MeasureBox(name, listing(), argc, argv);
+      std::fflush(stdout);
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      return 1;
+  }
+  return 0;
+}
