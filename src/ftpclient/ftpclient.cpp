@@ -385,7 +385,20 @@ std::unique_ptr<DataConnection> TFTPClient::OpenDataConnection() {
 
 void TFTPClient::List(std::vector<std::string> &lines, const std::string &specifier, bool details) {
   lines.clear();
-  List([&lines](std::string_view line) { lines.emplace_back(line); }, specifier, details);
+  std::size_t listed = 0, held = 0;
+  List(
+      [&](std::string_view line) {
+        constexpr std::size_t kInline = 15; // characters a string holds without a block
+        listed += line.size() + 1;
+        held += sizeof(std::string) + (line.size() > kInline ? line.size() + 1 : 0);
+        // Millions of one-letter lines ('a') would cost sixteen times their size.
+        if (held > kMaxLinesHeldPerListingByte * listed + kLinesHeldAllowance)
+          throw EFTPError("The listing's lines would take more than " +
+                          std::to_string(kMaxLinesHeldPerListingByte) + " times its " +
+                          std::to_string(listed) + " bytes in memory");
+        lines.emplace_back(line);
+      },
+      specifier, details);
 }
 
 void TFTPClient::List(const LineSink &sink, const std::string &specifier, bool details) {

@@ -288,6 +288,29 @@ TEST_F(ScriptedServerTest, ASinkThatStopsTheListingKeepsTheSession) {
   EXPECT_EQ(client->RetrieveCurrentDir(), "/");
 }
 
+// A string per line costs far more than a line of one letter: the listing fails before it takes
+// more than five times its size, and the session goes on.
+TEST_F(ScriptedServerTest, AListingOfTinyLinesFailsBeforeItTakesFiveTimesItsSize) {
+  std::string tiny;
+  for (int i = 0; i < 1'000'000; ++i)
+    tiny += "a\n";
+  FServer.SetListing(tiny);
+  auto client = LoggedIn();
+  std::vector<std::string> lines;
+  try {
+    client->List(lines, "", false);
+    FAIL() << "a listing of tiny lines was taken whole";
+  } catch (const EFTPError &error) {
+    EXPECT_TRUE(std::string(error.what())
+                    .starts_with("The listing's lines would take more than 5 "
+                                 "times its"))
+        << error.what();
+  }
+  EXPECT_LT(lines.size(), 1'000'000u);
+  EXPECT_TRUE(client->Connected());
+  client->Noop();
+}
+
 TEST_F(ScriptedServerTest, AServiceClosingReplyDisconnects) {
   FServer.Reply("CWD", "421 Timeout, closing.\r\n");
   auto client = LoggedIn();
