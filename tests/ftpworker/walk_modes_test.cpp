@@ -106,6 +106,8 @@ struct WalkCase {
   std::vector<std::string> made = {};
   // A walk that loses track publishes twice: the box rebuilds from a new tree.
   int publications = 1;
+  // Logged in as the user who may only read.
+  bool readOnly = false;
 };
 
 void PrintTo(const WalkCase &c, std::ostream *out) {
@@ -115,10 +117,10 @@ void PrintTo(const WalkCase &c, std::ostream *out) {
 // One box logged in to the server, walking in one mode.
 class Walker : public test::BoxFixture {
 public:
-  Walker(test::RealFtpServer &server, bool direct) {
+  Walker(test::RealFtpServer &server, bool direct, bool readOnly) {
     box->SetHost(server.host());
-    box->SetUser(test::kWriteUser);
-    box->SetPassword(test::kWritePassword);
+    box->SetUser(readOnly ? test::kAnonymousUser : test::kWriteUser);
+    box->SetPassword(readOnly ? test::kAnonymousPassword : test::kWritePassword);
     box->SetDirectWalk(direct);
   }
 
@@ -182,7 +184,7 @@ TEST_P(WalkModesTest, BothWalksLeaveTheSameTreeDirectoriesLinesAndLists) {
   auto server = test::StartServer(kind);
   MakeWalkTree(*server);
   auto walk = [&](bool direct) {
-    Walker walker(*server, direct);
+    Walker walker(*server, direct, c.readOnly);
     const Outcome outcome = walker.Run(c);
     for (const std::string &made : c.made)
       std::filesystem::remove_all(server->root() + "/" + made);
@@ -215,6 +217,7 @@ const WalkCase kWalkCases[] = {
     {"MakeTwoWithSeparator", "/a/", Move::Create, "/a/x/y/", "/a/x/y", {"a/x"}},
     {"MakeBelowExistingLevels", "/", Move::Create, "/a/b/x/y/", "/a/b/x/y", {"a/b/x"}},
     {"RefusedStep", "/a/", Move::Set, "/a/missing/", "/a", {}, 2},
+    {"RefusedMake", "/a/", Move::Create, "/a/new/", "/a", {}, 2, true},
     {"PastTheLevelLimit", "/", Move::Limit, "/a/b/c/", ""},
     {"ResetToASubdirectoryLine", "/a/", Move::Reset, "b", "/a/b"},
     {"ResetFromTheRootLine", "/a/b/", Move::Reset, "", "/a"},
