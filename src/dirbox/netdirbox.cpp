@@ -323,14 +323,55 @@ void TINetDirBx::BuildList(TStringList *names) {
         FCurrentDir->AdoptChildren(FCurrentDir->PrepareChildren(*names, failed ? 1 : 0));
       if (failed)
         AddObject(names->Strings(0), ClosedFolderBMP.get());
-      for (TDirRecObj *child = FCurrentDir->Child(); child; child = child->Next()) {
-        child->SetGlyph(ClosedFolderBMP.get());
-        AddObject(child->Name(), child);
-      }
+      AddChildLines();
     }
   }
   if (HandleAllocated())
     SetItemIndex(selection);
+}
+
+void TINetDirBx::AddChildLines() {
+  std::unique_ptr<ChildLines> lines = std::move(FStagedLines); // taken here, or by nobody
+  KeepFitting(lines, *FCurrentDir);
+  ContinueChildLines(*lines, std::nullopt);
+  TBitmap *const glyph = ClosedFolderBMP.get();
+  for (TDirRecObj *child = FCurrentDir->Child(); child; child = child->Next())
+    child->SetGlyph(glyph);
+  AppendItems(lines->lines);
+}
+
+void TINetDirBx::KeepFitting(std::unique_ptr<ChildLines> &lines, TDirRecObj &node) {
+  if (lines && lines->node == &node && lines->state == node.ChildrenState())
+    return;
+  lines = std::make_unique<ChildLines>();
+  lines->node = &node;
+  lines->state = node.ChildrenState();
+}
+
+bool TINetDirBx::ContinueChildLines(ChildLines &lines,
+                                    std::optional<std::chrono::steady_clock::time_point> deadline) {
+  constexpr int kLinesBetweenClockReads = 1024;
+  TDirRecObj *child = lines.started ? lines.next : lines.node->Child();
+  lines.started = true;
+  for (int taken = 0; child; child = child->Next(), ++taken) {
+    if (deadline && taken > 0 && taken % kLinesBetweenClockReads == 0 && // some lines at least
+        std::chrono::steady_clock::now() > *deadline) {
+      lines.next = child;
+      return false;
+    }
+    lines.lines.Add(child->Name(), child);
+  }
+  lines.next = nullptr;
+  return true;
+}
+
+bool TINetDirBx::StageRebuild(TDirRecObj *current, std::chrono::steady_clock::time_point deadline) {
+  if (current) {
+    KeepFitting(FStagedLines, *current);
+    if (!ContinueChildLines(*FStagedLines, deadline))
+      return false;
+  }
+  return !FNetFileList || FNetFileList->StageFileNames(deadline);
 }
 
 std::string TINetDirBx::BldRootDirectory() {

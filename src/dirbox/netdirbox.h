@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dirtree/dirrecobj.h"
 #include "ftpclient/tlssettings.h"
 #include "ftpworker/actions.h"
 #include "platform/listbox.h"
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace qm {
@@ -113,6 +115,11 @@ public:
 
   // What the worker's hand-over calls.
   void BuildList(TStringList *names);
+  // Makes part of the next rebuild for the current node (its subdirectory lines) and of the
+  // linked file box's reread ahead, until the deadline, while both keep showing what they show;
+  // true once all of it is made. The next rebuild and reread take what was made, whole, where
+  // it still fits. The worker runs it in slices before it publishes.
+  bool StageRebuild(TDirRecObj *current, std::chrono::steady_clock::time_point deadline);
   std::string BldRootDirectory();
   std::string GetDirectory();
   std::string FullDirectoryName() const;
@@ -207,6 +214,21 @@ private:
   void Push(TFTPCompActionList *request);
   void PushSimple(TFTPActions action, const std::string &param = std::string());
   void AddRootLine(TBitmap *glyph);
+  // The subdirectory lines of a node, made a piece at a time.
+  struct ChildLines {
+    TDirRecObj *node = nullptr;
+    TDirRecObj::ChildListState state;
+    TDirRecObj *next = nullptr; // the next child to take, once started
+    bool started = false;
+    Items lines;
+  };
+  // Starts lines anew unless they were made from the node's present child list.
+  static void KeepFitting(std::unique_ptr<ChildLines> &lines, TDirRecObj &node);
+  // Takes children into the lines until all are taken (true) or the deadline passed.
+  static bool ContinueChildLines(ChildLines &lines,
+                                 std::optional<std::chrono::steady_clock::time_point> deadline);
+  // Adds a line for each child of the current node, with the closed-folder glyph.
+  void AddChildLines();
   bool HasWorker() const { return FFTPThread != nullptr; }
   std::string DraggedDirectory() const;
   // The queries: a query may be made now; the wait for its answer.
@@ -237,6 +259,7 @@ private:
   TFTPServerRecord FServer;
   TFTPTLSSettings FTLS;
   TDirRecObj *FCurrentDir = nullptr;
+  std::unique_ptr<ChildLines> FStagedLines; // made ahead for the next rebuild
   std::string FDirectoryText;
   std::string FLastFailure; // written by the worker's failure hand-over
   bool FDirectWalk = false;

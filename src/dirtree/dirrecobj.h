@@ -52,6 +52,16 @@ public:
   // Frees every child (and their descendants): the list is rebuilt from the next listing.
   void FreeChildList();
 
+  // One state of the child list, which any append or free changes: what was read from the list
+  // holds while the state is the same.
+  struct ChildListState {
+    std::uint64_t list = 0; // which lookup (none without children)
+    std::uint64_t appended = 0;
+    const TDirRecObj *last = nullptr;
+    bool operator==(const ChildListState &) const = default;
+  };
+  ChildListState ChildrenState() const;
+
   // Subdirectory nodes made, with their lookup, by a thread that may only read the tree (the
   // worker while the user-interface thread draws), to be linked by the one that may change it
   // in one step. Owns its nodes until they are linked.
@@ -148,10 +158,7 @@ private:
   TDirRecObj *FFirst = nullptr; // the chain of new nodes, through their next links
   int FCount = 0;
   std::unique_ptr<ChildList> FList; // the parent's lookup with the new nodes added
-  // The parent's child list as it was when the nodes were prepared.
-  std::uint64_t FListStamp = 0;
-  std::uint64_t FNextOrder = 0;
-  const TDirRecObj *FLastBefore = nullptr;
+  ChildListState FBefore;           // the parent's child list when they were prepared
 };
 
 } // namespace qm

@@ -13,6 +13,12 @@ TDirRecObj::TDirRecObj(TDirRecObj &parent, std::string path, std::string name)
     : FParent(&parent), FName(std::move(name)), FPath(std::move(path)),
       FSeparator(parent.FSeparator) {}
 
+TDirRecObj::ChildListState TDirRecObj::ChildrenState() const {
+  if (!FChildren)
+    return {};
+  return {FChildren->stamp, FChildren->nextOrder, FChildren->last};
+}
+
 TDirRecObj::NewChildren::NewChildren() = default;
 
 TDirRecObj::NewChildren::NewChildren(NewChildren &&other) noexcept {
@@ -26,9 +32,7 @@ TDirRecObj::NewChildren &TDirRecObj::NewChildren::operator=(NewChildren &&other)
     FFirst = std::exchange(other.FFirst, nullptr);
     FCount = std::exchange(other.FCount, 0);
     FList = std::move(other.FList);
-    FListStamp = other.FListStamp;
-    FNextOrder = other.FNextOrder;
-    FLastBefore = other.FLastBefore;
+    FBefore = other.FBefore;
   }
   return *this;
 }
@@ -40,9 +44,7 @@ TDirRecObj::NewChildren::~NewChildren() {
 TDirRecObj::NewChildren TDirRecObj::PrepareChildren(const TStringList &names, int first) const {
   NewChildren made;
   made.FParent = this;
-  made.FListStamp = FChildren ? FChildren->stamp : 0;
-  made.FNextOrder = FChildren ? FChildren->nextOrder : 0;
-  made.FLastBefore = FChildren ? FChildren->last : nullptr;
+  made.FBefore = ChildrenState();
   // Made at the first new node: this node's lookup with the new nodes added.
   std::unique_ptr<ChildList> list;
   TDirRecObj *last = nullptr;
@@ -77,10 +79,7 @@ void TDirRecObj::AdoptChildren(NewChildren children) {
     return;
   if (children.FParent != this)
     throw Exception("Adding non compatible New Dir Obbject");
-  const bool unchanged = (FChildren ? FChildren->stamp : 0) == children.FListStamp &&
-                         (FChildren ? FChildren->nextOrder : 0) == children.FNextOrder &&
-                         (FChildren ? FChildren->last : nullptr) == children.FLastBefore;
-  if (unchanged) {
+  if (ChildrenState() == children.FBefore) {
     (FChildren ? FChildren->last->FNext : FChild) = std::exchange(children.FFirst, nullptr);
     FChildren = std::move(children.FList);
     return;

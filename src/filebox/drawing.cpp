@@ -22,21 +22,20 @@ constexpr std::size_t kMaxRest = 255;
 } // namespace
 
 void TINetFileBx::BumpTabs(const std::string &line) {
+  WidenTabs(FTabs, line);
+}
+
+void TINetFileBx::WidenTabs(std::array<std::int32_t, 5> &tabs, const std::string &line) {
   std::string_view rest = line;
   for (int field = 1; field <= kMeasuredFields && !rest.empty(); ++field) {
     const std::size_t tab = rest.find('\t');
     const std::string_view text = rest.substr(0, tab);
-    int &entry = TabEntry(field + 1);
+    std::int32_t &entry = tabs[TabSlot(field + 1)];
     entry = std::max(entry, FColumnWidths.Width(Canvas()->Font(), text) + kColumnGap);
     if (tab == std::string_view::npos)
       break;
     rest.remove_prefix(tab + 1);
   }
-}
-
-void TINetFileBx::LayColumns(const TStringList &source) {
-  for (int i = 0; i < source.Count(); ++i)
-    BumpTabs(source.Strings(i));
 }
 
 void TINetFileBx::DrawItem(int index, const QRect &rect, TOwnerDrawState) {
@@ -87,7 +86,8 @@ void TINetFileBx::FontChanged() {
   if (FFileDetails && FNetDirectoryList) {
     if (const TStringList *source = SourceList()) {
       std::fill(FTabs.begin() + 1, FTabs.end(), 0);
-      LayColumns(*source);
+      for (int i = 0; i < source->Count(); ++i)
+        BumpTabs(source->Strings(i));
       Invalidate();
     }
   }

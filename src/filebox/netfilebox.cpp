@@ -93,6 +93,7 @@ const TStringList *TINetFileBx::SourceList() const {
 
 void TINetFileBx::ReadFileNames() {
   TUpdateBracket bracket(*this);
+  std::unique_ptr<Reread> staged = std::move(FStaged); // this reread takes it, or nobody
   Clear();
   FTabs.fill(0);
   if (!FNetDirectoryList) {
@@ -115,23 +116,67 @@ void TINetFileBx::ReadFileNames() {
   if (FFolderBMP)
     TabEntry(1) = FFolderBMP->Width() + kGapAfterFolderGlyph;
   ResetItemHeight();
-  if (const TStringList *source = SourceList()) {
-    if (FFileDetails)
-      LayColumns(*source); // every line widens the columns, also those the mask hides
-    const bool filtered = MaskApplies();
-    // Taken in the order shown where the worker knows it, so that nothing waits to be sorted.
-    const TFTPDirThread *worker = FNetDirectoryList->FTPThread();
-    const std::vector<std::uint32_t> *order = worker ? worker->ShownOrder(source) : nullptr;
-    Reserve(source->Count());
-    for (int k = 0; k < source->Count(); ++k) {
-      const int i = order ? int((*order)[std::size_t(k)]) : k;
-      const std::string &line = source->Strings(i);
-      if (!filtered || MatchMask(ExtractShortFileName(line)))
-        AddObject(line, source->Objects(i));
-    }
+  std::unique_ptr<Reread> reread = staged && Fits(*staged) ? std::move(staged) : NewReread();
+  if (reread) {
+    ContinueReread(*reread, std::nullopt);
+    std::copy(reread->tabs.begin() + 1, reread->tabs.end(), FTabs.begin() + 1);
+    TakeItems(reread->items);
   }
   if (Count() == 0)
     AddObject(kNoFiles, nullptr);
+}
+
+bool TINetFileBx::StageFileNames(std::chrono::steady_clock::time_point deadline) {
+  if (!FNetDirectoryList)
+    return true;
+  if (!FStaged || !Fits(*FStaged))
+    FStaged = NewReread();
+  return !FStaged || ContinueReread(*FStaged, deadline);
+}
+
+std::unique_ptr<TINetFileBx::Reread> TINetFileBx::NewReread() {
+  const TStringList *source = SourceList();
+  if (!source) // a directory box without a worker
+    return nullptr;
+  auto reread = std::make_unique<Reread>();
+  reread->source = source;
+  reread->sourceCount = source->Count();
+  reread->details = FFileDetails;
+  reread->mask = FMask;
+  reread->font = Canvas()->Font();
+  reread->publication = FNetDirectoryList->FTPThread()->Publication();
+  reread->items.Reserve(source->Count());
+  return reread;
+}
+
+bool TINetFileBx::Fits(const Reread &reread) {
+  const TStringList *source = SourceList();
+  return source && reread.source == source && reread.sourceCount == source->Count() &&
+         reread.details == FFileDetails && reread.mask == FMask &&
+         reread.font == Canvas()->Font() &&
+         reread.publication == FNetDirectoryList->FTPThread()->Publication();
+}
+
+bool TINetFileBx::ContinueReread(Reread &reread,
+                                 std::optional<std::chrono::steady_clock::time_point> deadline) {
+  constexpr int kLinesBetweenClockReads = 1024;
+  const TStringList &source = *reread.source;
+  // Taken in the order shown where the worker knows it, so that nothing waits to be sorted.
+  const std::vector<std::uint32_t> *order = FNetDirectoryList->FTPThread()->ShownOrder(&source);
+  const bool filtered = MaskApplies();
+  for (int taken = 0; reread.next < reread.sourceCount; ++reread.next, ++taken) {
+    // Some lines at least, so that every slice gets on.
+    if (deadline && taken > 0 && taken % kLinesBetweenClockReads == 0 &&
+        std::chrono::steady_clock::now() > *deadline)
+      return false;
+    const int i = order ? int((*order)[std::size_t(reread.next)]) : reread.next;
+    const std::string &line = source.Strings(i);
+    if (reread.details)
+      WidenTabs(reread.tabs, line); // every line widens the columns, also those the mask hides
+    if (!filtered || MatchMask(ExtractShortFileName(line)))
+      reread.items.Add(line, source.Objects(i));
+  }
+  return true;
 }
 
 std::string TINetFileBx::FailedListingLine() const {

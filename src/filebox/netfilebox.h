@@ -3,9 +3,13 @@
 #include "filebox/columnwidths.h"
 #include "platform/listbox.h"
 
+#include <QFont>
 #include <QString>
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 
 namespace qm {
@@ -45,6 +49,10 @@ public:
 
   // Rebuilds the items from the directory box's lists; never runs Change.
   virtual void ReadFileNames();
+  // Makes part of the next reread ahead, until the deadline, while the box keeps showing what it
+  // shows; true once all of it is made. The next reread that would make the same items takes
+  // them whole. The worker's hand-over runs it in slices before it publishes.
+  bool StageFileNames(std::chrono::steady_clock::time_point deadline);
   // Rereads, for the host. The platform's repaint keeps its own name (update).
   void Update() { ReadFileNames(); }
 
@@ -126,8 +134,26 @@ private:
   bool MaskApplies() const;
   // The directory box's list that the current mode shows; nil without a worker.
   const TStringList *SourceList() const;
-  // Entries 2 to 5 from every line of the source, as the reread sets them.
-  void LayColumns(const TStringList &source);
+  // A reread's items and columns, made from what it names; a piece at a time when staged.
+  struct Reread {
+    const TStringList *source = nullptr;
+    int sourceCount = 0;
+    bool details = false;
+    std::string mask;
+    QFont font;
+    std::uint64_t publication = 0; // of the worker's lists
+    int next = 0;                  // the next position in the order shown
+    Items items;
+    std::array<std::int32_t, 5> tabs{};
+  };
+  // A reread of the lists as they are now; nil when there is no list to read.
+  std::unique_ptr<Reread> NewReread();
+  bool Fits(const Reread &reread);
+  // Takes lines into the reread until all are taken (true) or the deadline passed.
+  bool ContinueReread(Reread &reread,
+                      std::optional<std::chrono::steady_clock::time_point> deadline);
+  // Widens entries 2 to 5 by the first four fields of one line.
+  void WidenTabs(std::array<std::int32_t, 5> &tabs, const std::string &line);
   // Forgets the items and glyph of a directory box that is going away.
   void DropGlyphs();
   // Text shown in the file edit: the selected name, else the mask.
@@ -161,6 +187,7 @@ private:
   TEdit *FInPlaceEdit = nullptr; // owned by the box as its component
   std::string FOldFileName;
   std::string FFailedListingLine;
+  std::unique_ptr<Reread> FStaged; // made ahead for the next reread
 };
 
 } // namespace qm

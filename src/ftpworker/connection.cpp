@@ -54,6 +54,7 @@ void TFTPDirThread::ClearNameLists() {
       old->SetSorted(member->Sorted()); // the empty list keeps the member's setting
       member->Swap(*old);
     }
+    ++FPublication;
     FListingFailed = false;
   });
 }

@@ -291,7 +291,28 @@ void TFTPDirThread::RunBusyCursorAndDisable() {
 }
 
 void TFTPDirThread::RunRecoverValues() {
+  if (FBusyCount == 1) // the outermost one, which publishes
+    StageRebuild();
   HandOver([this] { RecoverValues(); });
+}
+
+void TFTPDirThread::StageRebuild() {
+  // Between the slices the user-interface thread paints and takes input; the boxes show what
+  // they showed until the recover takes what was made, whole.
+  bool done = false;
+  while (!done && !Terminated()) {
+    HandOver([&] {
+      TINetDirBx *box = FDirBox.load();
+      try {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::microseconds(FSliceMicroseconds.load());
+        done = !box || box->StageRebuild(FCurrentDir, deadline);
+      } catch (const std::exception &error) {
+        OutputDebugString(error.what()); // the recover then does it all itself
+        done = true;
+      }
+    });
+  }
 }
 
 void TFTPDirThread::RunReturnProcedure() {

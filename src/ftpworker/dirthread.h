@@ -104,6 +104,12 @@ public:
   // Whether names are the directory names of the last listing and node the directory they were
   // listed in, whose nodes for them the worker made then (the box's rebuild need not look).
   bool SubdirectoriesMerged(const TDirRecObj *node, const TStringList *names) const;
+  // Counts the hand-overs that put new name lists in place (user-interface thread), so that
+  // what was read from the lists can tell whether it still holds.
+  std::uint64_t Publication() const { return FPublication; }
+  // The longest a slice of the work made ahead of a publication keeps the user-interface thread
+  // (within one frame by default); tests make it shorter to see the boxes between slices.
+  void SetSliceTime(std::chrono::microseconds slice) { FSliceMicroseconds = slice.count(); }
   // Whether the last listing failed: the first directory name is then its error text, which the
   // box shows but never takes for a directory.
   bool ListingFailed() const { return FListingFailed.load(); }
@@ -266,6 +272,8 @@ private:
   // Runs a hand-over through Synchronize.
   void RunBusyCursorAndDisable();
   void RunRecoverValues();
+  // Before the outermost recover: the boxes make their per-entry work ahead, in slices.
+  void StageRebuild();
   void RunReturnProcedure();
   void RunReportFTPErrors(const std::string &text);
   // Hands a failure to the box's LastFailure and OnLastFailure; RunReportFTPErrors does it too.
@@ -302,6 +310,8 @@ private:
   // freed. Written in hand-overs and by the worker when it discards the tree.
   std::atomic<TDirRecObj *> FMergedInto{nullptr};
   std::atomic<int> FMergedNames{0};
+  std::uint64_t FPublication = 0; // user-interface thread, in hand-overs
+  std::atomic<std::int64_t> FSliceMicroseconds{4000};
   std::atomic<bool> FListingFailed{false}; // swapped in with the lists
   TYesNoDontKnow FListAllResult = TYesNoDontKnow::ynDontKnow;
   std::vector<TDirRecObj *> FDiscardedTrees; // owned; freed at the next publication

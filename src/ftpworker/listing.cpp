@@ -82,6 +82,7 @@ void TFTPDirThread::PublishNameLists(TStringList &dirNames, TStringList &fileNam
     }
     FFileNamesOrder.swap(namesOrder);
     FFileDetailsOrder.swap(detailsOrder);
+    ++FPublication;
     FListingFailed = listingFailed;
     if (listed) {
       listed->AdoptChildren(std::move(subdirectories));

@@ -118,6 +118,51 @@ void TCustomListBox::Clear() {
   ItemsChanged();
 }
 
+void TCustomListBox::Items::Add(const std::string &text, TObject *object) {
+  if (ordered_ && !items_.empty() && CollatesBefore(text, items_.back().text))
+    ordered_ = false;
+  items_.push_back(Item{text, object});
+}
+
+void TCustomListBox::Items::Append(Items &other) {
+  if (!other.ordered_ || (!items_.empty() && !other.items_.empty() &&
+                          CollatesBefore(other.items_.front().text, items_.back().text)))
+    ordered_ = false;
+  items_.insert(items_.end(), std::make_move_iterator(other.items_.begin()),
+                std::make_move_iterator(other.items_.end()));
+  other.items_.clear();
+  other.ordered_ = true;
+}
+
+void TCustomListBox::TakeItems(Items &items) {
+  Clear();
+  items_.swap(items.items_);
+  settled_ = !sorted_ || items.ordered_ ? items_.size() : 0;
+  items.ordered_ = true;
+  ItemsChanged();
+}
+
+void TCustomListBox::AppendItems(Items &items) {
+  Settle();
+  if (sorted_ && !ordered_) {
+    // Out of order already: each lands where a sorted add puts it.
+    for (Item &item : items.items_)
+      InsertAt(SortedPosition(item.text), std::move(item));
+  } else {
+    const bool inPlace =
+        !sorted_ ||
+        (items.ordered_ && (items_.empty() || items.items_.empty() ||
+                            !CollatesBefore(items.items_.front().text, items_.back().text)));
+    items_.insert(items_.end(), std::make_move_iterator(items.items_.begin()),
+                  std::make_move_iterator(items.items_.end()));
+    if (inPlace)
+      settled_ = items_.size();
+  }
+  items.items_.clear();
+  items.ordered_ = true;
+  ItemsChanged();
+}
+
 int TCustomListBox::IndexOf(const std::string &text) const {
   Settle();
   const auto found = std::find_if(items_.begin(), items_.end(),

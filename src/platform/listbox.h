@@ -34,9 +34,38 @@ using TOwnerDrawState = std::uint8_t;
 // click toggles an item. Selection and the current item stay with their items when others are
 // added or deleted.
 class TCustomListBox : public QAbstractScrollArea, public TControl {
+  struct Item {
+    std::string text;
+    TObject *object = nullptr;
+    std::uint8_t marks = 0;
+  };
+
 public:
   explicit TCustomListBox(TComponent *owner = nullptr, QWidget *parent = nullptr);
   ~TCustomListBox() override;
+
+  // Items made ahead, a piece at a time, while the box still shows its present ones; the box
+  // takes them over whole (TakeItems, AppendItems), so that it never shows half of them.
+  class Items {
+  public:
+    int Count() const { return int(items_.size()); }
+    void Reserve(int count) { items_.reserve(std::size_t(std::max(count, 0))); }
+    void Add(const std::string &text, TObject *object);
+    // Moves the other's items behind these.
+    void Append(Items &other);
+    TObject *Objects(int index) const { return items_.at(std::size_t(index)).object; }
+
+  private:
+    friend class TCustomListBox;
+    std::vector<Item> items_;
+    bool ordered_ = true; // each text collates no earlier than the one before it
+  };
+  // Replaces the items by those made ahead, leaving `items` empty; the selection and the first
+  // item in view go, as with Clear. A sorted box sorts them at the next read where they are
+  // not in order.
+  void TakeItems(Items &items);
+  // Adds the items made ahead after the present ones (in a sorted box, at their places).
+  void AppendItems(Items &items);
 
   int Count() const { return int(items_.size()); }
   const std::string &Strings(int index) const;
@@ -47,8 +76,6 @@ public:
   void InsertObject(int index, const std::string &text, TObject *object);
   void Delete(int index);
   void Clear();
-  // Room for that many items, so that adding them moves none.
-  void Reserve(int count) { items_.reserve(std::size_t(std::max(count, 0))); }
   // Exact (case-sensitive) search; -1 when absent.
   int IndexOf(const std::string &text) const;
 
@@ -120,11 +147,6 @@ protected:
 
 private:
   enum Mark : std::uint8_t { kSelected = 1 << 0, kCurrent = 1 << 1, kAnchor = 1 << 2 };
-  struct Item {
-    std::string text;
-    TObject *object = nullptr;
-    std::uint8_t marks = 0;
-  };
 
   // Puts sorted adds that wait at the end into their places.
   void Settle() const {

@@ -108,7 +108,14 @@ bool CheckSynchronize() {
   MakeWaker();
   HandOverQueue &queue = Queue();
   bool ran = false;
-  for (;;) {
+  // Only those waiting now: one queued meanwhile (a worker handing over slice after slice) waits
+  // for the next turn of the event loop, so that paints and input come in between.
+  std::size_t waiting = 0;
+  {
+    std::lock_guard lock(queue.mutex);
+    waiting = queue.pending.size();
+  }
+  for (; waiting > 0; --waiting) {
     HandOver *handOver = nullptr;
     {
       std::lock_guard lock(queue.mutex);

@@ -73,8 +73,9 @@ private:
   bool wakePending_ = false;
 };
 
-// Runs the hand-overs that worker threads have queued for the user-interface thread; returns
-// whether any ran. Application.ProcessMessages calls it; so does the event loop.
+// Runs the hand-overs that worker threads have queued for the user-interface thread, those
+// waiting when it is called; returns whether any ran. Application.ProcessMessages calls it; so
+// does the event loop.
 bool CheckSynchronize();
 
 // True on the thread that runs the user interface (the one that made the QApplication, or the
