@@ -2,17 +2,41 @@
 
 #include "transfer/transferthread.h"
 
-#include <QMetaObject>
-#include <QObject>
+#include <QTimer>
 
 namespace qm {
 
 TTransferQueue::TTransferQueue()
-    : FReceiver(std::make_unique<QObject>()), FThread(std::make_unique<TTransferThread>(*this)) {}
+    : FDelivery(std::make_unique<QTimer>()), FThread(std::make_unique<TTransferThread>(*this)) {
+  FDelivery->setInterval(kDeliveryMs);
+  QObject::connect(FDelivery.get(), &QTimer::timeout, [this] { Deliver(); });
+}
 
 TTransferQueue::~TTransferQueue() {
   CancelAll();
-  FThread.reset(); // joins the thread before the jobs and the receiver go
+  FThread.reset(); // joins the thread before the jobs and the outbox go
+}
+
+void TTransferQueue::StartDelivery() {
+  if (!FDelivery->isActive())
+    FDelivery->start();
+}
+
+void TTransferQueue::Deliver() {
+  std::vector<std::function<void()>> events;
+  bool underWay = false;
+  {
+    std::lock_guard lock(FLock);
+    events.swap(FOutbox);
+    for (const auto &job : FJobs)
+      underWay = underWay || job->Info.State == TTransferState::Waiting ||
+                 job->Info.State == TTransferState::Running;
+  }
+  // A transfer that ended after the swap has its events in the outbox still: one more round.
+  if (!underWay && events.empty())
+    FDelivery->stop();
+  for (const auto &event : events)
+    event();
 }
 
 int TTransferQueue::Add(const TTransferRequest &request) {
@@ -26,6 +50,7 @@ int TTransferQueue::Add(const TTransferRequest &request) {
     job->Info.Progress.Id = id;
     FJobs.push_back(std::move(job));
   }
+  StartDelivery();
   FThread->Resume();
   return id;
 }
@@ -50,9 +75,9 @@ void TTransferQueue::Cancel(int id) {
     job->CancelWanted = true;
     if (job->Info.State == TTransferState::Waiting) {
       job->Info.State = TTransferState::Cancelled;
-      const TTransferInfo info = job->Info;
+      FOutbox.push_back(DoneEvent(job->Info));
       lock.unlock();
-      PostDone(info);
+      StartDelivery();
     } else {
       lock.unlock();
       FThread->Wake();
@@ -117,44 +142,31 @@ void TTransferQueue::PostProgress(TTransferJob &job, std::int64_t done, std::int
     return;
   job.LastPost = now;
   const double seconds = std::chrono::duration<double>(now - job.AttemptStart).count();
-  TTransferProgress progress;
-  {
-    std::lock_guard lock(FLock);
-    progress = job.Info.Progress;
-    if (seconds > 0 && done >= job.AttemptStartBytes)
-      progress.BytesPerSecond = double(done - job.AttemptStartBytes) / seconds;
-    progress.BytesDone = done;
-    progress.BytesExpected = expected;
-    job.Info.Progress = progress;
-  }
-  QMetaObject::invokeMethod(
-      FReceiver.get(),
-      [this, progress] {
-        if (OnProgress)
-          OnProgress(progress);
-      },
-      Qt::QueuedConnection);
+  std::lock_guard lock(FLock);
+  TTransferProgress &progress = job.Info.Progress;
+  if (seconds > 0 && done >= job.AttemptStartBytes)
+    progress.BytesPerSecond = double(done - job.AttemptStartBytes) / seconds;
+  progress.BytesDone = done;
+  progress.BytesExpected = expected;
+  FOutbox.push_back([this, progress] {
+    if (OnProgress)
+      OnProgress(progress);
+  });
 }
 
 void TTransferQueue::Finish(TTransferJob &job, TTransferState state, const std::string &failure) {
-  TTransferInfo info;
-  {
-    std::lock_guard lock(FLock);
-    job.Info.State = state;
-    job.Info.FailureText = failure;
-    info = job.Info;
-  }
-  PostDone(info);
+  // State and event under one hold of the lock: the delivery must not rest between them.
+  std::lock_guard lock(FLock);
+  job.Info.State = state;
+  job.Info.FailureText = failure;
+  FOutbox.push_back(DoneEvent(job.Info));
 }
 
-void TTransferQueue::PostDone(const TTransferInfo &info) {
-  QMetaObject::invokeMethod(
-      FReceiver.get(),
-      [this, info] {
-        if (OnDone)
-          OnDone(info);
-      },
-      Qt::QueuedConnection);
+std::function<void()> TTransferQueue::DoneEvent(const TTransferInfo &info) {
+  return [this, info] {
+    if (OnDone)
+      OnDone(info);
+  };
 }
 
 } // namespace qm

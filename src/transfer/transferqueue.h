@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-class QObject;
+class QTimer;
 
 namespace qm {
 
@@ -25,9 +25,11 @@ struct TTransferJob;
 // resumed with REST where the server offers REST STREAM.
 //
 // Thread contract: every public operation and every event belongs to the user-interface
-// thread. The transfer thread writes the transfers' state under FLock and posts the events,
-// which run on the user-interface thread in the order they were posted; none runs after the
-// queue is gone.
+// thread. The transfer thread writes the transfers' state and the outbox of events under
+// FLock; a timer of the user-interface thread empties the outbox every kDeliveryMs while
+// transfers are under way, so the events run there in the order they were posted (and none
+// after the queue is gone). Events do not travel as posted Qt events: their ordering lock is
+// inside Qt, where the thread sanitizer cannot see it.
 class TTransferQueue {
 public:
   TTransferQueue();
@@ -70,13 +72,18 @@ private:
   TTransferJob *StartNext();
   void Finish(TTransferJob &job, TTransferState state, const std::string &failure);
   void PostProgress(TTransferJob &job, std::int64_t done, std::int64_t expected);
-  void PostDone(const TTransferInfo &info);
+  std::function<void()> DoneEvent(const TTransferInfo &info);
+  // User-interface thread: runs the posted events; the timer rests once nothing is under way.
+  void Deliver();
+  void StartDelivery();
 
-  mutable std::mutex FLock; // guards every job's Info
+  static constexpr int kDeliveryMs = 10;
+
+  mutable std::mutex FLock; // guards every job's Info and FOutbox
   std::vector<std::unique_ptr<TTransferJob>> FJobs;
+  std::vector<std::function<void()>> FOutbox;
   int FNextId = 1;
-  // Lives on the user-interface thread; posted events go to it and die with it.
-  std::unique_ptr<QObject> FReceiver;
+  std::unique_ptr<QTimer> FDelivery; // user-interface thread
   std::unique_ptr<TTransferThread> FThread;
 };
 

@@ -173,6 +173,8 @@ TTransferRunner::Plan TTransferRunner::PlanUpload(const TTransferRequest &reques
   Plan plan;
   const fs::path source = fs::path(request.Source).lexically_normal();
   const std::string name = (source.has_filename() ? source : source.parent_path()).filename();
+  if (name.empty() || name == "..")
+    throw ETransferError("Cannot send " + request.Source + ": it names no file or directory");
   std::error_code error;
   if (!fs::is_directory(fs::symlink_status(source, error))) {
     plan.Files.push_back(UploadStep(request.Source, request.TargetFolder, name));

@@ -43,7 +43,7 @@ bool TTransferThread::PauseBeforeRetry(const TTransferJob &job) {
 }
 
 void TTransferThread::RunJob(TTransferJob &job) {
-  const TTransferRequest request = job.Info.Request; // fixed once queued
+  const TTransferRequest request = job.Info.Request; // Id and Request are fixed once queued
   const auto goOn = [&] { return !job.CancelWanted.load() && !Terminated(); };
   const auto progress = [&](std::int64_t done, std::int64_t expected) {
     FQueue.PostProgress(job, done, expected);
@@ -62,7 +62,7 @@ void TTransferThread::RunJob(TTransferJob &job) {
         break;
       if (attempt < kAttempts && FRunner.Resumable(failure) && PauseBeforeRetry(job)) {
         job.AttemptStart = std::chrono::steady_clock::now();
-        job.AttemptStartBytes = FQueue.Info(job.Info.Progress.Id).Progress.BytesDone;
+        job.AttemptStartBytes = FQueue.Info(job.Info.Id).Progress.BytesDone;
         continue;
       }
       if (!goOn())

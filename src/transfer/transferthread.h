@@ -13,7 +13,7 @@ namespace qm {
 
 // One queued transfer.
 struct TTransferJob {
-  TTransferInfo Info; // guarded by the queue's FLock
+  TTransferInfo Info; // guarded by the queue's FLock, but Id and Request: fixed once queued
   std::atomic<bool> CancelWanted{false};
   // Transfer thread only.
   TTransferMemo Memo;
