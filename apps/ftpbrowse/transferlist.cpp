@@ -6,6 +6,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QVBoxLayout>
 
 namespace ftpbrowse {
@@ -46,15 +48,23 @@ QString EndText(const qm::TTransferInfo &info) {
     return "failed: " + FromUtf8(info.FailureText);
   case qm::TTransferState::Cancelled:
     return "cancelled";
-  default:
-    return "waiting";
+  case qm::TTransferState::Running:
+    return "running";
+  case qm::TTransferState::Waiting:
+    break;
   }
+  return "waiting";
 }
 
 } // namespace
 
 TransferList::TransferList(qm::TTransferQueue &queue, QWidget *parent)
     : QWidget(parent), FQueue(queue) {
+  // The plain style fills the bar with rectangles; the application's style (Fusion) paints its
+  // gradients on the raster engine's thread pool, twenty times a second per transfer.
+  FBarStyle = QStyleFactory::create("Windows");
+  if (FBarStyle)
+    FBarStyle->setParent(this);
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   auto *header = new QHBoxLayout;
@@ -89,6 +99,8 @@ void TransferList::Add(int id) {
   line.Bar = new QProgressBar;
   line.Bar->setRange(0, kBarSteps);
   line.Bar->setValue(0);
+  line.Bar->setTextVisible(false); // the state beside it tells the bytes
+  line.Bar->setStyle(FBarStyle);
   line.State = new QLabel(EndText(info));
   line.State->setTextFormat(Qt::PlainText);
   line.Cancel = new QPushButton("Cancel");

@@ -9,6 +9,7 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QStyle;
 class QVBoxLayout;
 
 namespace ftpbrowse {
@@ -45,6 +46,7 @@ private:
   qm::TTransferQueue &FQueue;
   QVBoxLayout *FLinesLayout = nullptr;
   QPushButton *FCancelAll = nullptr;
+  QStyle *FBarStyle = nullptr; // owned as a child
   std::map<int, Line> FLines;
 };
 
