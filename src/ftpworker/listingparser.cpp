@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <deque>
 #include <utility>
 
 namespace qm {
@@ -356,23 +355,21 @@ struct RetainedLines {
   bool active = false;
   std::size_t dirCount = 0, fileCount = 0, detailCount = 0;
   bool unixStructure = false, styleSet = false;
-  std::size_t heldBytes = 0;
+  std::size_t textBytes = 0;
   std::string bytes;
   std::vector<std::size_t> ends;
   std::vector<NameGuess> ambiguous;
 };
 
-// What a list entry costs in memory: the list's item, and the text's own block where it does
-// not fit into the item.
-std::size_t HeldBytes(std::size_t length) {
-  constexpr std::size_t kItem = 40, kInline = 15, kBlock = 16, kBlockHeader = 8;
-  return kItem +
-         (length <= kInline ? 0 : (length + 1 + kBlockHeader + kBlock - 1) / kBlock * kBlock);
-}
-
 // A listing's entries as the split makes them, in listing order; moved into lists of their exact
 // length at the end, so that no list holds room it does not use.
-using Entries = std::deque<std::pair<std::string, TBitmap *>>;
+using Entries = std::vector<std::pair<std::string, TBitmap *>>;
+
+// The memory block of a text that does not fit into its list item.
+std::size_t TextBlockBytes(std::size_t length) {
+  constexpr std::size_t kInline = 15, kBlock = 16, kBlockHeader = 8;
+  return length <= kInline ? 0 : (length + 1 + kBlockHeader + kBlock - 1) / kBlock * kBlock;
+}
 
 // Appends the entries to the list, which gets the room for them at once.
 void MoveInto(TStringList &list, Entries &entries) {
@@ -399,7 +396,7 @@ struct ListingSplitter::State {
   ColumnCounts counted;
   RetainedLines retained;
   std::size_t listingBytes = 0; // line ends counted as one byte each
-  std::size_t heldBytes = 0;    // what the entries will hold in the lists
+  std::size_t textBytes = 0;    // the blocks of the entries' texts
   std::size_t toldNoEntries = 0, untoldNoEntries = 0;
   std::string_view line; // the line being read
   DetailsLine lineDetails;
@@ -432,7 +429,11 @@ void ListingSplitter::State::Add(std::string_view text) {
   }
   Place(layout);
   // A listing of tiny lines ('a b') would cost many times its size; a real one stays near three.
-  if (heldBytes > kMaxHeldPerListingByte * listingBytes + kHeldAllowance)
+  // The room the entries have, and the lines kept for the second pass, count until they go.
+  const std::size_t held = textBytes + retained.bytes.capacity() +
+                           sizeof(Entries::value_type) * (dirs.capacity() + files.capacity() +
+                                                          details.capacity() + dirs.size());
+  if (held > kMaxHeldPerListingByte * listingBytes + kHeldAllowance)
     throw Exception("The listing would take more than " + std::to_string(kMaxHeldPerListingByte) +
                     " times its " + std::to_string(listingBytes) + " bytes in memory");
 }
@@ -455,7 +456,7 @@ void ListingSplitter::State::Retain() {
   retained.detailCount = details.size();
   retained.unixStructure = unixStructure.load();
   retained.styleSet = styleSet;
-  retained.heldBytes = heldBytes;
+  retained.textBytes = textBytes;
 }
 
 // The entry of the line with the given layout, into the lists.
@@ -467,9 +468,9 @@ void ListingSplitter::State::Place(const ListingLine &layout) {
   const bool directory = lineDetails.Directory();
   TBitmap *const glyph = directory ? glyphs.ClosedFolder : FileGlyph(entry.Name, glyphs);
   details.emplace_back(lineDetails.Joined(), glyph); // before the name it views moves on
-  heldBytes += HeldBytes(details.back().first.size()) + HeldBytes(entry.Name.size());
+  textBytes += TextBlockBytes(details.back().first.size()) + TextBlockBytes(entry.Name.size());
   if (directory) {
-    heldBytes += HeldBytes(entry.Name.size() + 1); // in the file names behind the separator
+    textBytes += TextBlockBytes(entry.Name.size() + 1); // in the file names behind the separator
     dirs.emplace_back(std::move(entry.Name), nullptr);
   } else {
     files.emplace_back(std::move(entry.Name), glyph);
@@ -483,7 +484,7 @@ void ListingSplitter::State::ReadRetainedAgain(const NameColumns &columns) {
   details.resize(retained.detailCount);
   unixStructure = retained.unixStructure;
   styleSet = retained.styleSet;
-  heldBytes = retained.heldBytes;
+  textBytes = retained.textBytes;
   std::size_t begin = 0;
   for (const std::size_t end : retained.ends) {
     line = std::string_view(retained.bytes).substr(begin, end - begin);
