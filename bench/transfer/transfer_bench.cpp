@@ -2,8 +2,9 @@
 // beside curl moving the same file in the same run, in interleaved rounds:
 // - throughput of each direction and its ratio to curl's (at least 0.95);
 // - growth of the process's resident memory while the transfer runs (less than 16 MB);
-// - the longest gap between the user-interface thread's 5 ms ticks while progress events
-//   arrive (one frame is 16 ms).
+// - the longest time the user-interface thread spends on one progress event (moving a bar and
+//   a label), and the longest gap between its 5 ms ticks while they arrive, beside the same
+//   gap of an idle thread (one frame is 16 ms).
 // Usage: transfer_bench [rounds] (3 by default; run as root, as vsftpd needs).
 #include "fixtures/process.h"
 #include "fixtures/tempdir.h"
@@ -14,12 +15,15 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLabel>
+#include <QProgressBar>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -54,10 +58,32 @@ struct Run {
   double Seconds = 0;
   double ResidentGrowth = 0;
   double LongestStallMs = 0;
+  double LongestProgressEventMs = 0;
 };
 
-// Runs one transfer to its end on the event loop, with a 5 ms ticker on the user-interface
-// thread that notes its longest gap and the resident memory.
+// Runs the event loop until done() holds, with a 5 ms ticker on the user-interface thread
+// that notes the longest gap between its ticks and calls onTick; the gap in ms.
+double LongestTickGapMs(const std::function<bool()> &done, const std::function<void()> &onTick) {
+  double longest = 0;
+  Clock::time_point lastTick = Clock::now();
+  QEventLoop loop;
+  QTimer ticker;
+  ticker.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    const Clock::time_point now = Clock::now();
+    longest = std::max(longest, std::chrono::duration<double, std::milli>(now - lastTick).count());
+    lastTick = now;
+    onTick();
+    if (done())
+      loop.quit();
+  });
+  ticker.start(5);
+  loop.exec();
+  return longest;
+}
+
+// Runs one transfer to its end. Its progress events move a progress bar and a label, as a
+// host's transfer list does, and are timed.
 Run Transfer(qm::TTransferQueue &queue, const qm::TTransferRequest &request) {
   Run run;
   bool ended = false;
@@ -68,29 +94,27 @@ Run Transfer(qm::TTransferQueue &queue, const qm::TTransferRequest &request) {
     state = info.State;
     failure = info.FailureText;
   };
+  QProgressBar bar;
+  bar.setRange(0, 1000);
+  QLabel label;
   int progressEvents = 0;
-  queue.OnProgress = [&](const qm::TTransferProgress &) { ++progressEvents; };
+  queue.OnProgress = [&](const qm::TTransferProgress &progress) {
+    const Clock::time_point start = Clock::now();
+    ++progressEvents;
+    if (progress.BytesExpected > 0)
+      bar.setValue(static_cast<int>(progress.BytesDone * 1000 / progress.BytesExpected));
+    label.setText(QString::number(progress.BytesPerSecond / (1 << 20), 'f', 1) + " MB/s");
+    run.LongestProgressEventMs =
+        std::max(run.LongestProgressEventMs,
+                 std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  };
   ::sync(); // the other client's written bytes do not slow this one
   const double residentBefore = ResidentBytes();
   double residentPeak = residentBefore;
-  Clock::time_point lastTick = Clock::now();
-  QEventLoop loop;
-  QTimer ticker;
-  ticker.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&ticker, &QTimer::timeout, [&] {
-    const Clock::time_point now = Clock::now();
-    run.LongestStallMs = std::max(
-        run.LongestStallMs, std::chrono::duration<double, std::milli>(now - lastTick).count());
-    lastTick = now;
-    residentPeak = std::max(residentPeak, ResidentBytes());
-    if (ended)
-      loop.quit();
-  });
   const Clock::time_point start = Clock::now();
-  lastTick = start;
-  ticker.start(5);
   queue.Add(request);
-  loop.exec();
+  run.LongestStallMs = LongestTickGapMs(
+      [&] { return ended; }, [&] { residentPeak = std::max(residentPeak, ResidentBytes()); });
   run.Seconds = Seconds(start);
   run.ResidentGrowth = residentPeak - residentBefore;
   if (state != qm::TTransferState::Done)
@@ -99,25 +123,6 @@ Run Transfer(qm::TTransferQueue &queue, const qm::TTransferRequest &request) {
               request.Direction == qm::TTransferDirection::Download ? "download" : "upload",
               run.Seconds, progressEvents);
   return run;
-}
-
-// The longest gap between 5 ms ticks of an idle user-interface thread: what the machine alone
-// costs, beside the gap during a transfer.
-double IdleLongestGapMs(int durationMs) {
-  double longest = 0;
-  Clock::time_point lastTick = Clock::now();
-  QEventLoop loop;
-  QTimer ticker;
-  ticker.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&ticker, &QTimer::timeout, [&] {
-    const Clock::time_point now = Clock::now();
-    longest = std::max(longest, std::chrono::duration<double, std::milli>(now - lastTick).count());
-    lastTick = now;
-  });
-  QTimer::singleShot(durationMs, &loop, &QEventLoop::quit);
-  ticker.start(5);
-  loop.exec();
-  return longest;
 }
 
 double Curl(const std::vector<std::string> &arguments) {
@@ -190,6 +195,7 @@ int main(int argc, char **argv) {
       figures["up"].push_back(up.Seconds);
       figures["growth"].push_back(std::max(down.ResidentGrowth, up.ResidentGrowth));
       figures["stall"].push_back(std::max(down.LongestStallMs, up.LongestStallMs));
+      figures["event"].push_back(std::max(down.LongestProgressEventMs, up.LongestProgressEventMs));
       if (!qm::test::SameBytes(server.root() + "/big.bin", server.root() + "/up/big.bin"))
         throw std::runtime_error("the uploaded file differs");
     }
@@ -204,9 +210,12 @@ int main(int argc, char **argv) {
     std::printf("%-44s %10.1f %10.1f %8.2f %s\n", "resident memory growth (MB) / 16 MB",
                 Median(figures["growth"]) / (1 << 20), 16.0,
                 Median(figures["growth"]) / (1 << 20) / 16, "< 1");
+    std::printf("%-44s %10.2f %10.1f %8.3f %s\n", "longest progress event (ms) / one frame (ms)",
+                Median(figures["event"]), 16.0, Median(figures["event"]) / 16, "<= 1");
     std::printf("%-44s %10.1f %10.1f %8.2f %s\n", "longest UI tick gap (ms) / one frame (ms)",
                 Median(figures["stall"]), 16.0, Median(figures["stall"]) / 16, "<= 1");
-    const double idle = IdleLongestGapMs(3000);
+    const Clock::time_point idleStart = Clock::now();
+    const double idle = LongestTickGapMs([&] { return Seconds(idleStart) > 3; }, [] {});
     std::printf("%-44s %10.1f %10.1f %8.2f %s\n", "longest UI tick gap, idle 3 s (ms) / frame",
                 idle, 16.0, idle / 16, "(the machine alone)");
   } catch (const std::exception &error) {
