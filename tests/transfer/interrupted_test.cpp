@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -43,20 +44,37 @@ protected:
   std::unique_ptr<test::RealFtpServer> server;
 };
 
-TEST_P(InterruptedTest, DownloadResumesAfterTheServerComesBack) {
-  fs::create_directory(local.path() + "/in");
-  const int id = queue.Download(Login(*server), "/big.bin", local.path() + "/in");
-  WaitForMiddle(id);
-  server->Stop();
-  test::PumpFor(std::chrono::milliseconds(300));
-  server->Restart();
-  const TTransferInfo info = WaitForEnd(id);
-  ASSERT_EQ(info.State, TTransferState::Done) << info.FailureText;
-  EXPECT_TRUE(test::SameBytes(server->root() + "/big.bin", local.path() + "/in/big.bin"));
-  EXPECT_FALSE(fs::exists(local.path() + "/in/.big.bin.qmpart"));
-  // The second attempt asked for the rest only.
-  EXPECT_TRUE(TraceHasPrefix("> REST ")) << "no resume";
-  EXPECT_FALSE(TraceHas("> REST 0"));
+TEST_P(InterruptedTest, TransfersResumeAfterTheServerComesBack) {
+  for (const TTransferDirection direction :
+       {TTransferDirection::Download, TTransferDirection::Upload}) {
+    const bool download = direction == TTransferDirection::Download;
+    SCOPED_TRACE(download ? "download" : "upload");
+    const std::string in = local.path() + "/in";
+    fs::create_directory(in);
+    const std::size_t traceMark = queue.Trace().size();
+    const int id = download ? queue.Download(Login(*server), "/big.bin", in)
+                            : queue.Upload(Login(*server), local.path() + "/big.bin", "/up");
+    WaitForMiddle(id);
+    server->Stop();
+    test::PumpFor(std::chrono::milliseconds(300));
+    server->Restart();
+    const TTransferInfo info = WaitForEnd(id);
+    ASSERT_EQ(info.State, TTransferState::Done) << info.FailureText;
+    if (download) {
+      EXPECT_TRUE(test::SameBytes(server->root() + "/big.bin", in + "/big.bin"));
+      EXPECT_FALSE(fs::exists(in + "/.big.bin.qmpart"));
+    } else {
+      EXPECT_TRUE(test::SameBytes(local.path() + "/big.bin", server->root() + "/up/big.bin"));
+      EXPECT_FALSE(server->Exists("up/.big.bin.qmpart"));
+    }
+    // The second attempt asked for the rest only.
+    const std::vector<std::string> trace = queue.Trace();
+    EXPECT_TRUE(std::any_of(trace.begin() + static_cast<std::ptrdiff_t>(traceMark), trace.end(),
+                            [](const std::string &line) {
+                              return line.rfind("> REST ", 0) == 0 && line != "> REST 0";
+                            }))
+        << "no resume";
+  }
 }
 
 TEST_P(InterruptedTest, CancelLeavesNoPartialFileAndTheNextTransferRuns) {
