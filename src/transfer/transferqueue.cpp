@@ -13,8 +13,14 @@ TTransferQueue::TTransferQueue()
 }
 
 TTransferQueue::~TTransferQueue() {
+  *FAlive = false;
   CancelAll();
   FThread.reset(); // joins the thread before the jobs and the outbox go
+  // A host may free the queue from inside one of its events, which the timer's signal runs:
+  // the timer goes once that signal has returned.
+  FDelivery->stop();
+  FDelivery->disconnect();
+  FDelivery.release()->deleteLater();
 }
 
 void TTransferQueue::StartDelivery() {
@@ -35,8 +41,13 @@ void TTransferQueue::Deliver() {
   // A transfer that ended after the swap has its events in the outbox still: one more round.
   if (!underWay && events.empty())
     FDelivery->stop();
-  for (const auto &event : events)
+  // An event may free the queue: the rest then has no one to go to.
+  const std::shared_ptr<bool> alive = FAlive;
+  for (const auto &event : events) {
     event();
+    if (!*alive)
+      return;
+  }
 }
 
 int TTransferQueue::Add(const TTransferRequest &request) {
@@ -149,8 +160,9 @@ void TTransferQueue::PostProgress(TTransferJob &job, std::int64_t done, std::int
   progress.BytesDone = done;
   progress.BytesExpected = expected;
   FOutbox.push_back([this, progress] {
-    if (OnProgress)
-      OnProgress(progress);
+    // A copy: the handler may free the queue, and with it OnProgress.
+    if (const auto handler = OnProgress)
+      handler(progress);
   });
 }
 
@@ -164,8 +176,9 @@ void TTransferQueue::Finish(TTransferJob &job, TTransferState state, const std::
 
 std::function<void()> TTransferQueue::DoneEvent(const TTransferInfo &info) {
   return [this, info] {
-    if (OnDone)
-      OnDone(info);
+    // A copy: the handler may free the queue, and with it OnDone.
+    if (const auto handler = OnDone)
+      handler(info);
   };
 }
 

@@ -83,7 +83,8 @@ private:
   std::vector<std::unique_ptr<TTransferJob>> FJobs;
   std::vector<std::function<void()>> FOutbox;
   int FNextId = 1;
-  std::unique_ptr<QTimer> FDelivery; // user-interface thread
+  std::unique_ptr<QTimer> FDelivery;                           // user-interface thread
+  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true); // cleared by the destructor
   std::unique_ptr<TTransferThread> FThread;
 };
 

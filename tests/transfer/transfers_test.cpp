@@ -167,6 +167,23 @@ TEST_P(TransferTest, ServerNamesNeverWriteOutsideTheTargetFolder) {
   EXPECT_EQ(test::TreeEntries(local.path()), (std::vector<std::string>{"evil/", "evil/ok.txt"}));
 }
 
+TEST_P(TransferTest, AHostMayFreeTheQueueFromItsOwnEvent) {
+  server->WriteFile(dir + "/a.txt", "a");
+  server->WriteFile(dir + "/b.txt", "b");
+  auto own = std::make_unique<TTransferQueue>();
+  bool freed = false;
+  own->OnDone = [&](const TTransferInfo &) {
+    own.reset();
+    freed = true;
+  };
+  own->Download(Login(*server), Remote("a.txt"), local.path());
+  own->Download(Login(*server), Remote("b.txt"), local.path());
+  ASSERT_TRUE(test::PumpUntil([&] { return freed; }));
+  test::PumpFor(std::chrono::milliseconds(50)); // what the queue left to the event loop runs
+  EXPECT_TRUE(fs::exists(Local("a.txt")));
+  EXPECT_FALSE(fs::exists(Local(".b.txt.qmpart")));
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, TransferTest, test::BothServers(), KindName);
 
 } // namespace
