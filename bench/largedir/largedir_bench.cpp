@@ -83,8 +83,10 @@ protected:
   }
 };
 
+// Heap bytes in use, mapped blocks (the large vectors) included.
 std::size_t HeapInUse() {
-  return mallinfo2().uordblks;
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
 }
 
 struct Open {
@@ -185,13 +187,20 @@ std::vector<std::string> RootListing(const qm::test::VsftpdServer &server, std::
   return lines;
 }
 
-double SplitMs(const std::vector<std::string> &lines) {
+// The split's time; orderMs gets the time of the two file lists' order the worker works out.
+double SplitMs(const std::vector<std::string> &lines, double &orderMs) {
   std::atomic<bool> unixStructure{true};
   qm::TStringList dirNames, fileNames, fileDetails;
-  return qm::bench::Milliseconds([&] {
+  const double splitMs = qm::bench::Milliseconds([&] {
     qm::FillListingNames(lines, '/', qm::ListingGlyphs{}, unixStructure, dirNames, fileNames,
                          fileDetails);
   });
+  orderMs = qm::bench::Milliseconds([&] {
+    if (qm::CollatedOrder(fileNames).size() + qm::CollatedOrder(fileDetails).size() !=
+        2 * lines.size())
+      throw std::runtime_error("the orders do not cover the lists");
+  });
+  return splitMs;
 }
 
 // BuildList of names the current node has no children for yet; the box's lines go first, as
@@ -286,7 +295,9 @@ int main(int argc, char **argv) {
 
       figures["stall subdirectories"].push_back(OpenDirectory(dirServer, kEntries).LongestStallMs);
 
-      figures["split"].push_back(SplitMs(lines));
+      double orderMs = 0;
+      figures["split"].push_back(SplitMs(lines, orderMs));
+      figures["order"].push_back(orderMs);
 
       std::vector<std::string> received;
       Clock::time_point start = Clock::now();
@@ -336,6 +347,8 @@ int main(int argc, char **argv) {
     const double linesPerSecond = double(lines.size()) / (median("split") / 1000);
     row("split of the listing (M lines/s) / 3 M lines/s", linesPerSecond / 1e6, 3,
         linesPerSecond / 3e6, ">= 1");
+    std::printf("(the worker's order of both file lists for the box, in that time: %.2f ms)\n",
+                median("order"));
     row("client on a canned listing (ms) / plain socket read (ms)", median("client"),
         median("plain"), median("client") / median("plain"), "<= 1.5");
     row("BuildList, 100,000 new (ms) / QListWidget add + sort (ms)", median("build list"),

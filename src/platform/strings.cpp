@@ -27,25 +27,32 @@ bool CollatesBefore(const std::string &a, const std::string &b) {
 
 namespace {
 
-// The first eight bytes of a text, folded, as a number that orders as CollatesBefore does where
-// two texts differ within them (a text that ends first is padded with zeros, and so comes first).
-std::uint64_t LeadingKey(const std::string &text) {
-  std::uint64_t key = 0;
-  for (std::size_t i = 0; i < 8; ++i)
-    key = key << 8 | (i < text.size() ? FoldAscii(static_cast<unsigned char>(text[i])) : 0);
-  return key;
-}
+// Sixteen bytes of a text, folded, as two numbers that order as CollatesBefore does where two
+// texts differ within them (a text that ends first is padded with zeros, and so comes first).
+struct LeadingKey {
+  std::uint64_t high = 0, low = 0;
+  explicit LeadingKey(const std::string &text) {
+    for (std::size_t i = 0; i < 16; ++i) {
+      const std::uint64_t byte =
+          i < text.size() ? FoldAscii(static_cast<unsigned char>(text[i])) : 0;
+      std::uint64_t &word = i < 8 ? high : low;
+      word = word << 8 | byte;
+    }
+  }
+  auto operator<=>(const LeadingKey &) const = default;
+};
 
 } // namespace
 
 std::vector<std::uint32_t> CollatedOrder(const TStringList &list) {
   struct Entry {
-    std::uint64_t key;
+    LeadingKey key;
     std::uint32_t index;
   };
-  std::vector<Entry> entries(std::size_t(list.Count()));
-  for (std::size_t i = 0; i < entries.size(); ++i)
-    entries[i] = {LeadingKey(list.Strings(int(i))), std::uint32_t(i)};
+  std::vector<Entry> entries;
+  entries.reserve(std::size_t(list.Count()));
+  for (int i = 0; i < list.Count(); ++i)
+    entries.push_back({LeadingKey(list.Strings(i)), std::uint32_t(i)});
   // Most comparisons end in the numbers; the index keeps equal texts in list order.
   std::sort(entries.begin(), entries.end(), [&list](const Entry &a, const Entry &b) {
     if (a.key != b.key)
