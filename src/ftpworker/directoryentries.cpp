@@ -107,7 +107,11 @@ DirectoryListing ReadDirectoryEntries(TFTPClient &client, const std::string &dir
   bool optionTaken = true;
   try {
     client.List(names, "-p " + dir, false);
-  } catch (const EFTPReplyError &) {
+  } catch (const EFTPReplyError &error) {
+    if (!client.Connected()) { // a 421: the server is gone, not the option refused
+      listing.Error = error.what();
+      return listing;
+    }
     optionTaken = false; // pyftpdlib refuses the option
   } catch (const std::exception &error) {
     listing.Error = error.what();

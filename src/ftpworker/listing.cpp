@@ -51,6 +51,7 @@ bool TFTPDirThread::FillNameLists(TStringList &dirNames, TStringList &fileNames,
     dirNames.Add(kListingErrorPrefix + std::string(error.what()));
     FillListingNames({kFailedListingLine}, Separator(), glyphs, FUnixStructure, dirNames, fileNames,
                      fileDetails);
+    RunRecordFailure(error.what()); // the host learns it too, not only the box's line
     return false;
   }
 }

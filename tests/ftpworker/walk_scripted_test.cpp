@@ -5,6 +5,7 @@
 #include "platform/bitmap.h"
 #include "support/boxfixture.h"
 #include "support/boxlines.h"
+#include "support/scripteddirectories.h"
 
 #include <gtest/gtest.h>
 
@@ -16,68 +17,13 @@
 namespace qm {
 namespace {
 
+using test::DirectoryLine;
 using test::FirstOpaqueColumn;
 using test::GlyphColumns;
 using test::Lines;
 using test::PumpUntil;
-
-// The server's working directory, moved by CWD and CDUP the way a real server moves it; a
-// link is entered as its target, as vsftpd enters one.
-struct ScriptedDirectories {
-  std::mutex lock;
-  std::string cwd;
-  std::set<std::string> dirs;
-  std::map<std::string, std::string> links;
-  bool refuseFullPaths = false; // as a server that takes only names relative to where it is
-
-  void MoveTo(const std::string &path) {
-    std::lock_guard guard(lock);
-    cwd = path;
-  }
-};
-
-std::string Joined(const std::string &directory, const std::string &name) {
-  if (name.starts_with('/'))
-    return name;
-  return directory == "/" ? "/" + name : directory + "/" + name;
-}
-
-std::string ParentOf(const std::string &path) {
-  const std::size_t last = path.rfind('/');
-  return last == 0 || last == std::string::npos ? "/" : path.substr(0, last);
-}
-
-void ServeDirectories(test::ScriptedFtpServer &server,
-                      const std::shared_ptr<ScriptedDirectories> &state) {
-  using Session = test::ScriptedFtpServer::Session;
-  server.On("PWD", [state](Session &session, const std::string &) {
-    std::lock_guard guard(state->lock);
-    session.Send("257 \"" + state->cwd + "\" is the current directory.\r\n");
-  });
-  server.On("CWD", [state](Session &session, const std::string &name) {
-    std::lock_guard guard(state->lock);
-    std::string path = Joined(state->cwd, name);
-    if (const auto link = state->links.find(path); link != state->links.end())
-      path = link->second;
-    if (name.empty() || (state->refuseFullPaths && name.starts_with('/')) ||
-        !state->dirs.contains(path)) {
-      session.Send("550 No such directory.\r\n");
-      return;
-    }
-    state->cwd = path;
-    session.Send("250 Directory changed.\r\n");
-  });
-  server.On("CDUP", [state](Session &session, const std::string &) {
-    std::lock_guard guard(state->lock);
-    state->cwd = ParentOf(state->cwd);
-    session.Send("250 Directory changed.\r\n");
-  });
-}
-
-// One Unix listing line of a directory.
-std::string DirectoryLine(const std::string &name) {
-  return "drwxr-xr-x    2 ftp      ftp          4096 Jan 01 12:00 " + name + "\r\n";
-}
+using test::ScriptedDirectories;
+using test::ServeDirectories;
 
 // The glyph each line is drawn with: its node's, or the bitmap it holds.
 std::vector<TBitmap *> GlyphsOf(const TINetDirBx &box) {
