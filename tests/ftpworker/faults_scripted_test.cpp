@@ -1,7 +1,7 @@
 // Faults at every stage of the worker's requests, against the scripted server: a connection
 // dropped or closed with 421 during a login, a walk, a listing or a removal, and a reply that
 // never comes. Each ends in a readable failure, the box and the tree published in agreement
-// with each other, and a next request that works.
+// with each other, and a next request that works. Names that are not UTF-8 travel unchanged.
 #include "fixtures/scriptedserver.h"
 #include "platform/cursor.h"
 #include "support/boxfixture.h"
@@ -210,6 +210,24 @@ TEST_F(WorkerFaultTest, AReplyThatNeverComesTimesOutIsReportedAndTheNextRequestW
   ASSERT_TRUE(Published([&] { box->SetDirectory("/pub/"); }));
   EXPECT_EQ(CurrentPath(), "/pub");
   EXPECT_EQ(failures.size(), 1u);
+}
+
+// Latin-1 and stray bytes in directory names: the walk sends them back byte for byte, the box
+// holds them as listed and paints them (shown with replacement characters).
+TEST_F(WorkerFaultTest, NamesThatAreNotUtf8TravelByteForByteAndShow) {
+  directories->dirs = {"/", "/caf\xe9", "/caf\xe9/\xff\xfe"};
+  ASSERT_TRUE(LoggedIn());
+  const std::size_t mark = TraceMark();
+  ASSERT_TRUE(Published([&] { box->SetDirectory("/caf\xe9/\xff\xfe/"); }));
+  EXPECT_EQ(CommandsSince(mark),
+            (Commands{"PWD", "CWD caf\xe9", "PWD", "PWD", "CWD \xff\xfe", "PWD", "LIST"}));
+  EXPECT_EQ(CurrentPath(), "/caf\xe9/\xff\xfe");
+  EXPECT_EQ(test::Lines(*box),
+            (std::vector<std::string>{server.host() + "::user", "caf\xe9", "\xff\xfe"}));
+  EXPECT_FALSE(box->viewport()->grab().isNull());
+  EXPECT_FALSE(files->viewport()->grab().isNull());
+  EXPECT_TRUE(failures.empty());
+  EXPECT_TRUE(reports.empty());
 }
 
 } // namespace
