@@ -311,9 +311,16 @@ bool ReadUnixLine(std::string_view line, const Tokens &tokens, std::size_t permi
   };
   // The first date behind a size: owner and group names never pass for a size, and the name
   // lies behind the date, so a name that looks like a date ('Jan 15 12:00 2014 Invoices') is
-  // not taken for one.
-  for (std::size_t first = permissionTokens + 1; first < tokens.count; ++first) {
-    if (!IsSize(text(first - 1)))
+  // not taken for one. Each token is read once: whether it is a size is carried to the next,
+  // and a number of three or more digits (an owner's id, a size) begins no date, so the date
+  // matchers are spared the columns in front of the date.
+  bool afterSize = false;
+  for (std::size_t first = permissionTokens; first < tokens.count; ++first) {
+    const std::string_view candidate = text(first);
+    const bool count = IsCount(candidate);
+    const bool mayBeDate = afterSize && !(count && candidate.size() > 2);
+    afterSize = count || IsSize(candidate);
+    if (!mayBeDate)
       continue;
     const DateMatch date = MatchUnixDate(line, tokens, first);
     if (date.tokens == 0)

@@ -65,15 +65,14 @@ public:
     std::size_t size = (FMark ? 1 : 0) + FName.size() + FCount;
     for (std::size_t i = 0; i < FCount; ++i)
       size += FFields[i].size();
-    std::string line;
-    line.reserve(size);
+    // Written in place into a text of its final length: one allocation, no growth checks.
+    std::string line(size, '\t');
+    char *out = line.data();
     if (FMark)
-      line += FMark;
-    line.append(FName);
-    for (std::size_t i = 0; i < FCount; ++i) {
-      line += '\t';
-      line.append(FFields[i]);
-    }
+      *out++ = FMark;
+    out = std::copy(FName.begin(), FName.end(), out);
+    for (std::size_t i = 0; i < FCount; ++i)
+      out = std::copy(FFields[i].begin(), FFields[i].end(), out + 1); // behind its tab
     return line;
   }
 
