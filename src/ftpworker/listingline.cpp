@@ -4,6 +4,7 @@
 #include "ftpworker/listingline.h"
 
 #include <array>
+#include <cstring>
 
 namespace qm {
 
@@ -37,8 +38,9 @@ Tokens Tokenize(std::string_view line) {
     if (at == size)
       break;
     const std::size_t begin = at;
-    while (at < size && data[at] != ' ')
-      ++at;
+    // memchr finds the blank behind a long token (a name, the permissions) a word at a time.
+    const void *const blank = std::memchr(data + at, ' ', size - at);
+    at = blank ? std::size_t(static_cast<const char *>(blank) - data) : size;
     tokens.at[count++] = {begin, at};
   }
   tokens.count = count;
