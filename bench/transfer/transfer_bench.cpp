@@ -5,10 +5,15 @@
 // - the longest time the user-interface thread spends on one progress event (moving a bar and
 //   a label), and the longest gap between its 5 ms ticks while they arrive, beside the same
 //   gap of an idle thread (one frame is 16 ms).
+// - a walk down and up again with both listings in the directory box, beside a 1 GB download
+//   and without one (about equal).
 // Usage: transfer_bench [rounds] (3 by default; run as root, as vsftpd needs).
+#include "dirbox/netdirbox.h"
+#include "filebox/netfilebox.h"
 #include "fixtures/process.h"
 #include "fixtures/tempdir.h"
 #include "fixtures/vsftpdserver.h"
+#include "ftpworker/dirthread.h"
 #include "support/patternfile.h"
 #include "transfer/transferqueue.h"
 
@@ -135,6 +140,41 @@ double Curl(const std::vector<std::string> &arguments) {
   return seconds;
 }
 
+// A directory box and its file box logged in on the server: the time of a walk into
+// /tree/sub and back, each step ending with its listing published.
+class Browser {
+public:
+  explicit Browser(const qm::test::VsftpdServer &server)
+      : FBox(new qm::TINetDirBx(&FForm)), FFiles(new qm::TINetFileBx(&FForm)) {
+    FBox->SetNetFileList(FFiles);
+    FBox->SetHost(server.host());
+    FBox->SetUser(qm::test::kWriteUser);
+    FBox->SetPassword(qm::test::kWritePassword);
+    FBox->OnChange = [this](qm::TObject *) { ++FChanges; };
+    Published([&] { FBox->Update(); });
+  }
+  qm::TINetDirBx &Box() { return *FBox; }
+  double WalkDownAndUpMs() {
+    return Published([&] { FBox->SetDirectory("/tree/sub/"); }) +
+           Published([&] { FBox->SetDirectory("/tree/"); });
+  }
+
+private:
+  double Published(const std::function<void()> &action) {
+    const int before = FChanges;
+    const Clock::time_point start = Clock::now();
+    action();
+    LongestTickGapMs([&] { return FChanges > before && FBox->FTPThread()->PendingCount() == 0; },
+                     [] {});
+    return Seconds(start) * 1e3;
+  }
+
+  qm::TComponent FForm;
+  qm::TINetDirBx *FBox;
+  qm::TINetFileBx *FFiles;
+  int FChanges = 0;
+};
+
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
@@ -199,6 +239,21 @@ int main(int argc, char **argv) {
       if (!qm::test::SameBytes(server.root() + "/big.bin", server.root() + "/up/big.bin"))
         throw std::runtime_error("the uploaded file differs");
     }
+    // Browsing beside a download, and alone.
+    server.MakeDir("tree/sub");
+    for (int i = 0; i < 2000; ++i)
+      server.WriteFile("tree/file" + std::to_string(i) + ".txt", "x");
+    Browser browser(server);
+    for (int i = 0; i < 10; ++i)
+      figures["browse idle"].push_back(browser.WalkDownAndUpMs());
+    qm::TTransferQueue &transfers = browser.Box().Transfers();
+    bool downloaded = false;
+    transfers.OnDone = [&](const qm::TTransferInfo &) { downloaded = true; };
+    browser.Box().Download("/big.bin", in, true);
+    while (!downloaded)
+      figures["browse beside"].push_back(browser.WalkDownAndUpMs());
+    std::printf("walks beside the download: %zu\n", figures["browse beside"].size());
+
     const double mb = double(kFileBytes) / (1 << 20);
     const auto rate = [&](const char *key) { return mb / Median(figures[key]); };
     std::printf("\n%-44s %10s %10s %8s %s\n", "median of rounds", "ours", "beside", "ratio",
@@ -214,6 +269,9 @@ int main(int argc, char **argv) {
                 Median(figures["event"]), 16.0, Median(figures["event"]) / 16, "<= 1");
     std::printf("%-44s %10.1f %10.1f %8.2f %s\n", "longest UI tick gap (ms) / one frame (ms)",
                 Median(figures["stall"]), 16.0, Median(figures["stall"]) / 16, "<= 1");
+    std::printf("%-44s %10.1f %10.1f %8.2f %s\n", "walk down, up, 2 listings, beside (ms) / alone",
+                Median(figures["browse beside"]), Median(figures["browse idle"]),
+                Median(figures["browse beside"]) / Median(figures["browse idle"]), "~ 1");
     const Clock::time_point idleStart = Clock::now();
     const double idle = LongestTickGapMs([&] { return Seconds(idleStart) > 3; }, [] {});
     std::printf("%-44s %10.1f %10.1f %8.2f %s\n", "longest UI tick gap, idle 3 s (ms) / frame",
