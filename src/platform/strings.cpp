@@ -95,7 +95,7 @@ int TStringList::AddObject(const std::string &text, TObject *object) {
 
 int TStringList::AddObject(std::string &&text, TObject *object) {
   if (!sorted_) {
-    items_.push_back(Item{std::move(text), object});
+    items_.emplace_back(std::move(text), object); // made in place: the text moves once
     return Count() - 1;
   }
   auto position = std::upper_bound(
