@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <iterator>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -30,6 +29,18 @@ std::vector<std::string> Split(const std::string &line, char separator) {
     else
       fields.back() += c;
   return fields;
+}
+
+// "Mar  5  2024" or "Mar 15 10:11": a month, a day padded to two, then a year or a time.
+bool IsUnixDate(const std::string &text) {
+  const auto digit = [&](std::size_t at) { return text[at] >= '0' && text[at] <= '9'; };
+  if (text.size() != 12 || text[0] < 'A' || text[0] > 'Z' || text[1] < 'a' || text[1] > 'z' ||
+      text[2] < 'a' || text[2] > 'z' || text[3] != ' ' || !(text[4] == ' ' || digit(4)) ||
+      !digit(5) || text[6] != ' ')
+    return false;
+  const bool year = text[7] == ' ' && digit(8) && digit(9) && digit(10) && digit(11);
+  const bool time = digit(7) && digit(8) && text[9] == ':' && digit(10) && digit(11);
+  return year || time;
 }
 
 std::string Trimmed(const std::string &text) {
@@ -155,14 +166,13 @@ TEST_P(ListingServerTest, EntriesGlyphsAndDetailColumnsOfARealListing) {
   }
 
   // Details mode: five columns cut at each line's own name column.
-  const std::regex date(R"([A-Z][a-z]{2} [ 0-9][0-9] ( [0-9]{4}|[0-9]{2}:[0-9]{2}))");
   const TStringList &details = *box->ExtendedFileList();
   ASSERT_EQ(details.Count(), 6);
   for (int i = 0; i < details.Count(); ++i) {
     SCOPED_TRACE(details.Strings(i));
     const std::vector<std::string> fields = Split(details.Strings(i), '\t');
     ASSERT_EQ(fields.size(), 5u);
-    EXPECT_TRUE(std::regex_match(fields[2], date));
+    EXPECT_TRUE(IsUnixDate(fields[2]));
     ASSERT_EQ(fields[3].size(), 11u);
     const bool directory = fields[0].front() == '/';
     EXPECT_EQ(fields[3].front(), directory ? 'd' : '-');
