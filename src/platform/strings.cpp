@@ -95,7 +95,7 @@ int TStringList::AddObject(const std::string &text, TObject *object) {
 
 int TStringList::AddObject(std::string &&text, TObject *object) {
   if (!sorted_) {
-    items_.emplace_back(std::move(text), object); // made in place: the text moves once
+    items_.emplace_back(std::move(text), object); // made in place, with no item to move
     return Count() - 1;
   }
   auto position = std::upper_bound(

@@ -60,6 +60,10 @@ public:
 
 private:
   struct Item {
+    // Spelled out so that emplace_back builds an item in place with every compiler, also
+    // those without parenthesised aggregate initialisation.
+    Item(std::string itemText, TObject *itemObject)
+        : text(std::move(itemText)), object(itemObject) {}
     std::string text;
     TObject *object = nullptr;
   };
