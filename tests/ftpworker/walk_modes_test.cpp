@@ -50,6 +50,22 @@ std::vector<std::string> Strings(const TStringList *list) {
   return strings;
 }
 
+// The details lines without their date field: a directory a walk makes carries the minute it
+// was made in, and the two walks may run on either side of a minute's turn.
+std::vector<std::string> DetailsWithoutDates(const TStringList *list) {
+  std::vector<std::string> details = Strings(list);
+  for (std::string &line : details) {
+    const std::size_t nameEnd = line.find('\t');
+    const std::size_t dateStart =
+        nameEnd == std::string::npos ? nameEnd : line.find('\t', nameEnd + 1);
+    const std::size_t dateEnd =
+        dateStart == std::string::npos ? dateStart : line.find('\t', dateStart + 1);
+    if (dateEnd != std::string::npos)
+      line.erase(dateStart + 1, dateEnd - dateStart - 1);
+  }
+  return details;
+}
+
 // Every node's path, depth first from the top of the tree.
 void CollectTree(const TDirRecObj *node, std::vector<std::string> &paths) {
   for (; node; node = node->Next()) {
@@ -169,7 +185,7 @@ private:
     seen.fileLines = Lines(*files);
     seen.dirNames = Strings(box->FTPThread()->DirNames());
     seen.fileNames = Strings(box->ListOfCurrentFilesInDir());
-    seen.fileDetails = Strings(box->ExtendedFileList());
+    seen.fileDetails = DetailsWithoutDates(box->ExtendedFileList());
     seen.connected = box->FTPThread()->Connected();
     seen.lastFailure = box->LastFailure();
     seen.reports = reports;
