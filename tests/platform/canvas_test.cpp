@@ -45,6 +45,22 @@ TEST(Canvas, FillRectCoversExactlyTheRectangle) {
   EXPECT_EQ(image.pixelColor(5, 8), kPaper);
 }
 
+// Qt's raster engine blends fills taller than 96 lines on its thread pool. Every line must be
+// blended, and under the thread sanitizer the pool's work must report nothing.
+TEST(Canvas, ATallTranslucentFillBlendsEveryLine) {
+  constexpr int height = 900;
+  QImage image = Paper(40, height);
+  for (int round = 0; round < 20; ++round) {
+    TCanvas canvas(&image);
+    canvas.SetBrushColor(QColor(0, 0, 200, 128));
+    canvas.FillRect(image.rect());
+  }
+  const QColor blended = image.pixelColor(0, 0);
+  EXPECT_LT(blended.red(), 5); // twenty half-strength coats leave almost only the brush
+  for (int y = 0; y < height; ++y)
+    ASSERT_EQ(image.pixelColor(39, y), blended) << y;
+}
+
 TEST(Canvas, TextOutWritesInTheFontColourOnTheBrush) {
   QImage image = Paper(80, 40);
   TCanvas canvas(&image);
