@@ -3,6 +3,7 @@
 #include "platform/exception.h"
 
 #include <algorithm>
+#include <future>
 
 namespace qm {
 
@@ -53,8 +54,9 @@ std::vector<std::uint32_t> CollatedOrder(const TStringList &list) {
   entries.reserve(std::size_t(list.Count()));
   for (int i = 0; i < list.Count(); ++i)
     entries.push_back({LeadingKey(list.Strings(i)), std::uint32_t(i)});
-  // Most comparisons end in the numbers; the index keeps equal texts in list order.
-  std::sort(entries.begin(), entries.end(), [&list](const Entry &a, const Entry &b) {
+  // Most comparisons end in the numbers; the index keeps equal texts in list order, which makes
+  // the order total, so that sorting parts apart and merging them gives the same order.
+  const auto before = [&list](const Entry &a, const Entry &b) {
     if (a.key != b.key)
       return a.key < b.key;
     const std::string &textA = list.Strings(int(a.index));
@@ -62,7 +64,25 @@ std::vector<std::uint32_t> CollatedOrder(const TStringList &list) {
     if (CollatesBefore(textA, textB))
       return true;
     return !CollatesBefore(textB, textA) && a.index < b.index;
-  });
+  };
+  // A long list is sorted in parts on threads of their own, as the box waits for the order.
+  constexpr std::size_t kShortestPart = 16'384, kMostParts = 4;
+  const std::size_t parts = std::clamp<std::size_t>(entries.size() / kShortestPart, 1, kMostParts);
+  std::vector<std::size_t> bounds;
+  for (std::size_t part = 0; part <= parts; ++part)
+    bounds.push_back(entries.size() * part / parts);
+  std::vector<std::future<void>> sorted;
+  for (std::size_t part = 1; part < parts; ++part)
+    sorted.push_back(std::async(std::launch::async, [&, part] {
+      std::sort(entries.begin() + std::ptrdiff_t(bounds[part]),
+                entries.begin() + std::ptrdiff_t(bounds[part + 1]), before);
+    }));
+  std::sort(entries.begin(), entries.begin() + std::ptrdiff_t(bounds[1]), before);
+  for (std::size_t part = 1; part < parts; ++part) {
+    sorted[part - 1].get();
+    std::inplace_merge(entries.begin(), entries.begin() + std::ptrdiff_t(bounds[part]),
+                       entries.begin() + std::ptrdiff_t(bounds[part + 1]), before);
+  }
   std::vector<std::uint32_t> order(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i)
     order[i] = entries[i].index;

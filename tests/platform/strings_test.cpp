@@ -19,23 +19,26 @@ std::vector<std::string> Texts(const TStringList &list) {
 }
 
 // The order a box shows a list in, worked out ahead: as a stable sort of the texts, also for
-// texts that differ only past their first eight bytes, in case, or by bytes outside ASCII.
+// texts that differ only past their first eight bytes, in case, or by bytes outside ASCII, and
+// for a list long enough to be sorted in parts, with equal texts on both sides of a part's end.
 TEST(CollatedOrder, AsAStableSortOfTheTexts) {
-  std::mt19937 random(17);
-  const char bytes[] = {'a', 'A', 'b', '/', '\t', ' ', '\0', char(0xe9), 'Z', '_'};
-  TStringList list;
-  for (int i = 0; i < 3000; ++i) {
-    std::string text = i % 3 ? "prefix-" : "";
-    for (std::size_t length = random() % 12; length > 0; --length)
-      text += bytes[random() % sizeof bytes];
-    list.Add(text);
+  for (const int count : {3000, 70'000}) {
+    std::mt19937 random(17);
+    const char bytes[] = {'a', 'A', 'b', '/', '\t', ' ', '\0', char(0xe9), 'Z', '_'};
+    TStringList list;
+    for (int i = 0; i < count; ++i) {
+      std::string text = i % 3 ? "prefix-" : "";
+      for (std::size_t length = random() % 12; length > 0; --length)
+        text += bytes[random() % sizeof bytes];
+      list.Add(text);
+    }
+    std::vector<std::uint32_t> expected(std::size_t(list.Count()));
+    std::iota(expected.begin(), expected.end(), 0u);
+    std::stable_sort(expected.begin(), expected.end(), [&list](std::uint32_t a, std::uint32_t b) {
+      return CollatesBefore(list.Strings(int(a)), list.Strings(int(b)));
+    });
+    EXPECT_EQ(CollatedOrder(list), expected) << count;
   }
-  std::vector<std::uint32_t> expected(std::size_t(list.Count()));
-  std::iota(expected.begin(), expected.end(), 0u);
-  std::stable_sort(expected.begin(), expected.end(), [&list](std::uint32_t a, std::uint32_t b) {
-    return CollatesBefore(list.Strings(int(a)), list.Strings(int(b)));
-  });
-  EXPECT_EQ(CollatedOrder(list), expected);
   EXPECT_TRUE(CollatedOrder(TStringList()).empty());
 }
 
