@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <future>
 #include <utility>
 
 namespace qm {
@@ -526,8 +527,10 @@ void ListingSplitter::Finish() {
   if (state.untoldNoEntries > 0)
     OutputDebugString("Listing lines that hold no entry, not told one by one: " +
                       std::to_string(state.untoldNoEntries));
+  // The details on a thread of their own beside the names: the hand-over waits for both.
+  std::future<void> details =
+      std::async(std::launch::async, [&state] { MoveInto(state.fileDetails, state.details); });
   MoveInto(state.dirNames, state.dirs);
-  MoveInto(state.fileDetails, state.details);
   // Directories in front of the files, in listing order; built in one pass, since inserting
   // each at the front costs quadratic time in a directory of many subdirectories.
   TStringList ordered;
@@ -539,6 +542,7 @@ void ListingSplitter::Finish() {
   MoveInto(ordered, state.files);
   ordered.SetSorted(state.fileNames.Sorted()); // sorts when the list is sorted
   state.fileNames.Swap(ordered);
+  details.get();
 }
 
 void FillListingNames(const std::vector<std::string> &lines, char separator,
