@@ -1,7 +1,8 @@
 // The memory a directory box with its file box takes for a listing: the peak while it lists and
 // what it holds once the lists are shown, beside the listing's bytes, for a 100,000-entry
-// listing and for 64 MB of bare line feeds. Each case runs in a process of its own, its server in
-// another, so that neither the server's copy of the listing nor an earlier case is counted.
+// listing shown as names and as details, and for 64 MB of bare line feeds. Each case runs in a
+// process of its own, its server in another, so that neither the server's copy of the listing nor
+// an earlier case is counted.
 //
 //   boxmemory_bench
 #include "dirbox/netdirbox.h"
@@ -67,7 +68,7 @@ int ServeInChild(const std::string &listing, std::uint16_t &port) {
   return stopPipe[1];
 }
 
-void MeasureBox(const char *name, std::string listing, int argc, char **argv) {
+void MeasureBox(const char *name, std::string listing, bool details, int argc, char **argv) {
   std::uint16_t port = 0;
   const int stop = ServeInChild(listing, port);
   const std::size_t bytes = listing.size();
@@ -77,6 +78,7 @@ void MeasureBox(const char *name, std::string listing, int argc, char **argv) {
   qm::TComponent form;
   auto *box = new qm::TINetDirBx(&form);
   auto *files = new qm::TINetFileBx(&form);
+  files->SetLongFormFiles(details);
   box->SetNetFileList(files);
   int changes = 0;
   box->OnChange = [&changes](qm::TObject *) { ++changes; };
@@ -103,15 +105,21 @@ void MeasureBox(const char *name, std::string listing, int argc, char **argv) {
 } // namespace
 
 int main(int argc, char **argv) {
-  const std::pair<const char *, std::string (*)()> cases[] = {
-      {"100,000 entries", [] { return qm::bench::CannedListing(100'000); }},
-      {"64 MB of line feeds", [] { return std::string(std::size_t(64) << 20, '\n'); }},
+  struct Case {
+    const char *name;
+    std::string (*listing)();
+    bool details;
   };
-  for (const auto &[name, listing] : cases) {
+  const Case cases[] = {
+      {"100,000 entries", [] { return qm::bench::CannedListing(100'000); }, false},
+      {"100,000, details", [] { return qm::bench::CannedListing(100'000); }, true},
+      {"64 MB of line feeds", [] { return std::string(std::size_t(64) << 20, '\n'); }, false},
+  };
+  for (const auto &[name, listing, details] : cases) {
     std::fflush(stdout);
     const pid_t child = ::fork();
     if (child == 0) {
-      MeasureBox(name, listing(), argc, argv);
+      MeasureBox(name, listing(), details, argc, argv);
       std::fflush(stdout);
       ::_exit(0);
     }
