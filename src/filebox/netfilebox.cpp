@@ -140,18 +140,20 @@ std::unique_ptr<TINetFileBx::Reread> TINetFileBx::NewReread() {
     return nullptr;
   auto reread = std::make_unique<Reread>();
   reread->source = source;
-  reread->sourceCount = source->Count();
+  reread->texts = source->SharedItems();
   reread->details = FFileDetails;
   reread->mask = FMask;
   reread->font = Canvas()->Font();
   reread->publication = FNetDirectoryList->FTPThread()->Publication();
   reread->items.Reserve(source->Count());
+  reread->items.Hold(reread->texts);
   return reread;
 }
 
 bool TINetFileBx::Fits(const Reread &reread) {
   const TStringList *source = SourceList();
-  return source && reread.source == source && reread.sourceCount == source->Count() &&
+  // The same items: a list that changed since has copied its items, or taken others.
+  return source && reread.source == source && reread.texts == source->SharedItems() &&
          reread.details == FFileDetails && reread.mask == FMask &&
          reread.font == Canvas()->Font() &&
          reread.publication == FNetDirectoryList->FTPThread()->Publication();
@@ -160,21 +162,24 @@ bool TINetFileBx::Fits(const Reread &reread) {
 bool TINetFileBx::ContinueReread(Reread &reread,
                                  std::optional<std::chrono::steady_clock::time_point> deadline) {
   constexpr int kLinesBetweenClockReads = 1024;
-  const TStringList &source = *reread.source;
+  const std::vector<TStringList::Item> &source = *reread.texts;
   // Taken in the order shown where the worker knows it, so that nothing waits to be sorted.
-  const std::vector<std::uint32_t> *order = FNetDirectoryList->FTPThread()->ShownOrder(&source);
+  const std::vector<std::uint32_t> *order =
+      FNetDirectoryList->FTPThread()->ShownOrder(reread.source);
   const bool filtered = MaskApplies();
-  for (int taken = 0; reread.next < reread.sourceCount; ++reread.next, ++taken) {
+  const int count = int(source.size());
+  for (int taken = 0; reread.next < count; ++reread.next, ++taken) {
     // Some lines at least, so that every slice gets on.
     if (deadline && taken > 0 && taken % kLinesBetweenClockReads == 0 &&
         std::chrono::steady_clock::now() > *deadline)
       return false;
-    const int i = order ? int((*order)[std::size_t(reread.next)]) : reread.next;
-    const std::string &line = source.Strings(i);
+    const std::size_t i = order ? (*order)[std::size_t(reread.next)] : std::size_t(reread.next);
+    const TStringList::Item &entry = source[i];
     if (reread.details)
-      WidenTabs(reread.tabs, line); // every line widens the columns, also those the mask hides
-    if (!filtered || MatchMask(ExtractShortFileName(line)))
-      reread.items.Add(line, source.Objects(i));
+      WidenTabs(reread.tabs,
+                entry.text); // every line widens the columns, also those the mask hides
+    if (!filtered || MatchMask(ExtractShortFileName(entry.text)))
+      reread.items.AddShared(entry.text, entry.object);
   }
   return true;
 }

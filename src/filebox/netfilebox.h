@@ -2,6 +2,7 @@
 
 #include "filebox/columnwidths.h"
 #include "platform/listbox.h"
+#include "platform/strings.h"
 
 #include <QFont>
 #include <QString>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qm {
 
@@ -18,11 +20,16 @@ class TBitmap;
 class TEdit;
 class TINetDirBx;
 class TNetFileDrag;
-class TStringList;
 
 // The FTP file box: the entries of the linked directory box's current directory, as bare names
 // or as tab-separated detail lines, filtered by a file mask. It holds no network state: every
-// reread copies what it shows from the directory box and its worker.
+// reread takes what it shows from the directory box and its worker.
+//
+// Texts: the items share the texts of the worker's list they were read from (its items as they
+// stood at the reread, TStringList::SharedItems), so a large directory is not held twice. The
+// box holds those items until it takes others: a later publication, which swaps other items
+// into the list, or a host's change of the list, which copies them first, leaves the box's
+// texts as they were.
 //
 // Threads: everything runs on the user-interface thread. A reread reads the worker's name lists
 // in place, at any time (mask, mode, Update, linking, window creation, the directory box's
@@ -137,7 +144,7 @@ private:
   // A reread's items and columns, made from what it names; a piece at a time when staged.
   struct Reread {
     const TStringList *source = nullptr;
-    int sourceCount = 0;
+    std::shared_ptr<const std::vector<TStringList::Item>> texts; // the source's, as read
     bool details = false;
     std::string mask;
     QFont font;

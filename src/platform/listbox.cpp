@@ -15,6 +15,13 @@ namespace qm {
 
 namespace {
 
+// Moves the storage held for shared texts from one holder to another.
+void TakeHolds(std::vector<std::shared_ptr<const void>> &to,
+               std::vector<std::shared_ptr<const void>> &from) {
+  to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+  from.clear();
+}
+
 // Binds a canvas to a painter for the length of a paint.
 class PaintingCanvas {
 public:
@@ -47,6 +54,27 @@ TCustomListBox::~TCustomListBox() {
 
 // Items
 
+TCustomListBox::Item::Item(Item &&other) noexcept
+    : object(other.object), marks(other.marks), shared_(other.shared_) {
+  if (shared_)
+    text_.shared = other.text_.shared;
+  else
+    new (&text_.owned) std::string(std::move(other.text_.owned));
+}
+
+TCustomListBox::Item &TCustomListBox::Item::operator=(Item &&other) noexcept {
+  if (this != &other) {
+    this->~Item();
+    new (this) Item(std::move(other));
+  }
+  return *this;
+}
+
+TCustomListBox::Item::~Item() {
+  if (!shared_)
+    text_.owned.~basic_string();
+}
+
 const TCustomListBox::Item &TCustomListBox::At(int index) const {
   Settle();
   if (index < 0 || index >= Count())
@@ -59,7 +87,7 @@ TCustomListBox::Item &TCustomListBox::At(int index) {
 }
 
 const std::string &TCustomListBox::Strings(int index) const {
-  return At(index).text;
+  return At(index).Text();
 }
 
 TObject *TCustomListBox::Objects(int index) const {
@@ -68,15 +96,15 @@ TObject *TCustomListBox::Objects(int index) const {
 
 void TCustomListBox::AddObject(const std::string &text, TObject *object) {
   if (!sorted_) {
-    items_.push_back(Item{text, object});
+    items_.push_back(Item(text, object));
     settled_ = items_.size();
   } else if (!ordered_) {
-    InsertAt(SortedPosition(text), Item{text, object});
+    InsertAt(SortedPosition(text), Item(text, object));
   } else {
     // In order already (the common case of a sorted listing): no merge needed later.
-    const bool inPlace =
-        settled_ == items_.size() && (items_.empty() || !CollatesBefore(text, items_.back().text));
-    items_.push_back(Item{text, object});
+    const bool inPlace = settled_ == items_.size() &&
+                         (items_.empty() || !CollatesBefore(text, items_.back().Text()));
+    items_.push_back(Item(text, object));
     if (inPlace)
       settled_ = items_.size();
   }
@@ -87,7 +115,7 @@ void TCustomListBox::InsertObject(int index, const std::string &text, TObject *o
   Settle();
   if (index < 0 || index > Count())
     throw Exception("List index out of bounds (" + std::to_string(index) + ")");
-  InsertAt(std::size_t(index), Item{text, object});
+  InsertAt(std::size_t(index), Item(text, object));
   if (sorted_ && !OrderHoldsAround(std::size_t(index)))
     ordered_ = false;
   ItemsChanged();
@@ -105,12 +133,15 @@ void TCustomListBox::Delete(int index) {
   }
   if (items_.size() <= 1)
     ordered_ = true;
+  if (items_.empty())
+    holds_.clear(); // no item refers to a held text any more
   topIndex_ = TopIndex();
   ItemsChanged();
 }
 
 void TCustomListBox::Clear() {
   items_.clear();
+  holds_.clear();
   settled_ = 0;
   current_ = anchor_ = -1;
   ordered_ = true;
@@ -119,24 +150,39 @@ void TCustomListBox::Clear() {
 }
 
 void TCustomListBox::Items::Add(const std::string &text, TObject *object) {
-  if (ordered_ && !items_.empty() && CollatesBefore(text, items_.back().text))
+  NoteOrder(text);
+  items_.emplace_back(text, object);
+}
+
+void TCustomListBox::Items::Hold(std::shared_ptr<const void> storage) {
+  holds_.push_back(std::move(storage));
+}
+
+void TCustomListBox::Items::AddShared(const std::string &text, TObject *object) {
+  NoteOrder(text);
+  items_.emplace_back(&text, object);
+}
+
+void TCustomListBox::Items::NoteOrder(const std::string &text) {
+  if (ordered_ && !items_.empty() && CollatesBefore(text, items_.back().Text()))
     ordered_ = false;
-  items_.push_back(Item{text, object});
 }
 
 void TCustomListBox::Items::Append(Items &other) {
   if (!other.ordered_ || (!items_.empty() && !other.items_.empty() &&
-                          CollatesBefore(other.items_.front().text, items_.back().text)))
+                          CollatesBefore(other.items_.front().Text(), items_.back().Text())))
     ordered_ = false;
   items_.insert(items_.end(), std::make_move_iterator(other.items_.begin()),
                 std::make_move_iterator(other.items_.end()));
   other.items_.clear();
   other.ordered_ = true;
+  TakeHolds(holds_, other.holds_);
 }
 
 void TCustomListBox::TakeItems(Items &items) {
   Clear();
   items_.swap(items.items_);
+  holds_.swap(items.holds_);
   settled_ = !sorted_ || items.ordered_ ? items_.size() : 0;
   items.ordered_ = true;
   ItemsChanged();
@@ -147,12 +193,12 @@ void TCustomListBox::AppendItems(Items &items) {
   if (sorted_ && !ordered_) {
     // Out of order already: each lands where a sorted add puts it.
     for (Item &item : items.items_)
-      InsertAt(SortedPosition(item.text), std::move(item));
+      InsertAt(SortedPosition(item.Text()), std::move(item));
   } else {
     const bool inPlace =
         !sorted_ ||
         (items.ordered_ && (items_.empty() || items.items_.empty() ||
-                            !CollatesBefore(items.items_.front().text, items_.back().text)));
+                            !CollatesBefore(items.items_.front().Text(), items_.back().Text())));
     items_.insert(items_.end(), std::make_move_iterator(items.items_.begin()),
                   std::make_move_iterator(items.items_.end()));
     if (inPlace)
@@ -160,13 +206,14 @@ void TCustomListBox::AppendItems(Items &items) {
   }
   items.items_.clear();
   items.ordered_ = true;
+  TakeHolds(holds_, items.holds_);
   ItemsChanged();
 }
 
 int TCustomListBox::IndexOf(const std::string &text) const {
   Settle();
   const auto found = std::find_if(items_.begin(), items_.end(),
-                                  [&text](const Item &item) { return item.text == text; });
+                                  [&text](const Item &item) { return item.Text() == text; });
   return found == items_.end() ? -1 : int(found - items_.begin());
 }
 
@@ -191,7 +238,9 @@ void TCustomListBox::Merge() const {
     items_[std::size_t(current_)].marks |= kCurrent;
   if (anchor_ >= 0)
     items_[std::size_t(anchor_)].marks |= kAnchor;
-  const auto before = [](const Item &a, const Item &b) { return CollatesBefore(a.text, b.text); };
+  const auto before = [](const Item &a, const Item &b) {
+    return CollatesBefore(a.Text(), b.Text());
+  };
   const auto middle = items_.begin() + std::ptrdiff_t(settled_);
   // Stable sort and merge: equal texts stay in the order they were added, after older ones.
   std::stable_sort(middle, items_.end(), before);
@@ -215,7 +264,7 @@ std::size_t TCustomListBox::SortedPosition(const std::string &text) const {
   std::size_t high = settled_;
   while (low < high) {
     const std::size_t middle = low + (high - low) / 2;
-    if (CollatesBefore(text, items_[middle].text))
+    if (CollatesBefore(text, items_[middle].Text()))
       high = middle;
     else
       low = middle + 1;
@@ -232,9 +281,9 @@ void TCustomListBox::InsertAt(std::size_t position, Item item) {
 }
 
 bool TCustomListBox::OrderHoldsAround(std::size_t position) const {
-  const std::string &text = items_[position].text;
-  return (position == 0 || !CollatesBefore(text, items_[position - 1].text)) &&
-         (position + 1 == items_.size() || !CollatesBefore(items_[position + 1].text, text));
+  const std::string &text = items_[position].Text();
+  return (position == 0 || !CollatesBefore(text, items_[position - 1].Text())) &&
+         (position + 1 == items_.size() || !CollatesBefore(items_[position + 1].Text(), text));
 }
 
 // Selection

@@ -6,7 +6,10 @@
 #include <QAbstractScrollArea>
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qm {
@@ -21,6 +24,10 @@ using TOwnerDrawState = std::uint8_t;
 // A list box that draws its items itself, all of one height: each item is a text and one
 // object reference (not owned), kept in one vector; only the rows in view are drawn.
 //
+// Texts are the box's own copies, except those of items made ahead with AddShared: these refer
+// to texts that live in storage of someone else's, which the items hold (Hold) and the box
+// holds after them until the last item goes, so that a large list is not held twice.
+//
 // Sorted lists order the whole text by CollatesBefore; an added text lands after the items
 // equal to it. Sorted adds are appended and merged into place at the next read of the items,
 // so that filling a large list costs O(n log n) in all; Count does not wait for that.
@@ -34,11 +41,37 @@ using TOwnerDrawState = std::uint8_t;
 // click toggles an item. Selection and the current item stay with their items when others are
 // added or deleted.
 class TCustomListBox : public QAbstractScrollArea, public TControl {
-  struct Item {
-    std::string text;
+  // The text is the item's own or a shared one, never both, so that an item costs no more for
+  // being able to share.
+  class Item {
+    // First, so that the small fields after it share one word.
+    union Text {
+      Text() {}
+      ~Text() {}
+      std::string owned;
+      const std::string *shared; // in storage the box holds
+    } text_;
+
+  public:
+    Item(const std::string &text, TObject *itemObject) : object(itemObject) {
+      new (&text_.owned) std::string(text);
+    }
+    Item(const std::string *sharedText, TObject *itemObject) : object(itemObject), shared_(true) {
+      text_.shared = sharedText;
+    }
+    Item(Item &&other) noexcept;
+    Item &operator=(Item &&other) noexcept;
+    ~Item();
+
+    const std::string &Text() const { return shared_ ? *text_.shared : text_.owned; }
+
     TObject *object = nullptr;
     std::uint8_t marks = 0;
+
+  private:
+    bool shared_ = false;
   };
+  using Holds = std::vector<std::shared_ptr<const void>>;
 
 public:
   explicit TCustomListBox(TComponent *owner = nullptr, QWidget *parent = nullptr);
@@ -51,13 +84,21 @@ public:
     int Count() const { return int(items_.size()); }
     void Reserve(int count) { items_.reserve(std::size_t(std::max(count, 0))); }
     void Add(const std::string &text, TObject *object);
+    // Keeps storage that shared texts live in alive for as long as items may refer to them;
+    // the storage must not change meanwhile.
+    void Hold(std::shared_ptr<const void> storage);
+    // Adds an item that refers to the text instead of copying it: the text lives in storage
+    // these items Hold.
+    void AddShared(const std::string &text, TObject *object);
     // Moves the other's items behind these.
     void Append(Items &other);
     TObject *Objects(int index) const { return items_.at(std::size_t(index)).object; }
 
   private:
     friend class TCustomListBox;
+    void NoteOrder(const std::string &text);
     std::vector<Item> items_;
+    Holds holds_;
     bool ordered_ = true; // each text collates no earlier than the one before it
   };
   // Replaces the items by those made ahead, leaving `items` empty; the selection and the first
@@ -176,6 +217,7 @@ private:
   void SyncScrollBar();
 
   mutable std::vector<Item> items_;
+  Holds holds_;                     // the storage of the shared texts
   mutable std::size_t settled_ = 0; // items_[0, settled_) are in place; the rest wait
   mutable int current_ = -1;
   mutable int anchor_ = -1; // where shift-click ranges start

@@ -89,14 +89,25 @@ std::vector<std::uint32_t> CollatedOrder(const TStringList &list) {
   return order;
 }
 
-TStringList::Item &TStringList::at(int index) {
+void TStringList::CheckIndex(int index) const {
   if (index < 0 || index >= Count())
     throw Exception("List index out of bounds (" + std::to_string(index) + ")");
-  return items_[std::size_t(index)];
+}
+
+TStringList::Item &TStringList::at(int index) {
+  CheckIndex(index);
+  return Writable()[std::size_t(index)];
 }
 
 const TStringList::Item &TStringList::at(int index) const {
-  return const_cast<TStringList *>(this)->at(index);
+  CheckIndex(index);
+  return (*items_)[std::size_t(index)];
+}
+
+TStringList::Items &TStringList::Writable() {
+  if (items_.use_count() > 1)
+    items_ = std::make_shared<Items>(*items_);
+  return *items_;
 }
 
 void TStringList::SetString(int index, const std::string &text) {
@@ -114,15 +125,16 @@ int TStringList::AddObject(const std::string &text, TObject *object) {
 }
 
 int TStringList::AddObject(std::string &&text, TObject *object) {
+  Items &items = Writable();
   if (!sorted_) {
-    items_.emplace_back(std::move(text), object); // made in place, with no item to move
+    items.emplace_back(std::move(text), object); // made in place, with no item to move
     return Count() - 1;
   }
   auto position = std::upper_bound(
-      items_.begin(), items_.end(), text,
+      items.begin(), items.end(), text,
       [](const std::string &t, const Item &item) { return CollatesBefore(t, item.text); });
-  position = items_.insert(position, Item{std::move(text), object});
-  return int(position - items_.begin());
+  position = items.insert(position, Item{std::move(text), object});
+  return int(position - items.begin());
 }
 
 void TStringList::InsertObject(int index, const std::string &text, TObject *object) {
@@ -132,31 +144,43 @@ void TStringList::InsertObject(int index, const std::string &text, TObject *obje
   }
   if (index < 0 || index > Count())
     throw Exception("List index out of bounds (" + std::to_string(index) + ")");
-  items_.insert(items_.begin() + index, Item{text, object});
+  Items &items = Writable();
+  items.insert(items.begin() + index, Item{text, object});
 }
 
 void TStringList::Delete(int index) {
-  at(index);
-  items_.erase(items_.begin() + index);
+  CheckIndex(index);
+  Items &items = Writable();
+  items.erase(items.begin() + index);
+}
+
+TStringList::Items &TStringList::Emptied() {
+  if (items_.use_count() > 1)
+    items_ = std::make_shared<Items>();
+  else
+    items_->clear();
+  return *items_;
 }
 
 void TStringList::Assign(const TStringList &other) {
   if (&other == this)
     return;
-  items_ = other.items_;
+  Emptied() = *other.items_;
   if (sorted_ && !other.sorted_)
     SortItems();
 }
 
 int TStringList::IndexOf(const std::string &text) const {
-  for (std::size_t i = 0; i < items_.size(); ++i)
-    if (items_[i].text == text)
+  const Items &items = *items_;
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (items[i].text == text)
       return int(i);
   return -1;
 }
 
 void TStringList::SortItems() {
-  std::stable_sort(items_.begin(), items_.end(),
+  Items &items = Writable();
+  std::stable_sort(items.begin(), items.end(),
                    [](const Item &a, const Item &b) { return CollatesBefore(a.text, b.text); });
 }
 

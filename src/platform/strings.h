@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,11 +23,26 @@ class TStringList;
 std::vector<std::uint32_t> CollatedOrder(const TStringList &list);
 
 // A list of texts, each with one attached object reference (not owned).
+//
+// Sharing: SharedItems hands out the items as they are, without copying them; they stay as they
+// are, at the same addresses, for as long as anyone holds them, because the list copies its items
+// before its first change while they are shared. Reads never copy. A list whose items were shared
+// is changed only on the thread that shared them; the holders may let go of them on any thread.
 class TStringList : public TObject {
 public:
-  TStringList() = default;
+  struct Item {
+    // Spelled out so that emplace_back builds an item in place with every compiler, also
+    // those without parenthesised aggregate initialisation.
+    Item(std::string itemText, TObject *itemObject)
+        : text(std::move(itemText)), object(itemObject) {}
+    std::string text;
+    TObject *object = nullptr;
+  };
+  using Items = std::vector<Item>;
 
-  int Count() const { return int(items_.size()); }
+  TStringList() : items_(std::make_shared<Items>()) {}
+
+  int Count() const { return int(items_->size()); }
   const std::string &Strings(int index) const { return at(index).text; }
   void SetString(int index, const std::string &text);
   TObject *Objects(int index) const { return at(index).object; }
@@ -38,12 +54,12 @@ public:
   int AddObject(const std::string &text, TObject *object);
   int AddObject(std::string &&text, TObject *object);
   // Room for count items, so that filling a list of known length allocates once.
-  void Reserve(int count) { items_.reserve(std::size_t(std::max(count, 0))); }
+  void Reserve(int count) { Writable().reserve(std::size_t(std::max(count, 0))); }
   // Insert at a position is for unsorted lists; a sorted list keeps its order and adds instead.
   void Insert(int index, const std::string &text) { InsertObject(index, text, nullptr); }
   void InsertObject(int index, const std::string &text, TObject *object);
   void Delete(int index);
-  void Clear() { items_.clear(); }
+  void Clear() { Emptied(); }
   // Exchanges the contents (texts, objects and sorted setting) in constant time.
   void Swap(TStringList &other) noexcept {
     items_.swap(other.items_);
@@ -52,6 +68,9 @@ public:
   // Copies texts and objects; keeps this list's sorted setting (and sorts when it is on).
   void Assign(const TStringList &other);
 
+  // The items as they are now, for a holder that refers to their texts instead of copying them.
+  std::shared_ptr<const Items> SharedItems() const { return items_; }
+
   // Exact (case-sensitive) search; -1 when absent.
   int IndexOf(const std::string &text) const;
 
@@ -59,19 +78,16 @@ public:
   void SetSorted(bool sorted);
 
 private:
-  struct Item {
-    // Spelled out so that emplace_back builds an item in place with every compiler, also
-    // those without parenthesised aggregate initialisation.
-    Item(std::string itemText, TObject *itemObject)
-        : text(std::move(itemText)), object(itemObject) {}
-    std::string text;
-    TObject *object = nullptr;
-  };
   Item &at(int index);
   const Item &at(int index) const;
+  void CheckIndex(int index) const;
+  // The items to change: copied first while others hold them.
+  Items &Writable();
+  // The items emptied, to fill anew: shared ones are left to their holders, not copied.
+  Items &Emptied();
   void SortItems();
 
-  std::vector<Item> items_;
+  std::shared_ptr<Items> items_; // never nil
   bool sorted_ = false;
 };
 

@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <QScrollBar>
 #include <gtest/gtest.h>
+#include <memory>
 #include <numeric>
 #include <random>
 #include <set>
@@ -145,6 +146,47 @@ TEST(ListBoxItems, TextsAndObjectsStayPairedThroughInsertAndDelete) {
   box.Clear();
   EXPECT_EQ(box.Count(), 0);
   EXPECT_EQ(box.ItemIndex(), -1);
+}
+
+// Items made ahead may refer to texts in someone else's storage instead of copying them: the box
+// holds that storage, through merges among its own texts, until no item is left.
+TEST(ListBoxItems, SharedTextsLiveAsLongAsTheBoxHasItems) {
+  using Texts = std::vector<std::string>;
+  ProbeBox box;
+  box.SetSorted(true);
+  box.Add("own b");
+  auto storage = std::make_shared<const Texts>(Texts{"shared c", "shared a", "shared b"});
+  const std::weak_ptr<const Texts> watched = storage;
+  TCustomListBox::Items first, second;
+  first.Hold(storage);
+  first.AddShared((*storage)[0], nullptr);
+  second.Hold(storage);
+  second.AddShared((*storage)[1], nullptr);
+  first.Append(second);
+  storage.reset();
+  box.AppendItems(first);
+  box.Add("own a");
+  box.Insert(0, "own 0");
+  EXPECT_EQ(box.Texts(), (Texts{"own 0", "own a", "own b", "shared a", "shared c"}));
+  EXPECT_FALSE(watched.expired());
+  box.Paint();
+  EXPECT_EQ(box.DrawnRows(), (std::vector<int>{0, 1, 2, 3, 4}));
+  box.Clear();
+  EXPECT_TRUE(watched.expired());
+
+  storage = std::make_shared<const Texts>(Texts{"shared a", "shared b"});
+  const std::weak_ptr<const Texts> taken = storage;
+  TCustomListBox::Items third;
+  third.Hold(storage);
+  third.AddShared((*storage)[1], nullptr);
+  third.AddShared((*storage)[0], nullptr);
+  storage.reset();
+  box.TakeItems(third);
+  EXPECT_EQ(box.Texts(), (Texts{"shared a", "shared b"}));
+  box.Delete(0);
+  EXPECT_FALSE(taken.expired());
+  box.Delete(0);
+  EXPECT_TRUE(taken.expired());
 }
 
 TEST(ListBoxItems, CurrentItemFollowsInsertAndDelete) {

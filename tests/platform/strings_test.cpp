@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <numeric>
 #include <random>
 
@@ -107,6 +109,42 @@ TEST(StringList, SwapExchangesContentsAndSorting) {
   EXPECT_FALSE(names.Sorted());
   EXPECT_TRUE(other.Sorted());
   EXPECT_EQ(other.Objects(0), &glyph);
+}
+
+// Items handed out stay as they were, at the same addresses, whatever the list does next; reads
+// leave them shared.
+TEST(StringList, SharedItemsStayAsTheyWereWhateverTheListDoes) {
+  TObject glyph;
+  const std::pair<const char *, std::function<void(TStringList &)>> changes[] = {
+      {"SetString", [](TStringList &list) { list.SetString(0, "changed"); }},
+      {"SetObject", [&glyph](TStringList &list) { list.SetObject(0, &glyph); }},
+      {"Add", [](TStringList &list) { list.Add("c"); }},
+      {"Insert", [](TStringList &list) { list.Insert(0, "c"); }},
+      {"Delete", [](TStringList &list) { list.Delete(0); }},
+      {"Clear", [](TStringList &list) { list.Clear(); }},
+      {"Reserve", [](TStringList &list) { list.Reserve(1000); }},
+      {"SetSorted", [](TStringList &list) { list.SetSorted(true); }},
+      {"Assign", [](TStringList &list) { list.Assign(TStringList()); }},
+      {"Swap", [](TStringList &list) { TStringList().Swap(list); }},
+  };
+  for (const auto &[name, change] : changes) {
+    TStringList list;
+    list.Add("b");
+    list.Add("a");
+    const std::shared_ptr<const TStringList::Items> shared = list.SharedItems();
+    const std::string *first = &(*shared)[0].text;
+    list.Strings(1);
+    list.Objects(1);
+    list.IndexOf("a");
+    EXPECT_EQ(list.SharedItems(), shared) << name;
+    change(list);
+    EXPECT_NE(list.SharedItems(), shared) << name;
+    ASSERT_EQ(shared->size(), 2u) << name;
+    EXPECT_EQ(&(*shared)[0].text, first) << name;
+    EXPECT_EQ((*shared)[0].text, "b") << name;
+    EXPECT_EQ((*shared)[0].object, nullptr) << name;
+    EXPECT_EQ((*shared)[1].text, "a") << name;
+  }
 }
 
 TEST(StringList, OutOfRangeIsAnErrorNotACrash) {
