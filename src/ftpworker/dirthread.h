@@ -38,7 +38,10 @@ class TINetDirBx;
 // - The three name lists are filled in lists of the worker's own and swapped in by a
 //   hand-over, so that the user-interface thread, which reads them at any time, never sees
 //   one half-filled; the orders of the two file lists are worked out on the worker too and
-//   swapped in with them.
+//   swapped in with them. The file box shares the items of the file lists instead of copying
+//   them (TStringList::SharedItems): the items a publication swaps out are let go here on the
+//   worker while the box may still show them, and since the member lists are read and changed
+//   on the user-interface thread only, a list's copy before a change never races the worker.
 // - Trees the worker discards stay alive until the next publication (the outermost
 //   RecoverValues), because until then the box's items and current node point into them.
 // - Everything else is written by the worker between hand-overs, or by a hand-over while the
