@@ -1,8 +1,9 @@
 // The memory a directory box with its file box takes for a listing: the peak while it lists and
 // what it holds once the lists are shown, beside the listing's bytes, for a 100,000-entry
-// listing shown as names and as details, and for 64 MB of bare line feeds. Each case runs in a
-// process of its own, its server in another, so that neither the server's copy of the listing nor
-// an earlier case is counted.
+// listing shown as names and as details, and for 64 MB of bare line feeds; then the peak above
+// that while the shown directory is listed again, when the old lists and the new ones meet. Each
+// case runs in a process of its own, its server in another, so that neither the server's copy of
+// the listing nor an earlier case is counted.
 //
 //   boxmemory_bench
 #include "dirbox/netdirbox.h"
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -87,18 +89,28 @@ void MeasureBox(const char *name, std::string listing, bool details, int argc, c
   box->SetPassword("secret");
   const std::size_t before = StatusBytes("VmRSS:");
   ResetPeak();
-  box->Update();
-  if (!qm::test::PumpUntil([&] { return changes > 0 && box->FTPThread()->PendingCount() == 0; },
-                           std::chrono::minutes(5))) {
-    std::fprintf(stderr, "%s: the listing was never shown\n", name);
-    std::exit(1);
-  }
+  const auto shownAfter = [&](const std::function<void()> &list) {
+    const int shown = changes;
+    list();
+    if (!qm::test::PumpUntil(
+            [&] { return changes > shown && box->FTPThread()->PendingCount() == 0; },
+            std::chrono::minutes(5))) {
+      std::fprintf(stderr, "%s: the listing was never shown\n", name);
+      std::exit(1);
+    }
+  };
+  shownAfter([box] { box->Update(); });
   const std::size_t peak = StatusBytes("VmHWM:") - before;
   const std::size_t held = StatusBytes("VmRSS:") - before;
-  std::printf("%-22s listing %8.1f MB   peak %8.1f MB (%5.2f x)   held %8.1f MB (%5.2f x)   "
-              "%d file box items\n",
+  const std::size_t beforeRelisting = StatusBytes("VmRSS:");
+  ResetPeak();
+  shownAfter([box] { box->LaunchBuildList(); });
+  const std::size_t relisted = StatusBytes("VmHWM:") - beforeRelisting;
+  std::printf("%-19s listing %5.1f MB   peak %5.1f MB (%4.2f x)   held %5.1f MB (%4.2f x)   "
+              "listed again: peak +%4.1f MB   %d file box items\n",
               name, double(bytes) / 1e6, double(peak) / 1e6, double(peak) / double(bytes),
-              double(held) / 1e6, double(held) / double(bytes), files->Count());
+              double(held) / 1e6, double(held) / double(bytes), double(relisted) / 1e6,
+              files->Count());
   ::close(stop);
 }
 
