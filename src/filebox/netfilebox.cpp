@@ -175,9 +175,9 @@ bool TINetFileBx::ContinueReread(Reread &reread,
       return false;
     const std::size_t i = order ? (*order)[std::size_t(reread.next)] : std::size_t(reread.next);
     const TStringList::Item &entry = source[i];
+    // Every line widens the columns, also those the mask hides.
     if (reread.details)
-      WidenTabs(reread.tabs,
-                entry.text); // every line widens the columns, also those the mask hides
+      WidenTabs(reread.tabs, entry.text);
     if (!filtered || MatchMask(ExtractShortFileName(entry.text)))
       reread.items.AddShared(entry.text, entry.object);
   }
