@@ -32,6 +32,7 @@ namespace {
 // texts differ within them (a text that ends first is padded with zeros, and so comes first).
 struct LeadingKey {
   std::uint64_t high = 0, low = 0;
+  LeadingKey() = default;
   explicit LeadingKey(const std::string &text) {
     for (std::size_t i = 0; i < 16; ++i) {
       const std::uint64_t byte =
@@ -48,12 +49,9 @@ struct LeadingKey {
 std::vector<std::uint32_t> CollatedOrder(const TStringList &list) {
   struct Entry {
     LeadingKey key;
-    std::uint32_t index;
+    std::uint32_t index = 0;
   };
-  std::vector<Entry> entries;
-  entries.reserve(std::size_t(list.Count()));
-  for (int i = 0; i < list.Count(); ++i)
-    entries.push_back({LeadingKey(list.Strings(i)), std::uint32_t(i)});
+  std::vector<Entry> entries(std::size_t(list.Count()));
   // Most comparisons end in the numbers; the index keeps equal texts in list order, which makes
   // the order total, so that sorting parts apart and merging them gives the same order.
   const auto before = [&list](const Entry &a, const Entry &b) {
@@ -65,23 +63,34 @@ std::vector<std::uint32_t> CollatedOrder(const TStringList &list) {
       return true;
     return !CollatesBefore(textB, textA) && a.index < b.index;
   };
-  // A long list is sorted in parts on threads of their own, as the box waits for the order.
+  // A long list is keyed and sorted in parts on threads of their own, and the parts are merged
+  // pairwise, side by side, as the box waits for the order.
   constexpr std::size_t kShortestPart = 16'384, kMostParts = 4;
   const std::size_t parts = std::clamp<std::size_t>(entries.size() / kShortestPart, 1, kMostParts);
   std::vector<std::size_t> bounds;
   for (std::size_t part = 0; part <= parts; ++part)
     bounds.push_back(entries.size() * part / parts);
-  std::vector<std::future<void>> sorted;
-  for (std::size_t part = 1; part < parts; ++part)
-    sorted.push_back(std::async(std::launch::async, [&, part] {
-      std::sort(entries.begin() + std::ptrdiff_t(bounds[part]),
-                entries.begin() + std::ptrdiff_t(bounds[part + 1]), before);
-    }));
-  std::sort(entries.begin(), entries.begin() + std::ptrdiff_t(bounds[1]), before);
-  for (std::size_t part = 1; part < parts; ++part) {
-    sorted[part - 1].get();
-    std::inplace_merge(entries.begin(), entries.begin() + std::ptrdiff_t(bounds[part]),
-                       entries.begin() + std::ptrdiff_t(bounds[part + 1]), before);
+  const auto at = [&](std::size_t part) { return entries.begin() + std::ptrdiff_t(bounds[part]); };
+  const auto sidebyside = [](std::size_t count, const auto &step) {
+    std::vector<std::future<void>> others;
+    for (std::size_t i = 1; i < count; ++i)
+      others.push_back(std::async(std::launch::async, step, i));
+    step(0);
+    for (std::future<void> &other : others)
+      other.get();
+  };
+  sidebyside(parts, [&](std::size_t part) {
+    for (std::size_t i = bounds[part]; i < bounds[part + 1]; ++i)
+      entries[i] = {LeadingKey(list.Strings(int(i))), std::uint32_t(i)};
+    std::sort(at(part), at(part + 1), before);
+  });
+  for (std::size_t width = 1; width < parts; width *= 2) {
+    const std::size_t pairs = (parts - width + 2 * width - 1) / (2 * width);
+    sidebyside(pairs, [&](std::size_t pair) {
+      const std::size_t first = 2 * width * pair;
+      std::inplace_merge(at(first), at(first + width), at(std::min(first + 2 * width, parts)),
+                         before);
+    });
   }
   std::vector<std::uint32_t> order(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i)

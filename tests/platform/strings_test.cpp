@@ -24,7 +24,7 @@ std::vector<std::string> Texts(const TStringList &list) {
 // texts that differ only past their first eight bytes, in case, or by bytes outside ASCII, and
 // for a list long enough to be sorted in parts, with equal texts on both sides of a part's end.
 TEST(CollatedOrder, AsAStableSortOfTheTexts) {
-  for (const int count : {3000, 70'000}) {
+  for (const int count : {3000, 50'000, 70'000}) {
     std::mt19937 random(17);
     const char bytes[] = {'a', 'A', 'b', '/', '\t', ' ', '\0', char(0xe9), 'Z', '_'};
     TStringList list;
