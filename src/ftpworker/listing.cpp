@@ -5,6 +5,7 @@
 #include "ftpclient/ftpclient.h"
 #include "ftpworker/dirthread.h"
 #include "ftpworker/listingparser.h"
+#include "platform/thread.h"
 
 #include <future>
 
@@ -65,9 +66,9 @@ void TFTPDirThread::PublishNameLists(TStringList &dirNames, TStringList &fileNam
   // server's order whatever a host set; the file lists keep the sorting a host chose.
   // What the boxes would do with the lists on the user-interface thread is done here: the
   // file box's order, and the nodes for the subdirectories, which the box's rebuild then finds.
-  // The two orders side by side, so that the hand-over waits for one.
-  auto details =
-      std::async(std::launch::async, [&fileDetails] { return CollatedOrder(fileDetails); });
+  // The two orders of a long listing side by side, so that the hand-over waits for one.
+  auto details = std::async(LaunchFor(std::size_t(fileDetails.Count())),
+                            [&fileDetails] { return CollatedOrder(fileDetails); });
   std::vector<std::uint32_t> namesOrder = CollatedOrder(fileNames);
   std::vector<std::uint32_t> detailsOrder = details.get();
   TDirRecObj *const listed = FCurrentDir;

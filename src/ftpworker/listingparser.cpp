@@ -7,6 +7,7 @@
 #include "platform/debug.h"
 #include "platform/exception.h"
 #include "platform/strings.h"
+#include "platform/thread.h"
 
 #include <algorithm>
 #include <array>
@@ -527,9 +528,10 @@ void ListingSplitter::Finish() {
   if (state.untoldNoEntries > 0)
     OutputDebugString("Listing lines that hold no entry, not told one by one: " +
                       std::to_string(state.untoldNoEntries));
-  // The details on a thread of their own beside the names: the hand-over waits for both.
-  std::future<void> details =
-      std::async(std::launch::async, [&state] { MoveInto(state.fileDetails, state.details); });
+  // The details of a long listing on a thread of their own beside the names: the hand-over
+  // waits for both.
+  std::future<void> details = std::async(LaunchFor(state.details.size()),
+                                         [&state] { MoveInto(state.fileDetails, state.details); });
   MoveInto(state.dirNames, state.dirs);
   // Directories in front of the files, in listing order; built in one pass, since inserting
   // each at the front costs quadratic time in a directory of many subdirectories.

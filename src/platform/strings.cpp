@@ -1,6 +1,7 @@
 #include "platform/strings.h"
 
 #include "platform/exception.h"
+#include "platform/thread.h"
 
 #include <algorithm>
 #include <future>
@@ -65,8 +66,9 @@ std::vector<std::uint32_t> CollatedOrder(const TStringList &list) {
   };
   // A long list is keyed and sorted in parts on threads of their own, and the parts are merged
   // pairwise, side by side, as the box waits for the order.
-  constexpr std::size_t kShortestPart = 16'384, kMostParts = 4;
-  const std::size_t parts = std::clamp<std::size_t>(entries.size() / kShortestPart, 1, kMostParts);
+  constexpr std::size_t kMostParts = 4;
+  const std::size_t parts =
+      std::clamp<std::size_t>(entries.size() / kItemsWorthAThread, 1, kMostParts);
   std::vector<std::size_t> bounds;
   for (std::size_t part = 0; part <= parts; ++part)
     bounds.push_back(entries.size() * part / parts);
@@ -85,7 +87,8 @@ std::vector<std::uint32_t> CollatedOrder(const TStringList &list) {
     std::sort(at(part), at(part + 1), before);
   });
   for (std::size_t width = 1; width < parts; width *= 2) {
-    const std::size_t pairs = (parts - width + 2 * width - 1) / (2 * width);
+    // A part left without a partner waits for the next, wider round.
+    const std::size_t pairs = (parts + width - 1) / (2 * width);
     sidebyside(pairs, [&](std::size_t pair) {
       const std::size_t first = 2 * width * pair;
       std::inplace_merge(at(first), at(first + width), at(std::min(first + 2 * width, parts)),

@@ -2,11 +2,22 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
 
 namespace qm {
+
+// Work on fewer items than this costs less than a thread of its own would.
+constexpr std::size_t kItemsWorthAThread = 16'384;
+
+// How std::async runs work on `items` items: on a thread of its own beside the caller when
+// there are enough of them, otherwise on the caller's thread when it waits for the result.
+inline std::launch LaunchFor(std::size_t items) {
+  return items >= kItemsWorthAThread ? std::launch::async : std::launch::deferred;
+}
 
 // A lock around a short critical section.
 class TCriticalSection {
