@@ -4,6 +4,8 @@
 #include "ftpworker/listingline.h"
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace qm {
@@ -27,6 +29,25 @@ struct Tokens {
   std::size_t count = 0;
 };
 
+// Offset of the first blank from `at` on, size when there is none. Eight bytes at a time, in
+// line: most tokens are a few characters long, where a call to memchr costs more than the scan.
+std::size_t NextBlank(const char *data, std::size_t at, std::size_t size) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101, kHighBits = kOnes * 0x80;
+    for (; size - at >= 8; at += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, data + at, 8);
+      const std::uint64_t blanks = word ^ (kOnes * ' '); // a zero byte where a blank stands
+      // The lowest byte this flags is the first zero byte; a borrow flags only bytes above it.
+      if (const std::uint64_t flagged = (blanks - kOnes) & ~blanks & kHighBits)
+        return at + std::size_t(std::countr_zero(flagged)) / 8;
+    }
+  }
+  while (at < size && data[at] != ' ')
+    ++at;
+  return at;
+}
+
 Tokens Tokenize(std::string_view line) {
   Tokens tokens;
   const char *const data = line.data();
@@ -38,9 +59,7 @@ Tokens Tokenize(std::string_view line) {
     if (at == size)
       break;
     const std::size_t begin = at;
-    // memchr finds the blank behind a long token (a name, the permissions) a word at a time.
-    const void *const blank = std::memchr(data + at, ' ', size - at);
-    at = blank ? std::size_t(static_cast<const char *>(blank) - data) : size;
+    at = NextBlank(data, at, size);
     tokens.at[count++] = {begin, at};
   }
   tokens.count = count;

@@ -362,23 +362,59 @@ struct RetainedLines {
   std::vector<NameGuess> ambiguous;
 };
 
-// A listing's entries as the split makes them, in listing order; moved into lists of their exact
-// length at the end, so that no list holds room it does not use.
-using Entries = std::vector<std::pair<std::string, TBitmap *>>;
-
 // The memory block of a text that does not fit into its list item.
 std::size_t TextBlockBytes(std::size_t length) {
   constexpr std::size_t kInline = 15, kBlock = 16, kBlockHeader = 8;
   return length <= kInline ? 0 : (length + 1 + kBlockHeader + kBlock - 1) / kBlock * kBlock;
 }
 
-// Appends the entries to the list, which gets the room for them at once.
-void MoveInto(TStringList &list, Entries &entries) {
-  list.Reserve(list.Count() + int(entries.size()));
-  for (auto &[text, object] : entries)
-    list.AddObject(std::move(text), object);
-  entries = {};
-}
+// A listing's entries as the split makes them, in listing order. They stay in blocks that never
+// move once made, as a growing vector would move every entry each time it outgrew its room; the
+// end moves them once into lists of their exact length, so that no list holds room it does not
+// use.
+class Entries {
+public:
+  void Add(std::string text, TBitmap *object) {
+    if (FBlocks.empty() || FBlocks.back().size() == FBlocks.back().capacity()) {
+      // Blocks grow with the listing, so that a short one takes little room and a long one
+      // few blocks.
+      FBlocks.emplace_back().reserve(std::clamp(FCount, kFirstBlock, kLargestBlock));
+      FRoom += FBlocks.back().capacity();
+    }
+    FBlocks.back().emplace_back(std::move(text), object);
+    ++FCount;
+  }
+  std::size_t Count() const { return FCount; }
+  // Items the blocks have room for, used or not.
+  std::size_t Room() const { return FRoom; }
+  const std::string &LastText() const { return FBlocks.back().back().text; }
+  // Drops the entries from count on.
+  void Truncate(std::size_t count) {
+    while (!FBlocks.empty() && FCount - FBlocks.back().size() >= count) {
+      FCount -= FBlocks.back().size();
+      FRoom -= FBlocks.back().capacity();
+      FBlocks.pop_back();
+    }
+    if (FCount > count) {
+      Block &last = FBlocks.back();
+      last.erase(last.end() - std::ptrdiff_t(FCount - count), last.end());
+      FCount = count;
+    }
+  }
+  // Appends the entries to the list, which gets the room for them at once, and empties this.
+  void MoveInto(TStringList &list) {
+    list.Reserve(list.Count() + int(FCount));
+    for (Block &block : FBlocks)
+      list.AddItems(block);
+    *this = Entries();
+  }
+
+private:
+  using Block = TStringList::Items;
+  static constexpr std::size_t kFirstBlock = 64, kLargestBlock = 8192;
+  std::vector<Block> FBlocks;
+  std::size_t FCount = 0, FRoom = 0;
+};
 
 struct ListingSplitter::State {
   State(char separator, const ListingGlyphs &glyphs, std::atomic<bool> &unixStructure,
@@ -431,9 +467,9 @@ void ListingSplitter::State::Add(std::string_view text) {
   Place(layout);
   // A listing of tiny lines ('a b') would cost many times its size; a real one stays near three.
   // The room the entries have, and the lines kept for the second pass, count until they go.
-  const std::size_t held = textBytes + retained.bytes.capacity() +
-                           sizeof(Entries::value_type) * (dirs.capacity() + files.capacity() +
-                                                          details.capacity() + dirs.size());
+  const std::size_t held =
+      textBytes + retained.bytes.capacity() +
+      sizeof(TStringList::Item) * (dirs.Room() + files.Room() + details.Room() + dirs.Count());
   if (held > kMaxHeldPerListingByte * listingBytes + kHeldAllowance)
     throw Exception("The listing would take more than " + std::to_string(kMaxHeldPerListingByte) +
                     " times its " + std::to_string(listingBytes) + " bytes in memory");
@@ -452,9 +488,9 @@ void ListingSplitter::State::TellNoEntry() {
 
 void ListingSplitter::State::Retain() {
   retained.active = true;
-  retained.dirCount = dirs.size();
-  retained.fileCount = files.size();
-  retained.detailCount = details.size();
+  retained.dirCount = dirs.Count();
+  retained.fileCount = files.Count();
+  retained.detailCount = details.Count();
   retained.unixStructure = unixStructure.load();
   retained.styleSet = styleSet;
   retained.textBytes = textBytes;
@@ -468,21 +504,21 @@ void ListingSplitter::State::Place(const ListingLine &layout) {
     return;
   const bool directory = lineDetails.Directory();
   TBitmap *const glyph = directory ? glyphs.ClosedFolder : FileGlyph(entry.Name, glyphs);
-  details.emplace_back(lineDetails.Joined(), glyph); // before the name it views moves on
-  textBytes += TextBlockBytes(details.back().first.size()) + TextBlockBytes(entry.Name.size());
+  details.Add(lineDetails.Joined(), glyph); // before the name it views moves on
+  textBytes += TextBlockBytes(details.LastText().size()) + TextBlockBytes(entry.Name.size());
   if (directory) {
     textBytes += TextBlockBytes(entry.Name.size() + 1); // in the file names behind the separator
-    dirs.emplace_back(std::move(entry.Name), nullptr);
+    dirs.Add(std::move(entry.Name), nullptr);
   } else {
-    files.emplace_back(std::move(entry.Name), glyph);
+    files.Add(std::move(entry.Name), glyph);
   }
 }
 
 // The retained lines once more, their ambiguous lines given the columns the listing shows.
 void ListingSplitter::State::ReadRetainedAgain(const NameColumns &columns) {
-  dirs.resize(retained.dirCount);
-  files.resize(retained.fileCount);
-  details.resize(retained.detailCount);
+  dirs.Truncate(retained.dirCount);
+  files.Truncate(retained.fileCount);
+  details.Truncate(retained.detailCount);
   unixStructure = retained.unixStructure;
   styleSet = retained.styleSet;
   textBytes = retained.textBytes;
@@ -530,18 +566,18 @@ void ListingSplitter::Finish() {
                       std::to_string(state.untoldNoEntries));
   // The details of a long listing on a thread of their own beside the names: the hand-over
   // waits for both.
-  std::future<void> details = std::async(LaunchFor(state.details.size()),
-                                         [&state] { MoveInto(state.fileDetails, state.details); });
-  MoveInto(state.dirNames, state.dirs);
+  std::future<void> details = std::async(LaunchFor(state.details.Count()),
+                                         [&state] { state.details.MoveInto(state.fileDetails); });
+  state.dirs.MoveInto(state.dirNames);
   // Directories in front of the files, in listing order; built in one pass, since inserting
   // each at the front costs quadratic time in a directory of many subdirectories.
   TStringList ordered;
-  ordered.Reserve(state.dirNames.Count() + state.fileNames.Count() + int(state.files.size()));
+  ordered.Reserve(state.dirNames.Count() + state.fileNames.Count() + int(state.files.Count()));
   for (int i = 0; i < state.dirNames.Count(); ++i)
     ordered.AddObject(state.separator + state.dirNames.Strings(i), state.glyphs.ClosedFolder);
   for (int i = 0; i < state.fileNames.Count(); ++i)
     ordered.AddObject(state.fileNames.Strings(i), state.fileNames.Objects(i));
-  MoveInto(ordered, state.files);
+  state.files.MoveInto(ordered);
   ordered.SetSorted(state.fileNames.Sorted()); // sorts when the list is sorted
   state.fileNames.Swap(ordered);
   details.get();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <future>
+#include <iterator>
 
 namespace qm {
 
@@ -147,6 +148,17 @@ int TStringList::AddObject(std::string &&text, TObject *object) {
       [](const std::string &t, const Item &item) { return CollatesBefore(t, item.text); });
   position = items.insert(position, Item{std::move(text), object});
   return int(position - items.begin());
+}
+
+void TStringList::AddItems(Items &from) {
+  if (sorted_) {
+    for (Item &item : from)
+      AddObject(std::move(item.text), item.object);
+    return;
+  }
+  Items &items = Writable();
+  items.insert(items.end(), std::make_move_iterator(from.begin()),
+               std::make_move_iterator(from.end()));
 }
 
 void TStringList::InsertObject(int index, const std::string &text, TObject *object) {

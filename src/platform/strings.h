@@ -53,6 +53,9 @@ public:
   int Add(const std::string &text) { return AddObject(text, nullptr); }
   int AddObject(const std::string &text, TObject *object);
   int AddObject(std::string &&text, TObject *object);
+  // Appends the items, moved out of `from`, in their order (a sorted list puts each where it
+  // belongs).
+  void AddItems(Items &from);
   // Room for count items, so that filling a list of known length allocates once.
   void Reserve(int count) { Writable().reserve(std::size_t(std::max(count, 0))); }
   // Insert at a position is for unsorted lists; a sorted list keeps its order and adds instead.

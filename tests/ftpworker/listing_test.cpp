@@ -130,6 +130,22 @@ TEST(ListingLines, UnixStyle) {
   ExpectRows(rows, true);
 }
 
+// The columns are found eight bytes at a time: every column and every blank inside a name is
+// found wherever it falls within those eight.
+TEST(ListingLines, ColumnsAndBlanksAtEveryOffset) {
+  for (std::size_t width = 1; width <= 17; ++width) {
+    const std::string owner(width, 'o');
+    const std::string name = std::string(width, 'a') + " " + std::string(width % 5, 'b') + ".txt";
+    const std::string line =
+        "-rw-r--r-- 1 " + owner + " grp " + std::string(width, '7') + " Mar 01 12:00 " + name;
+    SCOPED_TRACE(line);
+    std::atomic<bool> unixStructure{true};
+    const ListingName extracted = ExtractListingName(line, unixStructure);
+    EXPECT_EQ(extracted.Name, name);
+    EXPECT_EQ(std::size_t(extracted.NameColumn), line.size() - name.size());
+  }
+}
+
 TEST(ListingLines, NtStyle) {
   const std::string date = "03-01-04  12:00PM";
   // clang-format off
@@ -432,6 +448,32 @@ TEST_F(FillListingTest, AmbiguousLinesTakeTheNameColumnOfTheOtherLines) {
   FillListingNames({padded + "p", "-rw-r--r--   1 ftp      ftp           512 Jan 15 12:00 q"}, '/',
                    glyphs, unixStructure, d2, f2, e2);
   EXPECT_EQ(Texts(f2), (std::vector<std::string>{"p", "q"}));
+}
+
+// The second reading starts over from the first ambiguous line, deep into a long listing: every
+// entry in front of it stays once, and every entry from it on is read once more, not twice.
+TEST_F(FillListingTest, ASecondReadingDeepIntoALongListingKeepsEachEntryOnce) {
+  const std::string file = "-rw-r--r--   1 ftp      ftp           512 Jan 15 12:00 ";
+  const std::string dir = "drwxr-xr-x   2 ftp      ftp          4096 Jan 15 12:00 ";
+  std::vector<std::string> lines, dirs, files;
+  for (int i = 0; i < 301; ++i) {
+    const std::string name = "n" + std::to_string(i);
+    // Three blanks look like padding; the other lines' column makes them part of the name.
+    const bool ambiguous = i == 150;
+    const bool directory = !ambiguous && i % 5 == 0;
+    lines.push_back((directory ? dir : file) + (ambiguous ? "  " : "") + name);
+    (directory ? dirs : files).push_back((ambiguous ? "  " : "") + name);
+  }
+  Fill(lines);
+  EXPECT_EQ(Texts(dirNames), dirs);
+  std::vector<std::string> shown;
+  for (const std::string &name : dirs)
+    shown.push_back("/" + name);
+  shown.insert(shown.end(), files.begin(), files.end());
+  EXPECT_EQ(Texts(fileNames), shown);
+  ASSERT_EQ(fileDetails.Count(), 301);
+  EXPECT_EQ(fileDetails.Strings(150).substr(0, 7), "  n150\t");
+  EXPECT_EQ(fileDetails.Strings(299).substr(0, 5), "n299\t");
 }
 
 TEST_F(FillListingTest, FailedListingShowsOnlyTheErrorAsADirectory) {

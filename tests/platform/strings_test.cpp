@@ -97,6 +97,21 @@ TEST(StringList, UnsortedInsertDeleteAssign) {
   EXPECT_EQ(sorted.Objects(2), &glyph);
 }
 
+// Items moved in as a run keep their objects, and land as Add would put them one by one.
+TEST(StringList, AddItemsMovesARunInOrderOrIntoTheSortedPlaces) {
+  TObject glyph;
+  for (const bool sorted : {false, true}) {
+    TStringList list;
+    list.SetSorted(sorted);
+    list.Add("m");
+    TStringList::Items run{{"z", &glyph}, {"a", nullptr}};
+    list.AddItems(run);
+    EXPECT_EQ(Texts(list), sorted ? (std::vector<std::string>{"a", "m", "z"})
+                                  : (std::vector<std::string>{"m", "z", "a"}));
+    EXPECT_EQ(list.Objects(list.IndexOf("z")), &glyph);
+  }
+}
+
 TEST(StringList, SwapExchangesContentsAndSorting) {
   TObject glyph;
   TStringList names, other;
@@ -123,6 +138,11 @@ TEST(StringList, SharedItemsStayAsTheyWereWhateverTheListDoes) {
       {"Delete", [](TStringList &list) { list.Delete(0); }},
       {"Clear", [](TStringList &list) { list.Clear(); }},
       {"Reserve", [](TStringList &list) { list.Reserve(1000); }},
+      {"AddItems",
+       [](TStringList &list) {
+         TStringList::Items more{{"c", nullptr}};
+         list.AddItems(more);
+       }},
       {"SetSorted", [](TStringList &list) { list.SetSorted(true); }},
       {"Assign", [](TStringList &list) { list.Assign(TStringList()); }},
       {"Swap", [](TStringList &list) { TStringList().Swap(list); }},
