@@ -337,6 +337,14 @@ int main(int argc, char **argv) {
     };
     row("Update to painted (ms) / curl LIST (ms)", median("update"), median("curl"),
         median("update") / median("curl"), "<= 1.1");
+    // Each round's open beside the curl next to it: on a machine whose speed drifts, the pairs
+    // tell what the medians of the two columns can blur.
+    std::vector<double> pairs;
+    for (std::size_t i = 0; i < figures["update"].size(); ++i)
+      pairs.push_back(figures["update"][i] / figures["curl"][i]);
+    std::printf("(the same, each round beside its own curl: median %.3f, from %.3f to %.3f)\n",
+                Median(pairs), *std::min_element(pairs.begin(), pairs.end()),
+                *std::max_element(pairs.begin(), pairs.end()));
     row("longest stall, 100,000 files (ms)", median("stall"), 16, median("stall") / 16, "<= 1");
     row("longest stall, 100,000 subdirectories (ms)", median("stall subdirectories"), 16,
         median("stall subdirectories") / 16, "<= 1");
