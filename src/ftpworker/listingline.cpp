@@ -343,6 +343,10 @@ bool ReadUnixLine(std::string_view line, const Tokens &tokens, std::size_t permi
     afterSize = count || IsSize(candidate);
     if (!mayBeDate)
       continue;
+    // A count begins a date only as its day, in front of the month ('22 Nov 10:11'): the small
+    // owner, group and size columns ('1 0 0 0 Dec') need no further look.
+    if (count && (first + 1 == tokens.count || !IsMonth(text(first + 1))))
+      continue;
     const DateMatch date = MatchUnixDate(line, tokens, first);
     if (date.tokens == 0)
       continue;

@@ -58,6 +58,7 @@ TEST(ListingNames, UnixLayouts) {
       {"GNU ls, full-iso", "-rw-r--r-- 1 user group 42 2013-11-22 10:11:12.123456789 +0100 a b", "a b", false},
       {"GNU ls, German", "-rw-r--r-- 1 user group 1234 Okt 22 10:11 Bericht 3.pdf", "Bericht 3.pdf", false},
       {"GNU ls, German", "-rw-r--r-- 1 user group 1234 22. Okt 10:11 Bericht.pdf", "Bericht.pdf", false},
+      {"GNU ls, numeric owners, day first", "-rw-r--r-- 1 0 0 12 22 Nov 10:11 7 12 notes.txt", "7 12 notes.txt", false},
       {"GNU ls, German", "drwxr-xr-x 2 user group 4096 M\xc3\xa4r 15  2012 Archiv", "Archiv", true},
       {"GNU ls, French", "-rw-r--r-- 1 user group 1234 d\xc3\xa9" "c. 22 10:11 note.txt", "note.txt", false},
       {"GNU ls, French", "-rw-r--r-- 1 user group 1234 22 janv. 2013 1 an.txt", "1 an.txt", false},
