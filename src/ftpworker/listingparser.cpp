@@ -12,7 +12,12 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <future>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 namespace qm {
@@ -189,6 +194,31 @@ void CheckNtNameStart(std::size_t nameBegin) {
     OutputDebugString(kNtNameStartError);
 }
 
+// The name of a Unix or NT line whose layout was read, and the column a Unix line's details are
+// cut at: what the line alone tells, so that any thread can work it out.
+ListingName ReadName(std::string_view line, const ListingLine &layout) {
+  if (layout.shape == LineShape::Unix)
+    return {std::string(line.substr(layout.nameBegin, layout.nameEnd - layout.nameBegin)),
+            PositionOf(layout.nameBegin) - 1};
+  return {std::string(line.substr(layout.nameBegin)), 0};
+}
+
+// What naming a Unix or NT line tells beyond the line, in listing order: a Unix line's column
+// becomes the shared one; an NT line is checked, and an NT directory ends the Unix structure.
+void TellNamed(std::string_view line, const ListingLine &layout, std::atomic<bool> &unixStructure) {
+  if (layout.shape == LineShape::Unix) {
+    UnixNameColumn = PositionOf(layout.nameBegin) - 1;
+    return;
+  }
+  if (layout.directory) {
+    if (unixStructure.exchange(false))
+      OutputDebugString(kLessFoundInUnix);
+    if (FirstPosition(line, '<') != kNtDirMarkerPosition)
+      OutputDebugString(kLessNotAtNtPosition);
+  }
+  CheckNtNameStart(layout.nameBegin);
+}
+
 // The name of a line whose layout was read, with the diagnostics and the shared column the
 // extraction writes.
 ListingName NameOf(std::string_view line, const ListingLine &layout,
@@ -196,20 +226,14 @@ ListingName NameOf(std::string_view line, const ListingLine &layout,
   switch (layout.shape) {
   case LineShape::NoEntry:
     return {std::string(), UnixNameColumn.load()};
-  case LineShape::Unix: {
-    const int column = PositionOf(layout.nameBegin) - 1;
-    UnixNameColumn = column;
-    return {std::string(line.substr(layout.nameBegin, layout.nameEnd - layout.nameBegin)), column};
+  case LineShape::Unix:
+  case LineShape::Nt: {
+    TellNamed(line, layout, unixStructure);
+    ListingName name = ReadName(line, layout);
+    if (layout.shape == LineShape::Nt)
+      name.NameColumn = UnixNameColumn.load();
+    return name;
   }
-  case LineShape::Nt:
-    if (layout.directory) {
-      if (unixStructure.exchange(false))
-        OutputDebugString(kLessFoundInUnix);
-      if (FirstPosition(line, '<') != kNtDirMarkerPosition)
-        OutputDebugString(kLessNotAtNtPosition);
-    }
-    CheckNtNameStart(layout.nameBegin);
-    return {std::string(line.substr(layout.nameBegin)), UnixNameColumn.load()};
   case LineShape::Other:
     break;
   }
@@ -387,7 +411,6 @@ public:
   std::size_t Count() const { return FCount; }
   // Items the blocks have room for, used or not.
   std::size_t Room() const { return FRoom; }
-  const std::string &LastText() const { return FBlocks.back().back().text; }
   // Drops the entries from count on.
   void Truncate(std::size_t count) {
     while (!FBlocks.empty() && FCount - FBlocks.back().size() >= count) {
@@ -416,7 +439,78 @@ private:
   std::size_t FCount = 0, FRoom = 0;
 };
 
+// One line of a listing read ahead of its turn, on any thread: its layout, and for a Unix or NT
+// line, whose entry the line alone tells, the entry made.
+struct ReadLine {
+  ListingLine layout;
+  bool made = false;  // a Unix or NT line: name and details read, or nothing shown
+  bool shown = false; // an entry to show: name, details and glyph hold it
+  std::string name, details;
+  TBitmap *glyph = nullptr;
+};
+
+ReadLine ReadAhead(std::string_view line, char separator, const ListingGlyphs &glyphs) {
+  ReadLine read;
+  read.layout = ReadListingLine(line);
+  const ListingLine &layout = read.layout;
+  if (layout.shape != LineShape::Unix && layout.shape != LineShape::Nt)
+    return read;
+  read.made = true;
+  ListingName name = ReadName(line, layout);
+  DetailsLine details;
+  // The style only decides the cut of lines of neither layout.
+  if (!DetailsOf(details, name.Name, line, layout, true, separator, name.NameColumn))
+    return read;
+  read.shown = true;
+  read.glyph = details.Directory() ? glyphs.ClosedFolder : FileGlyph(name.Name, glyphs);
+  read.details = details.Joined(); // before the name it views moves on
+  read.name = std::move(name.Name);
+  return read;
+}
+
+// Lines received and not settled yet. A full batch is read by one of the splitter's reading
+// threads while the next one arrives, so that a long listing is split as fast as it comes; the
+// caller settles the entries read in listing order. A settled batch keeps its room for the next,
+// so that the reading writes into memory already in use.
+struct LineBatch {
+  // Full at either count: the lines of one batch and the entries read from them stay small.
+  static constexpr std::size_t kLines = 4096;
+  static constexpr std::size_t kBytes = std::size_t{1} << 20;
+
+  std::string bytes;
+  std::vector<std::size_t> ends;
+  std::vector<ReadLine> read;
+  // Set by the reading thread, under the readers' lock.
+  bool done = false;
+  std::exception_ptr failure;
+
+  bool Full() const { return ends.size() >= kLines || bytes.size() >= kBytes; }
+  std::string_view Line(std::size_t index) const {
+    const std::size_t begin = index == 0 ? 0 : ends[index - 1];
+    return std::string_view(bytes).substr(begin, ends[index] - begin);
+  }
+  void Read(char separator, const ListingGlyphs &glyphs) {
+    read.reserve(ends.size());
+    for (std::size_t i = 0; i < ends.size(); ++i)
+      read.push_back(ReadAhead(Line(i), separator, glyphs));
+  }
+  // Emptied for the next lines, keeping its room.
+  void Reuse() {
+    bytes.clear();
+    ends.clear();
+    read.clear();
+    done = false;
+    failure = nullptr;
+  }
+};
+
 struct ListingSplitter::State {
+  // Batches being read at once, at most; a listing that arrives faster than they are settled
+  // waits for the oldest.
+  static constexpr std::size_t kBatchesInFlight = 4;
+  // Reading threads, at most; one core is left to the caller, which receives and settles.
+  static constexpr std::size_t kMostReaders = 3;
+
   State(char separator, const ListingGlyphs &glyphs, std::atomic<bool> &unixStructure,
         TStringList &dirNames, TStringList &fileNames, TStringList &fileDetails)
       : separator(separator), glyphs(glyphs), unixStructure(unixStructure), dirNames(dirNames),
@@ -435,20 +529,139 @@ struct ListingSplitter::State {
   std::size_t listingBytes = 0; // line ends counted as one byte each
   std::size_t textBytes = 0;    // the blocks of the entries' texts
   std::size_t toldNoEntries = 0, untoldNoEntries = 0;
-  std::string_view line; // the line being read
+  std::string_view line; // the line being settled
   DetailsLine lineDetails;
+  std::deque<std::unique_ptr<LineBatch>> batches; // the newest one still filling
+  std::size_t batchesReading = 0;                 // the oldest ones
+  std::vector<std::unique_ptr<LineBatch>> spares; // settled ones, whose room is used again
+  // The threads that read full batches, oldest first; the first full batch starts them, so
+  // that a short listing starts none.
+  std::mutex readersLock;
+  std::condition_variable readersChanged;
+  std::deque<LineBatch *> unread;
+  bool readersStopping = false;
+  std::vector<std::thread> readers;
+
+  ~State() { StopReaders(); }
+  void ReadUnread();
+  void StopReaders();
 
   void Add(std::string_view text);
+  void StartReading();
+  void SettleOldest();
+  void SettleAll();
+  void Settle(ReadLine &read);
   void Place(const ListingLine &layout);
+  void Keep(std::string name, std::string detailsLine, TBitmap *glyph, bool directory);
   void Retain();
   void ReadRetainedAgain(const NameColumns &columns);
   void TellNoEntry();
 };
 
 void ListingSplitter::State::Add(std::string_view text) {
-  line = text;
+  if (batches.size() == batchesReading) {
+    if (spares.empty()) {
+      batches.push_back(std::make_unique<LineBatch>());
+    } else {
+      batches.push_back(std::move(spares.back()));
+      spares.pop_back();
+    }
+  }
+  LineBatch &batch = *batches.back();
+  batch.bytes.append(text);
+  batch.ends.push_back(batch.bytes.size());
+  if (batch.Full())
+    StartReading();
+}
+
+void ListingSplitter::State::StartReading() {
+  if (readers.empty()) {
+    const std::size_t cores = std::thread::hardware_concurrency();
+    for (std::size_t i = 0; i < std::clamp<std::size_t>(cores, 2, kMostReaders + 1) - 1; ++i)
+      readers.emplace_back([this] { ReadUnread(); });
+  }
+  {
+    std::lock_guard held(readersLock);
+    unread.push_back(batches.back().get());
+  }
+  readersChanged.notify_all();
+  ++batchesReading;
+  // What is read already is settled now, the oldest first; too many in flight wait.
+  const auto oldestDone = [this] {
+    std::lock_guard held(readersLock);
+    return batches.front()->done;
+  };
+  while (batchesReading > 0 && (batchesReading > kBatchesInFlight || oldestDone()))
+    SettleOldest();
+}
+
+void ListingSplitter::State::ReadUnread() {
+  for (;;) {
+    LineBatch *batch = nullptr;
+    {
+      std::unique_lock held(readersLock);
+      readersChanged.wait(held, [this] { return readersStopping || !unread.empty(); });
+      if (readersStopping)
+        return;
+      batch = unread.front();
+      unread.pop_front();
+    }
+    std::exception_ptr failed;
+    try {
+      batch->Read(separator, glyphs);
+    } catch (...) {
+      failed = std::current_exception();
+    }
+    {
+      std::lock_guard held(readersLock);
+      batch->done = true;
+      batch->failure = failed;
+    }
+    readersChanged.notify_all();
+  }
+}
+
+void ListingSplitter::State::StopReaders() {
+  {
+    std::lock_guard held(readersLock);
+    readersStopping = true;
+  }
+  readersChanged.notify_all();
+  for (std::thread &reader : readers)
+    reader.join();
+  readers.clear();
+}
+
+void ListingSplitter::State::SettleOldest() {
+  std::unique_ptr<LineBatch> batch = std::move(batches.front());
+  batches.pop_front();
+  if (batchesReading > 0) {
+    --batchesReading;
+    std::unique_lock held(readersLock);
+    readersChanged.wait(held, [&batch] { return batch->done; });
+    if (batch->failure)
+      std::rethrow_exception(batch->failure);
+  } else {
+    batch->Read(separator, glyphs); // a short rest, read here
+  }
+  for (std::size_t i = 0; i < batch->read.size(); ++i) {
+    line = batch->Line(i);
+    Settle(batch->read[i]);
+  }
+  line = {};
+  batch->Reuse();
+  spares.push_back(std::move(batch));
+}
+
+void ListingSplitter::State::SettleAll() {
+  while (!batches.empty())
+    SettleOldest();
+}
+
+// One line in listing order: what its entry tells the listing and the lists.
+void ListingSplitter::State::Settle(ReadLine &read) {
+  const ListingLine &layout = read.layout;
   listingBytes += line.size() + 1;
-  const ListingLine layout = ReadListingLine(line);
   if (layout.shape == LineShape::NoEntry)
     return TellNoEntry();
   if (layout.Ambiguous() && !retained.active)
@@ -464,7 +677,13 @@ void ListingSplitter::State::Add(std::string_view text) {
     if (layout.Ambiguous())
       retained.ambiguous.emplace_back(layout);
   }
-  Place(layout);
+  if (!read.made) {
+    Place(layout);
+  } else {
+    TellNamed(line, layout, unixStructure);
+    if (read.shown)
+      Keep(std::move(read.name), std::move(read.details), read.glyph, layout.directory);
+  }
   // A listing of tiny lines ('a b') would cost many times its size; a real one stays near three.
   // The room the entries have, and the lines kept for the second pass, count until they go.
   const std::size_t held =
@@ -504,13 +723,19 @@ void ListingSplitter::State::Place(const ListingLine &layout) {
     return;
   const bool directory = lineDetails.Directory();
   TBitmap *const glyph = directory ? glyphs.ClosedFolder : FileGlyph(entry.Name, glyphs);
-  details.Add(lineDetails.Joined(), glyph); // before the name it views moves on
-  textBytes += TextBlockBytes(details.LastText().size()) + TextBlockBytes(entry.Name.size());
+  std::string detailsLine = lineDetails.Joined(); // before the name it views moves on
+  Keep(std::move(entry.Name), std::move(detailsLine), glyph, directory);
+}
+
+void ListingSplitter::State::Keep(std::string name, std::string detailsLine, TBitmap *glyph,
+                                  bool directory) {
+  textBytes += TextBlockBytes(detailsLine.size()) + TextBlockBytes(name.size());
+  details.Add(std::move(detailsLine), glyph);
   if (directory) {
-    textBytes += TextBlockBytes(entry.Name.size() + 1); // in the file names behind the separator
-    dirs.Add(std::move(entry.Name), nullptr);
+    textBytes += TextBlockBytes(name.size() + 1); // in the file names behind the separator
+    dirs.Add(std::move(name), nullptr);
   } else {
-    files.Add(std::move(entry.Name), glyph);
+    files.Add(std::move(name), glyph);
   }
 }
 
@@ -551,6 +776,8 @@ void ListingSplitter::Add(std::string_view line) {
 
 void ListingSplitter::Finish() {
   State &state = *FState;
+  state.SettleAll();
+  state.StopReaders();
   const NameColumns columns = state.counted.Prevailing();
   const std::vector<NameGuess> &ambiguous = state.retained.ambiguous;
   if (std::any_of(ambiguous.begin(), ambiguous.end(), [&](const NameGuess &name) {

@@ -61,7 +61,9 @@ TBitmap *FileGlyph(std::string_view name, const ListingGlyphs &glyphs);
 // the separator in front, in listing order), and details lines with glyphs in listing order.
 // Lines that are no entries (totals, headers, blank lines) add nothing and are told to the
 // debugger output (the first few one by one, the rest counted); the first entry decides
-// unixStructure.
+// unixStructure. A long listing is read on a few threads of the splitter's own while it arrives,
+// and its entries are settled in listing order on the caller's thread; a short one starts no
+// thread.
 class ListingSplitter {
 public:
   // The lists may hold at most this many bytes of memory per byte of the listing (beyond a small

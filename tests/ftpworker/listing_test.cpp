@@ -450,19 +450,26 @@ TEST_F(FillListingTest, AmbiguousLinesTakeTheNameColumnOfTheOtherLines) {
   EXPECT_EQ(Texts(f2), (std::vector<std::string>{"p", "q"}));
 }
 
-// The second reading starts over from the first ambiguous line, deep into a long listing: every
-// entry in front of it stays once, and every entry from it on is read once more, not twice.
-TEST_F(FillListingTest, ASecondReadingDeepIntoALongListingKeepsEachEntryOnce) {
+// A long listing is read in batches on several threads and settled in listing order, and the
+// second reading starts over from the first ambiguous line, deep into it: every entry in front
+// of that line stays once, every entry from it on is read once more, not twice, and the lines
+// that show nothing (blank ones, totals, hidden entries) stay out wherever they fall.
+TEST_F(FillListingTest, ALongListingReadInBatchesKeepsEachEntryOnceAndInOrder) {
   const std::string file = "-rw-r--r--   1 ftp      ftp           512 Jan 15 12:00 ";
   const std::string dir = "drwxr-xr-x   2 ftp      ftp          4096 Jan 15 12:00 ";
-  std::vector<std::string> lines, dirs, files;
-  for (int i = 0; i < 301; ++i) {
+  constexpr int kEntries = 30'001, kAmbiguous = 15'000;
+  std::vector<std::string> lines{"total 30001"}, dirs, files;
+  for (int i = 0; i < kEntries; ++i) {
     const std::string name = "n" + std::to_string(i);
     // Three blanks look like padding; the other lines' column makes them part of the name.
-    const bool ambiguous = i == 150;
+    const bool ambiguous = i == kAmbiguous;
     const bool directory = !ambiguous && i % 5 == 0;
     lines.push_back((directory ? dir : file) + (ambiguous ? "  " : "") + name);
     (directory ? dirs : files).push_back((ambiguous ? "  " : "") + name);
+    if (i % 997 == 0) {
+      lines.push_back("");
+      lines.push_back(file + ".hidden" + name);
+    }
   }
   Fill(lines);
   EXPECT_EQ(Texts(dirNames), dirs);
@@ -471,9 +478,10 @@ TEST_F(FillListingTest, ASecondReadingDeepIntoALongListingKeepsEachEntryOnce) {
     shown.push_back("/" + name);
   shown.insert(shown.end(), files.begin(), files.end());
   EXPECT_EQ(Texts(fileNames), shown);
-  ASSERT_EQ(fileDetails.Count(), 301);
-  EXPECT_EQ(fileDetails.Strings(150).substr(0, 7), "  n150\t");
-  EXPECT_EQ(fileDetails.Strings(299).substr(0, 5), "n299\t");
+  ASSERT_EQ(fileDetails.Count(), kEntries);
+  EXPECT_EQ(fileDetails.Strings(kAmbiguous).substr(0, 9), "  n15000\t");
+  EXPECT_EQ(fileDetails.Strings(kEntries - 2).substr(0, 7), "n29999\t");
+  EXPECT_EQ(UnixNameColumn.load(), 55);
 }
 
 TEST_F(FillListingTest, FailedListingShowsOnlyTheErrorAsADirectory) {
