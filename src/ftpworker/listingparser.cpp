@@ -508,6 +508,8 @@ struct ListingSplitter::State {
   // Batches being read at once, at most; a listing that arrives faster than they are settled
   // waits for the oldest.
   static constexpr std::size_t kBatchesInFlight = 4;
+  // Lines settled as they come before the batches begin: more would hold up a long listing.
+  static constexpr std::size_t kLinesSettledAtOnce = 512;
   // Reading threads, at most; one core is left to the caller, which receives and settles.
   static constexpr std::size_t kMostReaders = 3;
 
@@ -532,6 +534,7 @@ struct ListingSplitter::State {
   std::string_view line; // the line being settled
   DetailsLine lineDetails;
   std::deque<std::unique_ptr<LineBatch>> batches; // the newest one still filling
+  std::size_t linesSettledAtOnce = 0;
   std::size_t batchesReading = 0;                 // the oldest ones
   std::vector<std::unique_ptr<LineBatch>> spares; // settled ones, whose room is used again
   // The threads that read full batches, oldest first; the first full batch starts them, so
@@ -550,15 +553,23 @@ struct ListingSplitter::State {
   void StartReading();
   void SettleOldest();
   void SettleAll();
-  void Settle(ReadLine &read);
+  void Settle(const ListingLine &layout, ReadLine *ahead);
   void Place(const ListingLine &layout);
-  void Keep(std::string name, std::string detailsLine, TBitmap *glyph, bool directory);
+  void Keep(std::string &&name, std::string &&detailsLine, TBitmap *glyph, bool directory);
   void Retain();
   void ReadRetainedAgain(const NameColumns &columns);
   void TellNoEntry();
 };
 
 void ListingSplitter::State::Add(std::string_view text) {
+  // The first lines are settled as they come, so that the many short listings of a walk are
+  // never copied; a longer one goes on in batches.
+  if (linesSettledAtOnce < kLinesSettledAtOnce) {
+    ++linesSettledAtOnce;
+    line = text;
+    Settle(ReadListingLine(line), nullptr);
+    return;
+  }
   if (batches.size() == batchesReading) {
     if (spares.empty()) {
       batches.push_back(std::make_unique<LineBatch>());
@@ -641,12 +652,16 @@ void ListingSplitter::State::SettleOldest() {
     readersChanged.wait(held, [&batch] { return batch->done; });
     if (batch->failure)
       std::rethrow_exception(batch->failure);
+    for (std::size_t i = 0; i < batch->read.size(); ++i) {
+      line = batch->Line(i);
+      Settle(batch->read[i].layout, &batch->read[i]);
+    }
   } else {
-    batch->Read(separator, glyphs); // a short rest, read here
-  }
-  for (std::size_t i = 0; i < batch->read.size(); ++i) {
-    line = batch->Line(i);
-    Settle(batch->read[i]);
+    // A short listing, or the rest of a long one: read here, line by line, with nothing kept.
+    for (std::size_t i = 0; i < batch->ends.size(); ++i) {
+      line = batch->Line(i);
+      Settle(ReadListingLine(line), nullptr);
+    }
   }
   line = {};
   batch->Reuse();
@@ -658,9 +673,9 @@ void ListingSplitter::State::SettleAll() {
     SettleOldest();
 }
 
-// One line in listing order: what its entry tells the listing and the lists.
-void ListingSplitter::State::Settle(ReadLine &read) {
-  const ListingLine &layout = read.layout;
+// One line in listing order: what its entry tells the listing and the lists. `ahead` holds what
+// a reading thread made of the line, if one did.
+void ListingSplitter::State::Settle(const ListingLine &layout, ReadLine *ahead) {
   listingBytes += line.size() + 1;
   if (layout.shape == LineShape::NoEntry)
     return TellNoEntry();
@@ -677,12 +692,12 @@ void ListingSplitter::State::Settle(ReadLine &read) {
     if (layout.Ambiguous())
       retained.ambiguous.emplace_back(layout);
   }
-  if (!read.made) {
+  if (!ahead || !ahead->made) {
     Place(layout);
   } else {
     TellNamed(line, layout, unixStructure);
-    if (read.shown)
-      Keep(std::move(read.name), std::move(read.details), read.glyph, layout.directory);
+    if (ahead->shown)
+      Keep(std::move(ahead->name), std::move(ahead->details), ahead->glyph, layout.directory);
   }
   // A listing of tiny lines ('a b') would cost many times its size; a real one stays near three.
   // The room the entries have, and the lines kept for the second pass, count until they go.
@@ -727,7 +742,7 @@ void ListingSplitter::State::Place(const ListingLine &layout) {
   Keep(std::move(entry.Name), std::move(detailsLine), glyph, directory);
 }
 
-void ListingSplitter::State::Keep(std::string name, std::string detailsLine, TBitmap *glyph,
+void ListingSplitter::State::Keep(std::string &&name, std::string &&detailsLine, TBitmap *glyph,
                                   bool directory) {
   textBytes += TextBlockBytes(detailsLine.size()) + TextBlockBytes(name.size());
   details.Add(std::move(detailsLine), glyph);
