@@ -648,8 +648,10 @@ void ListingSplitter::State::SettleOldest() {
   batches.pop_front();
   if (batchesReading > 0) {
     --batchesReading;
-    std::unique_lock held(readersLock);
-    readersChanged.wait(held, [&batch] { return batch->done; });
+    {
+      std::unique_lock held(readersLock);
+      readersChanged.wait(held, [&batch] { return batch->done; });
+    }
     if (batch->failure)
       std::rethrow_exception(batch->failure);
     for (std::size_t i = 0; i < batch->read.size(); ++i) {
