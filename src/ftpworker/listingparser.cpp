@@ -439,31 +439,46 @@ private:
   std::size_t FCount = 0, FRoom = 0;
 };
 
+// What a shown entry adds to the lists besides its name.
+struct ShownEntry {
+  std::string details;
+  TBitmap *glyph = nullptr;
+  bool directory = false;
+};
+
+// The entry a line shows under the name read from it, into out; false for one that is not shown.
+bool ShowEntry(ShownEntry &out, const std::string &name, std::string_view line,
+               const ListingLine &layout, bool unixStyle, char separator, int nameColumn,
+               const ListingGlyphs &glyphs) {
+  DetailsLine details;
+  if (!DetailsOf(details, name, line, layout, unixStyle, separator, nameColumn))
+    return false;
+  out.directory = details.Directory();
+  out.glyph = out.directory ? glyphs.ClosedFolder : FileGlyph(name, glyphs);
+  out.details = details.Joined();
+  return true;
+}
+
 // One line of a listing read ahead of its turn, on any thread: its layout, and for a Unix or NT
 // line, whose entry the line alone tells, the entry made.
 struct ReadLine {
   ListingLine layout;
-  bool made = false;  // a Unix or NT line: name and details read, or nothing shown
-  bool shown = false; // an entry to show: name, details and glyph hold it
-  std::string name, details;
-  TBitmap *glyph = nullptr;
+  bool made = false;  // a Unix or NT line: name and entry read, or nothing shown
+  bool shown = false; // an entry to show: name and entry hold it
+  std::string name;
+  ShownEntry entry;
 };
 
 ReadLine ReadAhead(std::string_view line, char separator, const ListingGlyphs &glyphs) {
   ReadLine read;
   read.layout = ReadListingLine(line);
-  const ListingLine &layout = read.layout;
-  if (layout.shape != LineShape::Unix && layout.shape != LineShape::Nt)
+  if (read.layout.shape != LineShape::Unix && read.layout.shape != LineShape::Nt)
     return read;
   read.made = true;
-  ListingName name = ReadName(line, layout);
-  DetailsLine details;
+  ListingName name = ReadName(line, read.layout);
   // The style only decides the cut of lines of neither layout.
-  if (!DetailsOf(details, name.Name, line, layout, true, separator, name.NameColumn))
-    return read;
-  read.shown = true;
-  read.glyph = details.Directory() ? glyphs.ClosedFolder : FileGlyph(name.Name, glyphs);
-  read.details = details.Joined(); // before the name it views moves on
+  read.shown =
+      ShowEntry(read.entry, name.Name, line, read.layout, true, separator, name.NameColumn, glyphs);
   read.name = std::move(name.Name);
   return read;
 }
@@ -531,8 +546,7 @@ struct ListingSplitter::State {
   std::size_t listingBytes = 0; // line ends counted as one byte each
   std::size_t textBytes = 0;    // the blocks of the entries' texts
   std::size_t toldNoEntries = 0, untoldNoEntries = 0;
-  std::string_view line; // the line being settled
-  DetailsLine lineDetails;
+  std::string_view line;                          // the line being settled
   std::deque<std::unique_ptr<LineBatch>> batches; // the newest one still filling
   std::size_t linesSettledAtOnce = 0;
   std::size_t batchesReading = 0;                 // the oldest ones
@@ -555,7 +569,7 @@ struct ListingSplitter::State {
   void SettleAll();
   void Settle(const ListingLine &layout, ReadLine *ahead);
   void Place(const ListingLine &layout);
-  void Keep(std::string &&name, std::string &&detailsLine, TBitmap *glyph, bool directory);
+  void Keep(std::string &&name, ShownEntry &&entry);
   void Retain();
   void ReadRetainedAgain(const NameColumns &columns);
   void TellNoEntry();
@@ -699,7 +713,7 @@ void ListingSplitter::State::Settle(const ListingLine &layout, ReadLine *ahead) 
   } else {
     TellNamed(line, layout, unixStructure);
     if (ahead->shown)
-      Keep(std::move(ahead->name), std::move(ahead->details), ahead->glyph, layout.directory);
+      Keep(std::move(ahead->name), std::move(ahead->entry));
   }
   // A listing of tiny lines ('a b') would cost many times its size; a real one stays near three.
   // The room the entries have, and the lines kept for the second pass, count until they go.
@@ -734,25 +748,21 @@ void ListingSplitter::State::Retain() {
 
 // The entry of the line with the given layout, into the lists.
 void ListingSplitter::State::Place(const ListingLine &layout) {
-  ListingName entry = NameOf(line, layout, unixStructure);
-  if (!DetailsOf(lineDetails, entry.Name, line, layout, unixStructure.load(), separator,
-                 entry.NameColumn))
-    return;
-  const bool directory = lineDetails.Directory();
-  TBitmap *const glyph = directory ? glyphs.ClosedFolder : FileGlyph(entry.Name, glyphs);
-  std::string detailsLine = lineDetails.Joined(); // before the name it views moves on
-  Keep(std::move(entry.Name), std::move(detailsLine), glyph, directory);
+  ListingName name = NameOf(line, layout, unixStructure);
+  ShownEntry entry;
+  if (ShowEntry(entry, name.Name, line, layout, unixStructure.load(), separator, name.NameColumn,
+                glyphs))
+    Keep(std::move(name.Name), std::move(entry));
 }
 
-void ListingSplitter::State::Keep(std::string &&name, std::string &&detailsLine, TBitmap *glyph,
-                                  bool directory) {
-  textBytes += TextBlockBytes(detailsLine.size()) + TextBlockBytes(name.size());
-  details.Add(std::move(detailsLine), glyph);
-  if (directory) {
+void ListingSplitter::State::Keep(std::string &&name, ShownEntry &&entry) {
+  textBytes += TextBlockBytes(entry.details.size()) + TextBlockBytes(name.size());
+  details.Add(std::move(entry.details), entry.glyph);
+  if (entry.directory) {
     textBytes += TextBlockBytes(name.size() + 1); // in the file names behind the separator
     dirs.Add(std::move(name), nullptr);
   } else {
-    files.Add(std::move(name), glyph);
+    files.Add(std::move(name), entry.glyph);
   }
 }
 
