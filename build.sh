@@ -3,7 +3,8 @@
 #   ./build.sh                    release build with tests in build/
 #   SANITIZE=address ./build.sh   AddressSanitizer + UndefinedBehaviorSanitizer, in build-address/
 #   SANITIZE=thread ./build.sh    ThreadSanitizer, in build-thread/
-#   BENCH=ON ./build.sh           also builds the benchmarks
+#   BENCH=OFF ./build.sh          leaves the benchmarks out
+#   WERROR=ON ./build.sh          fails on any compiler warning, as CI does
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -15,6 +16,7 @@ tools/install-missing.sh "${PACKAGES[@]}"
 
 SANITIZE=${SANITIZE:-}
 BUILD_DIR=${BUILD_DIR:-build${SANITIZE:+-$SANITIZE}}
-cmake -S . -B "$BUILD_DIR" -G Ninja -DQM_SANITIZE="$SANITIZE" -DQM_BUILD_BENCH="${BENCH:-ON}" >/dev/null
+cmake -S . -B "$BUILD_DIR" -G Ninja -DQM_SANITIZE="$SANITIZE" -DQM_BUILD_BENCH="${BENCH:-ON}" \
+  -DQM_WERROR="${WERROR:-OFF}" >/dev/null
 cmake --build "$BUILD_DIR"
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)"

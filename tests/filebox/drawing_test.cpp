@@ -17,6 +17,7 @@ namespace qm {
 namespace {
 
 using test::ExpectFieldsAtTheirColumns;
+using test::InkAt;
 using test::InkOffset;
 using test::InkStartsAfter;
 using test::Lines;
@@ -28,7 +29,7 @@ TEST(FileBoxDrawingTest, WithoutADirectoryBoxThePlaceholderStandsAtTheLeftEdge) 
   EXPECT_EQ(Lines(files), std::vector<std::string>{"No FTP Directory List Connection"});
   EXPECT_EQ(files.Objects(0), nullptr);
   EXPECT_EQ(files.Tab(1), 0);
-  EXPECT_EQ(InkStartsAfter(files, 0, {0})[0], InkOffset(files.Font(), files.Strings(0)));
+  EXPECT_EQ(InkStartsAfter(files, 0, {0})[0], InkAt(0, InkOffset(files.Font(), files.Strings(0))));
   EXPECT_EQ(files.ItemHeight(), GetFontHeight(files.Font()) + 1);
 }
 
@@ -115,8 +116,8 @@ TEST_F(FileBoxLinesTest, TextBeyond255CharactersAfterATabIsNotDrawn) {
   ShowDetails({"n\t" + kept + "WWWW"});
   const TCanvas canvas(files->Font());
   const int keptEnd = files->Tab(1) + files->Tab(2) + canvas.TextWidth(kept);
-  EXPECT_EQ(InkStartsAfter(*files, 0, {keptEnd + 2})[0], -1);
-  EXPECT_NE(InkStartsAfter(*files, 0, {keptEnd - 4})[0], -1);
+  EXPECT_EQ(InkStartsAfter(*files, 0, {keptEnd + 2})[0], std::nullopt);
+  EXPECT_NE(InkStartsAfter(*files, 0, {keptEnd - 4})[0], std::nullopt);
 }
 
 TEST_F(FileBoxLinesTest, InDetailsModeALineWithoutATabHasAnEmptyName) {
@@ -140,9 +141,9 @@ TEST_F(FileBoxLinesTest, GlyphsRaiseTheItemHeightAndNameModeTextStaysAtTheGlyphC
   EXPECT_EQ(files->ItemHeight(), textHeight);
   const int row = files->IndexOf("readme.txt");
   const int textColumn = box->ClosedFolderBMP->Width() + 5;
-  EXPECT_EQ(InkStartsAfter(*files, row, {textColumn})[0],
-            textColumn + InkOffset(small, "readme.txt"));
-  EXPECT_EQ(InkStartsAfter(*files, row, {0})[0], textColumn + InkOffset(small, "readme.txt"));
+  const std::optional<int> textInk = InkAt(textColumn, InkOffset(small, "readme.txt"));
+  EXPECT_EQ(InkStartsAfter(*files, row, {textColumn})[0], textInk);
+  EXPECT_EQ(InkStartsAfter(*files, row, {0})[0], textInk);
 
   files->SetShowGlyphs(true);
   EXPECT_EQ(files->ItemHeight(), box->ClosedFolderBMP->Height() + 1);

@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,8 +78,9 @@ inline std::vector<bool> InkColumns(const QImage &shot, int top, int height) {
 }
 
 // Where a text's first ink lies when it is written at x 0 in the font, on the same kind of
-// surface as a box's (a plain list box writes its item 2 pixels in); -1 for blanks only.
-inline int InkOffset(const QFont &font, const std::string &text) {
+// surface as a box's (a plain list box writes its item 2 pixels in); nothing for blanks only.
+// It can be negative: a capital J, among others, reaches left of where its text starts.
+inline std::optional<int> InkOffset(const QFont &font, const std::string &text) {
   constexpr int kPlainIndent = 2;
   TCustomListBox plain;
   const TCanvas measure(font);
@@ -91,20 +93,28 @@ inline int InkOffset(const QFont &font, const std::string &text) {
   for (std::size_t x = 0; x < ink.size(); ++x)
     if (ink[x])
       return int(x) - kPlainIndent;
-  return -1;
+  return std::nullopt;
+}
+
+// Where the ink of a text written at x lies: x moved by the text's own offset; nothing for a
+// text without ink.
+inline std::optional<int> InkAt(int x, const std::optional<int> &offset) {
+  if (!offset)
+    return std::nullopt;
+  return x + *offset;
 }
 
 // The first inked column of a row of the box at or after each of the given starts, up to the
-// next one; -1 where the stretch holds no ink.
-inline std::vector<int> InkStartsAfter(TCustomListBox &box, int row,
-                                       const std::vector<int> &starts) {
+// next one; nothing where the stretch holds no ink.
+inline std::vector<std::optional<int>> InkStartsAfter(TCustomListBox &box, int row,
+                                                      const std::vector<int> &starts) {
   const QImage shot = box.viewport()->grab().toImage();
   const std::vector<bool> ink = InkColumns(shot, row * box.ItemHeight(), box.ItemHeight());
-  std::vector<int> found;
+  std::vector<std::optional<int>> found;
   for (std::size_t k = 0; k < starts.size(); ++k) {
     const int end = k + 1 < starts.size() ? starts[k + 1] : shot.width();
-    int first = -1;
-    for (int x = std::max(0, starts[k]); x < end && first < 0; ++x)
+    std::optional<int> first;
+    for (int x = std::max(0, starts[k]); x < end && !first; ++x)
       if (ink[std::size_t(x)])
         first = x;
     found.push_back(first);
@@ -115,13 +125,12 @@ inline std::vector<int> InkStartsAfter(TCustomListBox &box, int row,
 // Each field's first ink in a drawn row of a file box lies where the box's columns put it.
 inline void ExpectFieldsAtTheirColumns(TINetFileBx &box, int row) {
   const std::vector<std::string> fields = Fields(box.Strings(row));
-  std::vector<int> starts;
-  std::vector<int> expected;
+  std::vector<int> searchStarts;
+  std::vector<std::optional<int>> expected;
   int x = 0;
   bool drawnWhole = false;
   for (std::size_t k = 0; k < fields.size() && !drawnWhole; ++k) {
     x += box.Tab(std::min(int(k) + 1, 5));
-    starts.push_back(x);
     // A field that is empty makes the rest after it one field, tabs and all.
     std::string field = fields[k];
     if (field.empty() && k + 1 < fields.size()) {
@@ -132,10 +141,12 @@ inline void ExpectFieldsAtTheirColumns(TINetFileBx &box, int row) {
       field = line.substr(at);
       drawnWhole = true;
     }
-    const int offset = InkOffset(box.Font(), field);
-    expected.push_back(offset < 0 ? -1 : x + offset);
+    const std::optional<int> offset = InkOffset(box.Font(), field);
+    // Ink that reaches left of its column is still the field's own.
+    searchStarts.push_back(x + std::min(0, offset.value_or(0)));
+    expected.push_back(InkAt(x, offset));
   }
-  EXPECT_EQ(InkStartsAfter(box, row, starts), expected) << box.Strings(row);
+  EXPECT_EQ(InkStartsAfter(box, row, searchStarts), expected) << box.Strings(row);
 }
 
 // Keeps a picture of the box in the test's working directory (the build tree).

@@ -18,6 +18,7 @@ namespace {
 
 using test::ClickLine;
 using test::Fields;
+using test::InkAt;
 using test::InkOffset;
 using test::InkStartsAfter;
 using test::Lines;
@@ -38,6 +39,8 @@ protected:
     for (const char *file :
          {"README.txt", "a.txt", "notes.txt.bak", "image.jpg", "Makefile", "pub/inner.txt"})
       server->WriteFile(file, "x");
+    server->GiveShapedDates({"README.txt", "a.txt", "notes.txt.bak", "image.jpg", "Makefile",
+                             "pub/inner.txt", "pub", "docs.txt", kLongDirectory});
     box->SetHost(server->host());
     box->SetUser(test::kWriteUser);
     box->SetPassword(test::kWritePassword);
@@ -251,7 +254,7 @@ TEST_P(FileBoxBytesTest, ANameThatIsNotUtf8DrawsReadablyAndComesBackByteForByte)
   files->SetItemIndex(-1);
   const std::vector<int> starts{files->Tab(1)};
   EXPECT_EQ(InkStartsAfter(*files, row, starts)[0],
-            files->Tab(1) + InkOffset(files->Font(), "caf\xef\xbf\xbd.txt"));
+            InkAt(files->Tab(1), InkOffset(files->Font(), "caf\xef\xbf\xbd.txt")));
   const QImage drawn = files->viewport()->grab().toImage().copy(
       QRect(files->Tab(1), row * files->ItemHeight(), TCanvas(files->Font()).TextWidth(name),
             files->ItemHeight()));

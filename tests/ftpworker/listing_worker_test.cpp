@@ -138,6 +138,8 @@ TEST_P(ListingServerTest, EntriesGlyphsAndDetailColumnsOfARealListing) {
   server->WriteFile(".hidden", "x");
   server->WriteFile("huge.bin");
   std::filesystem::resize_file(server->root() + "/huge.bin", 12345678901); // sparse
+  server->GiveShapedDates(
+      {"my file.txt", "photo.JPG", "run.cgi", ".hidden", "huge.bin", "docs.txt", "sub dir"});
   const std::map<std::string, std::pair<std::string, TBitmap *>> expectedFiles = {
       {"my file.txt", {"5", box->TextBMP.get()}},
       {"photo.JPG", {"4", box->PictureBMP.get()}},
@@ -168,11 +170,13 @@ TEST_P(ListingServerTest, EntriesGlyphsAndDetailColumnsOfARealListing) {
   // Details mode: five columns cut at each line's own name column.
   const TStringList &details = *box->ExtendedFileList();
   ASSERT_EQ(details.Count(), 6);
+  std::set<bool> timeShapes; // a time of day, or a year
   for (int i = 0; i < details.Count(); ++i) {
     SCOPED_TRACE(details.Strings(i));
     const std::vector<std::string> fields = Split(details.Strings(i), '\t');
     ASSERT_EQ(fields.size(), 5u);
-    EXPECT_TRUE(IsUnixDate(fields[2]));
+    ASSERT_TRUE(IsUnixDate(fields[2]));
+    timeShapes.insert(fields[2][9] == ':');
     ASSERT_EQ(fields[3].size(), 11u);
     const bool directory = fields[0].front() == '/';
     EXPECT_EQ(fields[3].front(), directory ? 'd' : '-');
@@ -187,6 +191,7 @@ TEST_P(ListingServerTest, EntriesGlyphsAndDetailColumnsOfARealListing) {
       EXPECT_EQ(details.Objects(i), file->second.second);
     }
   }
+  EXPECT_EQ(timeShapes, (std::set<bool>{false, true}));
   EXPECT_TRUE(reports.empty());
 }
 

@@ -17,7 +17,7 @@ SECONDS_EACH=${FUZZ_SECONDS:-60}
 TARGETS=${FUZZ_TARGETS:-listing reply mask}
 
 CC=clang CXX=clang++ cmake -S . -B "$BUILD_DIR" -G Ninja -DQM_SANITIZE=fuzz -DQM_BUILD_TESTS=OFF \
-  -DQM_BUILD_DESIGNER_PLUGIN=OFF >/dev/null
+  -DQM_BUILD_DESIGNER_PLUGIN=OFF -DQM_WERROR="${WERROR:-OFF}" >/dev/null
 for target in $TARGETS; do
   cmake --build "$BUILD_DIR" --target "${target}_fuzz" ${JOBS:+-j "$JOBS"}
 done
