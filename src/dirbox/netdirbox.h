@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dirtree/dirrecobj.h"
+#include "ftpclient/errors.h"
 #include "ftpclient/tlssettings.h"
 #include "ftpworker/actions.h"
 #include "platform/listbox.h"
@@ -172,6 +173,8 @@ public:
   // or walk), so that a host can tell its user why; empty until the first. OnLastFailure fires
   // on the user-interface thread for every failure, after LastFailure holds its text.
   const std::string &LastFailure() const { return FLastFailure; }
+  // What kind of failure LastFailure is (and the certificate, for a refused one), set with it.
+  const TFTPFailure &LastFailureDetails() const { return FLastFailureDetails; }
   std::function<void(const std::string &text)> OnLastFailure;
 
   std::unique_ptr<TBitmap> HostBMP;
@@ -261,7 +264,8 @@ private:
   TDirRecObj *FCurrentDir = nullptr;
   std::unique_ptr<ChildLines> FStagedLines; // made ahead for the next rebuild
   std::string FDirectoryText;
-  std::string FLastFailure; // written by the worker's failure hand-over
+  std::string FLastFailure;        // written by the worker's failure hand-over
+  TFTPFailure FLastFailureDetails; // written with it
   bool FDirectWalk = false;
 };
 

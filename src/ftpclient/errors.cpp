@@ -28,6 +28,35 @@ constexpr ErrnoMapping kErrnoMappings[] = {
     {ENOTCONN, 10057},    {ESHUTDOWN, 10058},    {ETIMEDOUT, 10060},   {ECONNREFUSED, 10061},
     {ELOOP, 10062},       {ENAMETOOLONG, 10063}, {EHOSTDOWN, 10064},   {EHOSTUNREACH, 10065},
 };
+TFTPFailureKind SocketFailureKind(int number) {
+  switch (number) {
+  case wsa::kHostNotFound:
+  case wsa::kTryAgain:
+  case wsa::kNoRecovery:
+  case wsa::kNoData:
+    return TFTPFailureKind::HostNotFound;
+  case 10061: // ECONNREFUSED
+    return TFTPFailureKind::ConnectionRefused;
+  case 10051: // ENETUNREACH
+  case 10065: // EHOSTUNREACH
+  case 10050: // ENETDOWN
+  case 10064: // EHOSTDOWN
+    return TFTPFailureKind::Unreachable;
+  case wsa::kTimedOut:
+    return TFTPFailureKind::TimedOut;
+  case 10052: // ENETRESET
+  case 10053: // ECONNABORTED
+  case wsa::kConnectionReset:
+  case 10057: // ENOTCONN
+  case 10058: // ESHUTDOWN
+    return TFTPFailureKind::ConnectionLost;
+  case wsa::kInterrupted:
+    return TFTPFailureKind::Interrupted;
+  default:
+    return TFTPFailureKind::Other;
+  }
+}
+
 } // namespace
 
 EFTPSocketError::EFTPSocketError(int number, const std::string &reason, const std::string &address)
@@ -53,6 +82,27 @@ EFTPSocketError SocketTimedOut(const std::string &address) {
 
 EFTPSocketError SocketErrorFromErrno(int errnoValue, const std::string &address) {
   return EFTPSocketError(SocketErrorNumber(errnoValue), std::strerror(errnoValue), address);
+}
+
+TFTPFailure FailureOf(const std::exception &error) {
+  TFTPFailure failure;
+  if (const auto *certificate = dynamic_cast<const EFTPCertificateError *>(&error)) {
+    failure.Kind = TFTPFailureKind::CertificateRefused;
+    failure.Certificate = certificate->Certificate();
+  } else if (const auto *login = dynamic_cast<const EFTPLoginError *>(&error)) {
+    failure.Kind = TFTPFailureKind::LoginRefused;
+    failure.ReplyCode = login->Code();
+  } else if (const auto *reply = dynamic_cast<const EFTPReplyError *>(&error)) {
+    failure.Kind = TFTPFailureKind::ServerRefused;
+    failure.ReplyCode = reply->Code();
+  } else if (dynamic_cast<const EFTPTLSRefusedError *>(&error)) {
+    failure.Kind = TFTPFailureKind::TLSRefused;
+  } else if (dynamic_cast<const EFTPProtocolError *>(&error)) {
+    failure.Kind = TFTPFailureKind::ProtocolError;
+  } else if (const auto *socket = dynamic_cast<const EFTPSocketError *>(&error)) {
+    failure.Kind = SocketFailureKind(socket->ErrorNumber());
+  }
+  return failure;
 }
 
 } // namespace qm

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -21,6 +23,40 @@ private:
   int FCode;
 };
 
+// The server refused the user name or the password (a 530 to USER or PASS, or 332).
+class EFTPLoginError : public EFTPReplyError {
+public:
+  using EFTPReplyError::EFTPReplyError;
+};
+
+// The server refused AUTH TLS where TLS is required; nothing more was sent.
+class EFTPTLSRefusedError : public EFTPError {
+public:
+  using EFTPError::EFTPError;
+};
+
+// The server's certificate as the handshake showed it, for a host that lets its user decide.
+struct TFTPCertificate {
+  std::string Subject;     // "CN=ftp.example.org,O=Example" (RFC 2253)
+  std::string Issuer;      // the same for the issuer; equal to Subject when self-signed
+  std::string NotBefore;   // "2027-01-02 16:08:00 UTC"
+  std::string NotAfter;    // the same
+  std::string Fingerprint; // SHA-256, "AB:CD:..."
+  std::string Refusal;     // why the check refused it ("self-signed certificate")
+  bool AgainstPin = false; // a pinned fingerprint was set and this is another certificate
+};
+
+// The server's certificate failed the check; the handshake ended and nothing was sent over it.
+class EFTPCertificateError : public EFTPError {
+public:
+  EFTPCertificateError(const std::string &message, TFTPCertificate certificate)
+      : EFTPError(message), FCertificate(std::move(certificate)) {}
+  const TFTPCertificate &Certificate() const { return FCertificate; }
+
+private:
+  TFTPCertificate FCertificate;
+};
+
 // The server broke the protocol (a malformed or over-long reply): the control connection can
 // no longer be trusted and is closed.
 class EFTPProtocolError : public EFTPError {
@@ -40,6 +76,33 @@ public:
 private:
   int FNumber;
 };
+
+// What kind of failure an exception of the client (or the worker) stands for, so that a host
+// can tell its user what failed and what to try without reading the message text.
+enum class TFTPFailureKind : std::uint8_t {
+  Other,              // anything else; the message says what
+  HostNotFound,       // the name did not resolve
+  ConnectionRefused,  // nothing listens on that port
+  Unreachable,        // no route to the host or its network
+  TimedOut,           // no answer in time
+  ConnectionLost,     // the connection broke or the server closed it
+  Interrupted,        // the client's user stopped the wait
+  LoginRefused,       // wrong user or password
+  TLSRefused,         // the server refused TLS, which was required
+  CertificateRefused, // the server's certificate failed the check
+  ServerRefused,      // the server refused a command (a 4xx or 5xx reply)
+  ProtocolError,      // the server's replies broke the protocol
+};
+
+// A failure as a host reads it: its kind, the server's reply code for a refusal, and the
+// certificate for a refused one.
+struct TFTPFailure {
+  TFTPFailureKind Kind = TFTPFailureKind::Other;
+  int ReplyCode = 0;
+  std::optional<TFTPCertificate> Certificate;
+};
+
+TFTPFailure FailureOf(const std::exception &error);
 
 // Windows Sockets numbers used beyond those mapped from errno.
 namespace wsa {

@@ -87,9 +87,21 @@ void TFTPClient::ChangeState(State next) {
     return;
   AddTrace(std::string("* ") + StateName(static_cast<int>(previous)) + " -> " +
            StateName(static_cast<int>(next)));
-  if (next == State::Disconnected)
+  if (next == State::Disconnected) {
     FQuirks = Quirks();
+    SetSecurity([](TFTPSessionSecurity &security) { security = TFTPSessionSecurity(); });
+  }
   FState = next;
+}
+
+TFTPSessionSecurity TFTPClient::Security() const {
+  std::lock_guard lock(FSettingsLock);
+  return FSecurity;
+}
+
+void TFTPClient::SetSecurity(const std::function<void(TFTPSessionSecurity &)> &change) {
+  std::lock_guard lock(FSettingsLock);
+  change(FSecurity);
 }
 
 void TFTPClient::LearnEpsvRefused() {
@@ -148,6 +160,7 @@ void TFTPClient::Connect() {
       // RFC 4217: no buffer size on a stream, and data connections as private as the control.
       Command("PBSZ 0", 2);
       Command("PROT P", 2);
+      SetSecurity([](TFTPSessionSecurity &security) { security.DataProtected = true; });
     }
     NegotiateFeatures();
     ApplyTransferType();
@@ -169,9 +182,10 @@ bool TFTPClient::StartTLS(TFTPTLSMode mode) {
     return true;
   }
   if (mode == TFTPTLSMode::Required)
-    throw EFTPError("The server refused TLS, which is required: " + reply.Text() +
-                    "; nothing more was sent");
+    throw EFTPTLSRefusedError("The server refused TLS, which is required: " + reply.Text() +
+                              "; nothing more was sent");
   AddTrace("* TLS refused: plain FTP");
+  SetSecurity([](TFTPSessionSecurity &security) { security.FellBackToPlain = true; });
   return false;
 }
 
@@ -179,7 +193,9 @@ void TFTPClient::SecureControl() {
   FControlReader.reset();
   FControlTLS = FTLS->SecureControl(*FControl, Clock::now() + FReadTimeout.load());
   FControlReader = std::make_unique<LineReader>(*FControlTLS);
-  AddTrace("* TLS " + FControlTLS->Version());
+  const std::string version = FControlTLS->Version();
+  AddTrace("* TLS " + version);
+  SetSecurity([&](TFTPSessionSecurity &security) { security.TLSVersion = version; });
 }
 
 Stream &TFTPClient::ControlStream() const {
@@ -194,6 +210,10 @@ void TFTPClient::Login(const std::string &username, const std::string &password)
     SendCommand(WithArgument("PASS", password), "PASS ****");
     reply = ReadFinalReply();
   }
+  // 530 is the usual answer to a wrong password; 332 asks for an account, which no user given
+  // here has; anything else is the server refusing the session, not these details.
+  if (reply.Code == 530 || reply.Code == 332)
+    throw EFTPLoginError(reply.Code, reply.Text());
   Expect(reply, 2);
 }
 

@@ -67,6 +67,8 @@ public:
   // True exactly while connected and logged in. A time-out, a dropped connection or a broken
   // reply closes the connection, so this then answers false and the next Connect starts anew.
   bool Connected() const { return FState.load() == State::LoggedIn; }
+  // How the session is secured; any thread.
+  TFTPSessionSecurity Security() const;
   // What this connection's server has taught the client (worker thread).
   bool EpsvRefused() const { return FQuirks.EpsvRefused; }
   bool Utf8On() const { return FQuirks.Utf8On; }
@@ -183,11 +185,14 @@ private:
   FTPReply Command(const std::string &line, int expectedClass);
   void AddTrace(std::string line);
 
-  mutable std::mutex FSettingsLock; // guards FHost, FUsername, FPassword, FTLSSettings
+  void SetSecurity(const std::function<void(TFTPSessionSecurity &)> &change);
+
+  mutable std::mutex FSettingsLock; // guards FHost, FUsername, FPassword, FTLSSettings, FSecurity
   std::string FHost;
   std::string FUsername;
   std::string FPassword;
   TFTPTLSSettings FTLSSettings;
+  TFTPSessionSecurity FSecurity; // of the connection in place; written by the worker thread
 
   Interruption FInterruption;
   std::atomic<State> FState{State::Disconnected};

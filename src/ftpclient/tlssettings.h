@@ -34,4 +34,13 @@ struct TFTPTLSSettings {
   bool operator==(const TFTPTLSSettings &) const = default;
 };
 
+// How the session in place is secured, for a host that shows it; all empty or false while
+// disconnected.
+struct TFTPSessionSecurity {
+  std::string TLSVersion;       // of the control connection ("TLSv1.3"); empty: plain FTP
+  bool DataProtected = false;   // the server took PROT P: every data connection is secured
+  bool FellBackToPlain = false; // TLS when available, and the server refused it
+  bool operator==(const TFTPSessionSecurity &) const = default;
+};
+
 } // namespace qm

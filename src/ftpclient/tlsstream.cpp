@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <ctime>
 
 namespace qm {
 
@@ -97,6 +98,38 @@ std::string FormatFingerprint(X509 *certificate) {
     text += kHex[digest[index] & 0xf];
   }
   return text;
+}
+
+std::string NameText(const X509_NAME *name) {
+  BIO *out = BIO_new(BIO_s_mem());
+  if (!out)
+    return {};
+  X509_NAME_print_ex(out, name, 0, XN_FLAG_RFC2253);
+  char *data = nullptr;
+  const long size = BIO_get_mem_data(out, &data);
+  std::string text(data, static_cast<std::size_t>(size > 0 ? size : 0));
+  BIO_free(out);
+  return text;
+}
+
+std::string TimeText(const ASN1_TIME *time) {
+  std::tm moment{};
+  if (!time || ASN1_TIME_to_tm(time, &moment) != 1)
+    return "(unknown)";
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &moment);
+  return text;
+}
+
+// What the user is shown of the certificate before choosing whether to trust it.
+TFTPCertificate DescribeCertificate(X509 *certificate) {
+  TFTPCertificate described;
+  described.Subject = NameText(X509_get_subject_name(certificate));
+  described.Issuer = NameText(X509_get_issuer_name(certificate));
+  described.NotBefore = TimeText(X509_get0_notBefore(certificate));
+  described.NotAfter = TimeText(X509_get0_notAfter(certificate));
+  described.Fingerprint = FormatFingerprint(certificate);
+  return described;
 }
 
 // "ab:CD ..." to "abcd...": how a pin and a fingerprint compare.
@@ -234,17 +267,18 @@ int TLSStream::VerifyCertificate(int chainTrusted, X509_STORE_CTX *store) {
       static_cast<TLSContext *>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), ContextIndex()));
   if (!stream || !context)
     return 0;
-  stream->FFingerprint = FormatFingerprint(X509_STORE_CTX_get0_cert(store));
+  stream->FCertificate = DescribeCertificate(X509_STORE_CTX_get0_cert(store));
   if (!context->Pin().empty()) {
     // A pinned certificate stands for itself: its issuer and names are not asked.
-    if (HexDigitsOnly(stream->FFingerprint) == context->Pin())
+    if (HexDigitsOnly(stream->FCertificate.Fingerprint) == context->Pin())
       return 1;
-    stream->FRefusal = "it is not the pinned certificate";
+    stream->FCertificate.Refusal = "it is not the pinned certificate";
+    stream->FCertificate.AgainstPin = true;
     return 0;
   }
   if (chainTrusted)
     return 1;
-  stream->FRefusal = X509_verify_cert_error_string(X509_STORE_CTX_get_error(store));
+  stream->FCertificate.Refusal = X509_verify_cert_error_string(X509_STORE_CTX_get_error(store));
   return 0;
 }
 
@@ -268,10 +302,12 @@ void TLSStream::AwaitOrThrow(int result, Deadline deadline) {
     throw SocketTimedOut(PeerText());
   }
   FBroken = true;
-  if (!FRefusal.empty()) {
+  if (!FCertificate.Refusal.empty()) {
     ERR_clear_error();
-    throw EFTPError("The certificate of " + PeerText() + " was refused (" + FRefusal +
-                    "); its SHA-256 fingerprint is " + FFingerprint);
+    throw EFTPCertificateError("The certificate of " + PeerText() + " was refused (" +
+                                   FCertificate.Refusal + "); its SHA-256 fingerprint is " +
+                                   FCertificate.Fingerprint,
+                               FCertificate);
   }
   if (error == SSL_ERROR_SYSCALL && savedErrno != 0 && ERR_peek_error() == 0)
     throw SocketErrorFromErrno(savedErrno, PeerText());

@@ -2,6 +2,7 @@
 
 // Explicit and implicit TLS for FTP (RFC 4217) with OpenSSL.
 
+#include "ftpclient/errors.h"
 #include "ftpclient/stream.h"
 #include "ftpclient/tlssettings.h"
 
@@ -34,8 +35,8 @@ public:
   TLSContext(const TLSContext &) = delete;
   TLSContext &operator=(const TLSContext &) = delete;
 
-  // Handshakes over the connected socket. A refused certificate throws EFTPError naming the
-  // server's SHA-256 fingerprint; nothing is written over the socket after that.
+  // Handshakes over the connected socket. A refused certificate throws EFTPCertificateError
+  // naming the server's SHA-256 fingerprint; nothing is written over the socket after that.
   std::unique_ptr<TLSStream> SecureControl(Socket &socket, Deadline deadline);
   // The same, resuming the newest session received: under TLS 1.3 sessions arrive after the
   // handshake, as the connections read, so the one to take is the newest at this moment.
@@ -85,9 +86,8 @@ private:
 
   Socket &FSocket;
   SSL *FSSL;
-  bool FBroken = false;     // after a failure OpenSSL must not be asked to shut down
-  std::string FFingerprint; // "AB:CD:...", of the server's certificate
-  std::string FRefusal;     // why the certificate was refused; empty when it was not
+  bool FBroken = false;         // after a failure OpenSSL must not be asked to shut down
+  TFTPCertificate FCertificate; // the server's, as the check saw it; Refusal empty unless refused
 };
 
 } // namespace qm

@@ -77,19 +77,24 @@ bool TFTPDirThread::CheckCurrentConnection() {
   return client->Connected();
 }
 
-void TFTPDirThread::RestoreEndedSession(bool returnToCurrentDir) {
+bool TFTPDirThread::RestoreEndedSession(bool returnToCurrentDir) {
   TFTPClient &client = Client();
-  if (!client.SessionEndedByServer() || !returnToCurrentDir)
-    return;
+  // A session that broke off under an earlier request (the server went away mid-listing)
+  // comes back as one the server ended does: a tree means the login had succeeded.
+  const bool lost = !client.Connected() && FCurrentDir && !client.Host().empty();
+  if (!(lost || client.SessionEndedByServer()) || !returnToCurrentDir)
+    return true;
   try {
     client.Connect();
     if (FCurrentDir)
       client.ChangeDir(FCurrentDir->Path());
+    return true;
   } catch (const std::exception &error) {
     // Left connected elsewhere, the request would list another directory as this one.
     client.Disconnect();
     OutputDebugString(error.what());
-    RunRecordFailure(error.what());
+    RunRecordFailure(error.what(), FailureOf(error));
+    return false;
   }
 }
 
@@ -125,9 +130,9 @@ void TFTPDirThread::ChangeServer() {
       }
     } catch (const std::exception &error) {
       if (TINetDirBx::ShouldShow(error.what()))
-        RunReportFTPErrors(std::string(error.what()) + " :: " + server.HostName);
+        RunReportFTPErrors(std::string(error.what()) + " :: " + server.HostName, FailureOf(error));
       else
-        RunRecordFailure(error.what());
+        RunRecordFailure(error.what(), FailureOf(error));
       OutputDebugString(std::string("Server Change Error::") + error.what());
     }
   });

@@ -137,6 +137,11 @@ bool TFTPDirThread::Connected() const {
   return client && client->Connected();
 }
 
+TFTPSessionSecurity TFTPDirThread::Security() const {
+  const TFTPClient *client = FFTP.load();
+  return client ? client->Security() : TFTPSessionSecurity();
+}
+
 void TFTPDirThread::SetTraceEnabled(bool enabled) {
   std::lock_guard lock(FLock); // so that a client being made now gets it too
   FTraceEnabled = enabled;
@@ -181,8 +186,15 @@ void TFTPDirThread::Execute() {
       continue;
     }
     try {
-      // A change of server logs in afresh anyway.
-      RestoreEndedSession(FCurrentAction->FAction != TFTPActions::taChangeServer);
+      // A change of server logs in afresh anyway. While the server stays away, a request that
+      // needs it is dropped: it could only fail, and its walk would discard the tree that the
+      // next attempt returns to. The queries answer for themselves.
+      const TFTPActions action = FCurrentAction->FAction;
+      if (!RestoreEndedSession(action != TFTPActions::taChangeServer) &&
+          action != TFTPActions::taExistF && action != TFTPActions::taIterateAllFiles) {
+        FCurrentAction.reset();
+        continue;
+      }
       Dispatch();
       if (Terminated())
         break;
@@ -196,7 +208,7 @@ void TFTPDirThread::Execute() {
       // A section the failure left open must not swallow the next request's publication.
       FBusyCount = 0;
       try {
-        RunReportFTPErrors(error.what());
+        RunReportFTPErrors(error.what(), FailureOf(error));
       } catch (const std::exception &reportError) {
         OutputDebugString(reportError.what());
       }
@@ -268,7 +280,7 @@ void TFTPDirThread::ListIntoResult(bool details) {
     for (const std::string &line : lines)
       result.Add(line);
   } catch (const std::exception &error) {
-    RunReportFTPErrors(error.what());
+    RunReportFTPErrors(error.what(), FailureOf(error));
   }
   RunReturnProcedure();
 }
@@ -319,17 +331,18 @@ void TFTPDirThread::RunReturnProcedure() {
   HandOver([this] { ReturnProcedure(); });
 }
 
-void TFTPDirThread::RunReportFTPErrors(const std::string &text) {
-  RunRecordFailure(text);
+void TFTPDirThread::RunReportFTPErrors(const std::string &text, const TFTPFailure &failure) {
+  RunRecordFailure(text, failure);
   HandOver([this, &text] { ReportFTPErrors(text); });
 }
 
-void TFTPDirThread::RunRecordFailure(const std::string &text) {
-  HandOver([this, &text] {
+void TFTPDirThread::RunRecordFailure(const std::string &text, const TFTPFailure &failure) {
+  HandOver([this, &text, &failure] {
     TINetDirBx *box = FDirBox.load();
     if (!box || Terminated())
       return;
     box->FLastFailure = text;
+    box->FLastFailureDetails = failure;
     // A host's handler that throws must not change how the request goes on.
     try {
       if (box->OnLastFailure)

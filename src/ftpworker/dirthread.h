@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ftpclient/errors.h"
 #include "ftpclient/tlssettings.h"
 #include "ftpworker/actions.h"
 #include "ftpworker/directoryentries.h"
@@ -76,6 +77,8 @@ public:
   std::string Password() const;
   TFTPTLSSettings TLS() const;
   bool Connected() const;
+  // How the FTP client's session is secured (any thread).
+  TFTPSessionSecurity Security() const;
   // The FTP client's trace of commands and replies (for tests); it may be switched on before
   // the client exists, and is empty until then.
   void SetTraceEnabled(bool enabled);
@@ -147,10 +150,10 @@ public:
   // connected afterwards.
   bool CheckCurrentConnection();
   // Before a request: when the server has ended the session since the last one (an idle
-  // time-out, a restart), logs in again with the same details and, when returnToCurrentDir,
-  // goes back to the current directory; a failure is recorded and leaves the client
-  // disconnected.
-  void RestoreEndedSession(bool returnToCurrentDir);
+  // time-out, a restart) or it broke off under an earlier request, logs in again with the same
+  // details and, when returnToCurrentDir, goes back to the current directory; a failure is
+  // recorded and leaves the client disconnected (false).
+  bool RestoreEndedSession(bool returnToCurrentDir);
 
   // File and tree operations; all run on the worker thread and report the server's refusals.
   // True when the server deleted the file; an outermost call lists the directory again.
@@ -278,9 +281,10 @@ private:
   // Before the outermost recover: the boxes make their per-entry work ahead, in slices.
   void StageRebuild();
   void RunReturnProcedure();
-  void RunReportFTPErrors(const std::string &text);
+  // failure: what kind of failure the text tells of (FailureOf the exception that carried it).
+  void RunReportFTPErrors(const std::string &text, const TFTPFailure &failure = {});
   // Hands a failure to the box's LastFailure and OnLastFailure; RunReportFTPErrors does it too.
-  void RunRecordFailure(const std::string &text);
+  void RunRecordFailure(const std::string &text, const TFTPFailure &failure = {});
   void DiscardPendingQueue();
   // The cursors of both boxes as the outermost busy hand-over found them.
   void RestoreCursors(TINetDirBx &box) const;

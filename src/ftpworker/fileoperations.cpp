@@ -47,7 +47,7 @@ bool TFTPDirThread::DeleteSingleFile(const std::string &name) {
       if (Outermost())
         ReadFtpDirectoryNames();
     } catch (const std::exception &error) {
-      RunReportFTPErrors(error.what());
+      RunReportFTPErrors(error.what(), FailureOf(error));
     }
     return deleted;
   });
@@ -95,7 +95,7 @@ void TFTPDirThread::DeleteDirectoryRecord(const std::string &path) {
       try {
         Client().ChangeDir(stay);
       } catch (const std::exception &error) {
-        RunReportFTPErrors(error.what());
+        RunReportFTPErrors(error.what(), FailureOf(error));
       }
     }
     SetDirectory(stay);
@@ -131,7 +131,7 @@ TFTPDirThread::Removal TFTPDirThread::RemoveTreeLevel(const std::string &dir,
     Client().RemoveDir(dir);
     return Removal::Removed;
   } catch (const std::exception &error) {
-    RunReportFTPErrors(error.what());
+    RunReportFTPErrors(error.what(), FailureOf(error));
     return Removal::Failed;
   }
 }
@@ -168,7 +168,7 @@ void TFTPDirThread::RenameFile(const std::string &oldName, const std::string &ne
         Client().Connect();
       Client().Rename(oldName, newName);
     } catch (const std::exception &error) {
-      RunReportFTPErrors(error.what());
+      RunReportFTPErrors(error.what(), FailureOf(error));
     }
     // Refused or not, the tree starts anew where the server is now.
     DiscardTree();
@@ -185,9 +185,9 @@ bool TFTPDirThread::FileExists(const std::string &name) {
     return Client().Size(name) >= 0;
   } catch (const EFTPReplyError &refusal) {
     if (refusal.Code() != kFileUnavailable) // 550: no such file, which is the answer
-      RunReportFTPErrors(refusal.what());
+      RunReportFTPErrors(refusal.what(), FailureOf(refusal));
   } catch (const std::exception &error) {
-    RunReportFTPErrors(error.what());
+    RunReportFTPErrors(error.what(), FailureOf(error));
   }
   return false;
 }

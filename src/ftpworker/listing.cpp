@@ -52,7 +52,8 @@ bool TFTPDirThread::FillNameLists(TStringList &dirNames, TStringList &fileNames,
     dirNames.Add(kListingErrorPrefix + std::string(error.what()));
     FillListingNames({kFailedListingLine}, Separator(), glyphs, FUnixStructure, dirNames, fileNames,
                      fileDetails);
-    RunRecordFailure(error.what()); // the host learns it too, not only the box's line
+    RunRecordFailure(error.what(),
+                     FailureOf(error)); // the host learns it too, not only the box's line
     return false;
   }
 }

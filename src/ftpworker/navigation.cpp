@@ -87,7 +87,7 @@ bool TFTPDirThread::SetMakeDirLevel(const std::string &target, bool createIt, in
       UpdateCurrentNetDir();
     } catch (const std::exception &error) {
       OutputDebugString(error.what()); // the walk's failures reach no user
-      RunRecordFailure(error.what());
+      RunRecordFailure(error.what(), FailureOf(error));
       return false;
     }
     try {
@@ -129,7 +129,7 @@ bool TFTPDirThread::SetMakeDirLevel(const std::string &target, bool createIt, in
 
 void TFTPDirThread::LoseTrack(const std::exception &error) {
   OutputDebugString(error.what());
-  RunRecordFailure(error.what());
+  RunRecordFailure(error.what(), FailureOf(error));
   DiscardTree();
   FCurrentPath.clear();
 }

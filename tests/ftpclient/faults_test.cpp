@@ -61,8 +61,40 @@ TEST(ClosedPort, IsRefusedWith10061InTheWindow) {
     EXPECT_EQ(std::string(error.what()),
               "Socket err    10061 Connection refused (127.0.0.1:" + std::to_string(port) + ")");
     EXPECT_EQ(test::SocketErrorWindow(error.what()), "   10061");
+    EXPECT_EQ(FailureOf(error).Kind, TFTPFailureKind::ConnectionRefused);
   }
   EXPECT_FALSE(client->Connected());
+}
+
+// The kind a host reads comes from the failure itself, whatever its message says.
+TEST(FailureKinds, ComeFromWhatFailedNotFromTheText) {
+  const struct {
+    const char *Case;
+    std::function<void()> Fail;
+    TFTPFailureKind Kind;
+  } cases[] = {
+      {"unknown host", [] { NewClient("no-such-host.invalid", "u", "p")->Connect(); },
+       TFTPFailureKind::HostNotFound},
+      {"timed out", [] { throw SocketTimedOut("h:1"); }, TFTPFailureKind::TimedOut},
+      {"reset", [] { throw SocketErrorFromErrno(ECONNRESET, "h:1"); },
+       TFTPFailureKind::ConnectionLost},
+      {"unreachable", [] { throw SocketErrorFromErrno(EHOSTUNREACH, "h:1"); },
+       TFTPFailureKind::Unreachable},
+      {"interrupted", [] { throw EFTPSocketError(wsa::kInterrupted, "stopped", "h:1"); },
+       TFTPFailureKind::Interrupted},
+      {"broken reply", [] { throw EFTPProtocolError("530 Login incorrect"); },
+       TFTPFailureKind::ProtocolError},
+      {"plain error", [] { throw EFTPError("Socket err    10061 Connection refused"); },
+       TFTPFailureKind::Other},
+  };
+  for (const auto &failing : cases) {
+    try {
+      failing.Fail();
+      ADD_FAILURE() << failing.Case << ": no failure";
+    } catch (const EFTPError &error) {
+      EXPECT_EQ(FailureOf(error).Kind, failing.Kind) << failing.Case << ": " << error.what();
+    }
+  }
 }
 
 TEST_F(ScriptedServerTest, AServerThatNeverAnswersTimesOutAndTheNextLoginWorks) {

@@ -82,6 +82,8 @@ TEST_P(RealServerTest, AWrongPasswordIsRefusedAndTheNextLoginWorks) {
   } catch (const EFTPReplyError &error) {
     EXPECT_EQ(error.Code(), 530);
     EXPECT_EQ(std::string(error.what()).substr(0, 4), "530 ");
+    EXPECT_EQ(FailureOf(error).Kind, TFTPFailureKind::LoginRefused);
+    EXPECT_EQ(FailureOf(error).ReplyCode, 530);
   }
   EXPECT_FALSE(client->Connected());
   client->SetPassword(test::kWritePassword);
@@ -130,6 +132,7 @@ TEST_P(RealServerTest, RefusalsCarryTheServersReplyAndKeepTheConnection) {
     } catch (const EFTPReplyError &error) {
       EXPECT_EQ(error.Code() / 100, 5) << name;
       EXPECT_EQ(std::string(error.what()).substr(0, 3), std::to_string(error.Code())) << name;
+      EXPECT_EQ(FailureOf(error).Kind, TFTPFailureKind::ServerRefused) << name;
     }
     EXPECT_TRUE(client->Connected()) << name;
   }

@@ -6,6 +6,7 @@
 #include "fixtures/testcertificates.h"
 #include "support/realservers.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -28,6 +29,8 @@ test::RealFtpServer &Server(ServerKind kind, ServerTLS tls) {
     server = test::StartServer(kind, tls);
   return *server;
 }
+
+constexpr char kTimeShape[] = "^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} UTC$";
 
 const test::TestCertificates &Certificates() {
   return test::ServerCertificates();
@@ -189,6 +192,20 @@ TEST_P(TLSServerTest, ARefusedCertificateIsNamedAndNothingIsSentAfterTheHandshak
       EXPECT_NE(message.find(refused.Reason), std::string::npos) << message;
       EXPECT_NE(message.find("fingerprint is " + Certificates().Fingerprint), std::string::npos)
           << message;
+      // What a host shows its user before asking whether to trust the certificate.
+      const TFTPFailure failure = FailureOf(error);
+      EXPECT_EQ(failure.Kind, TFTPFailureKind::CertificateRefused) << refused.Case;
+      ASSERT_TRUE(failure.Certificate) << refused.Case;
+      EXPECT_EQ(failure.Certificate->Fingerprint, Certificates().Fingerprint);
+      EXPECT_NE(failure.Certificate->Subject.find("CN="), std::string::npos)
+          << failure.Certificate->Subject;
+      EXPECT_NE(failure.Certificate->Issuer.find("CN="), std::string::npos);
+      EXPECT_NE(failure.Certificate->Issuer, failure.Certificate->Subject);
+      EXPECT_THAT(failure.Certificate->NotBefore, testing::MatchesRegex(kTimeShape));
+      EXPECT_THAT(failure.Certificate->NotAfter, testing::MatchesRegex(kTimeShape));
+      EXPECT_LT(failure.Certificate->NotBefore, failure.Certificate->NotAfter);
+      EXPECT_EQ(failure.Certificate->Refusal, refused.Reason);
+      EXPECT_EQ(failure.Certificate->AgainstPin, refused.TLS.Fingerprint.size() > 0);
     }
     EXPECT_FALSE(client->Connected());
     EXPECT_EQ(CommandsSent(*client), 1) << refused.Case; // AUTH TLS
@@ -206,16 +223,27 @@ TEST_P(TLSServerTest, TheRightPinLogsInWithoutTrustStoreOrMatchingName) {
   auto client = NewClient(ByOtherName(server), test::kWriteUser, test::kWritePassword);
   client->SetTLS(pinned);
   client->Connect();
+  const TFTPSessionSecurity security = client->Security();
+  EXPECT_TRUE(security.TLSVersion.starts_with("TLSv1.")) << security.TLSVersion;
+  EXPECT_TRUE(security.DataProtected);
+  EXPECT_FALSE(security.FellBackToPlain);
   std::vector<std::string> lines;
   client->List(lines, "", false);
   EXPECT_EQ(TraceCount(*client, "* data TLS resumed"), 1);
+  client->Quit();
+  EXPECT_EQ(client->Security(), TFTPSessionSecurity());
 }
 
 TEST_P(TLSServerTest, RequiredIsRefusedByAPlainServerAndWhenAvailableFallsBack) {
   test::RealFtpServer &server = Started(ServerTLS::None);
   auto required = NewClient(server.host(), test::kWriteUser, test::kWritePassword);
   required->SetTLS(Trusting(TFTPTLSMode::Required));
-  EXPECT_THROW(required->Connect(), EFTPError);
+  try {
+    required->Connect();
+    ADD_FAILURE() << "logged in without TLS";
+  } catch (const EFTPError &error) {
+    EXPECT_EQ(FailureOf(error).Kind, TFTPFailureKind::TLSRefused) << error.what();
+  }
   EXPECT_FALSE(required->Connected());
   EXPECT_EQ(CommandsSent(*required), 1); // AUTH TLS, and no USER
 
@@ -223,6 +251,7 @@ TEST_P(TLSServerTest, RequiredIsRefusedByAPlainServerAndWhenAvailableFallsBack) 
   available->SetTLS(Trusting(TFTPTLSMode::WhenAvailable));
   available->Connect();
   EXPECT_TRUE(TraceHas(*available, "* TLS refused: plain FTP"));
+  EXPECT_EQ(available->Security(), (TFTPSessionSecurity{"", false, true}));
   EXPECT_FALSE(TraceHas(*available, "> PROT P"));
   std::vector<std::string> lines;
   available->List(lines, "", false);
