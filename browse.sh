@@ -10,7 +10,8 @@ cd "$(dirname "$0")"
 # FTPBROWSE=PROGRAM uses a browser built before (the tests do) instead of installing and building.
 browser=${FTPBROWSE:-}
 if [ -z "$browser" ]; then
-  PACKAGES=(cmake g++ ninja-build pkg-config qt6-base-dev libssl-dev python3 python3-pyftpdlib)
+  PACKAGES=(cmake g++ ninja-build pkg-config qt6-base-dev qtkeychain-qt6-dev libssl-dev python3
+            python3-pyftpdlib)
   tools/install-missing.sh "${PACKAGES[@]}"
   BUILD_DIR=${BUILD_DIR:-build-browse}
   cmake -S . -B "$BUILD_DIR" -G Ninja -DQM_BUILD_TESTS=OFF -DQM_BUILD_BENCH=OFF >/dev/null

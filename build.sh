@@ -10,7 +10,7 @@ cd "$(dirname "$0")"
 
 PACKAGES=(cmake g++ ninja-build pkg-config qt6-base-dev qt6-tools-dev libgtest-dev libgmock-dev
           libbenchmark-dev libssl-dev openssl python3 python3-pyftpdlib python3-openssl vsftpd curl
-          clang-format)
+          clang-format qtkeychain-qt6-dev gnome-keyring dbus-daemon xvfb xdotool)
 
 tools/install-missing.sh "${PACKAGES[@]}"
 

@@ -1,5 +1,6 @@
 #include "browserwindow.h"
 
+#include "certificatedialog.h"
 #include "connectdialog.h"
 #include "dirbox/netdirbox.h"
 #include "dirtree/dirrecobj.h"
@@ -8,21 +9,30 @@
 #include "filecommands.h"
 #include "ftpworker/dirthread.h"
 #include "localbox/localfilebox.h"
+#include "password.h"
 #include "platform/directorylistbox.h"
 #include "platform/edit.h"
 #include "platform/inouterror.h"
 #include "platform/label.h"
+#include "secretstore.h"
 #include "transferlist.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
+#include <QDockWidget>
+#include <QFontDatabase>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace ftpbrowse {
@@ -30,6 +40,9 @@ namespace ftpbrowse {
 namespace {
 constexpr char kEnter = 13;
 constexpr char kFirstMask[] = "*.*";
+// The log keeps the newest lines of a long session.
+constexpr int kLogLinesKept = 20000;
+constexpr int kLogPollMs = 250;
 
 // A control of the form, placed as the next pane of the splitter.
 template <typename Control> Control *AddPane(qm::TComponent &form, QSplitter &splitter) {
@@ -87,10 +100,57 @@ void BrowserWindow::BuildControls() {
   FTransfers = new TransferList(FDirBox->Transfers(), central);
   column->addWidget(FTransfers);
 
+  // The library's own words for the last failure, for whoever wants to look them up.
+  FDetails = new QLabel(central);
+  FDetails->setTextFormat(Qt::PlainText);
+  FDetails->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  FDetails->setVisible(false);
+  column->addWidget(FDetails);
+
   setCentralWidget(central);
   FStatus = new QLabel(this);
   FStatus->setTextFormat(Qt::PlainText); // server texts are shown, never interpreted
   statusBar()->addWidget(FStatus, 1);
+  FSecurity = new QLabel(this);
+  FSecurity->setTextFormat(Qt::PlainText);
+  statusBar()->addPermanentWidget(FSecurity);
+  addDockWidget(Qt::BottomDockWidgetArea, BuildLogPane());
+}
+
+QDockWidget *BrowserWindow::BuildLogPane() {
+  FLogPane = new QDockWidget("&Log", this);
+  FLogPane->setObjectName("log");
+  auto *pane = new QWidget(FLogPane);
+  auto *column = new QVBoxLayout(pane);
+  FLog = new QPlainTextEdit(pane);
+  FLog->setReadOnly(true);
+  FLog->setMaximumBlockCount(kLogLinesKept);
+  FLog->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  FCopyLog = new QPushButton("C&opy log", pane);
+  connect(FCopyLog, &QPushButton::clicked, this,
+          [this] { QGuiApplication::clipboard()->setText(FLog->toPlainText()); });
+  column->addWidget(FLog);
+  column->addWidget(FCopyLog, 0, Qt::AlignRight);
+  FLogPane->setWidget(pane);
+  // The trace of the worker's client: commands as sent (the password as ****), reply codes and
+  // changes of state, taken up while the window runs.
+  FDirBox->FTPThread()->SetTraceEnabled(true);
+  auto *poll = new QTimer(this);
+  connect(poll, &QTimer::timeout, this, [this] { AppendLog(); });
+  poll->start(kLogPollMs);
+  return FLogPane;
+}
+
+void BrowserWindow::AppendLog() {
+  const qm::TFTPDirThread *worker = FDirBox->FTPThread();
+  if (!worker)
+    return;
+  const std::vector<std::string> trace = worker->Trace();
+  if (trace.size() < FLogLines)
+    FLogLines = 0; // cleared meanwhile
+  for (; FLogLines < trace.size(); ++FLogLines)
+    FLog->appendPlainText(
+        QString::fromUtf8(trace[FLogLines].data(), qsizetype(trace[FLogLines].size())));
 }
 
 QWidget *BrowserWindow::BuildLocalPane(QWidget *parent) {
@@ -110,6 +170,11 @@ QWidget *BrowserWindow::BuildLocalPane(QWidget *parent) {
 }
 
 void BrowserWindow::LinkControls() {
+  for (QAbstractScrollArea *box : {static_cast<QAbstractScrollArea *>(FDirBox),
+                                   static_cast<QAbstractScrollArea *>(FFileBox)}) {
+    box->installEventFilter(this);             // keys
+    box->viewport()->installEventFilter(this); // clicks
+  }
   FDirBox->SetNetFileList(FFileBox);
   FDirBox->SetDirLabel(FPathLabel);
   // Servers are far away: one CWD to where the user goes, whatever the depth.
@@ -118,8 +183,9 @@ void BrowserWindow::LinkControls() {
   FFileBox->SetMask(kFirstMask);
   FFileBox->SetShowGlyphs(FGlyphSwitch->isChecked());
 
-  // A reported error is also the last failure: both show the same text.
-  FDirBox->OnReportFTPErrors = [this](const std::string &text) { ShowFailure(text); };
+  // Every reported error was the last failure first, which the status line has shown; the
+  // handler only keeps the library from opening a message box of its own.
+  FDirBox->OnReportFTPErrors = [](const std::string &) {};
   FDirBox->OnLastFailure = [this](const std::string &text) { ShowFailure(text); };
   FDirBox->OnChange = [this](qm::TObject *) { ShowDirectory(); };
   FCommands = std::make_unique<FileCommands>(*FDirBox, *FFileBox);
@@ -142,12 +208,41 @@ void BrowserWindow::LinkControls() {
           [this] { Refresh(); });
 }
 
+bool BrowserWindow::eventFilter(QObject *watched, QEvent *event) {
+  const int key =
+      event->type() == QEvent::KeyPress ? static_cast<QKeyEvent *>(event)->key() : Qt::Key_unknown;
+  const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+  const bool doubleClick = event->type() == QEvent::MouseButtonDblClick;
+  if (doubleClick || enter || key == Qt::Key_Delete || key == Qt::Key_F2 || key == Qt::Key_F7) {
+    FFailedSinceSettled = false;
+    const bool inDirBox = watched == FDirBox || watched == FDirBox->viewport();
+    FAction = inDirBox && (doubleClick || enter) ? "open the directory" : std::string();
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
 void BrowserWindow::Open(const FtpLocation &location, const std::string &password) {
+  FSite.reset();
+  qm::TFTPTLSSettings tls = FTLS;
+  tls.Mode = location.TLS;
+  Connect(location, password, tls);
+}
+
+void BrowserWindow::OpenSite(const Site &site, const std::string &password) {
+  FSites.SetLastSite(site.Name);
+  Connect(site.Location(), password, site.TLS(FTLS));
+  FSite = site;
+}
+
+void BrowserWindow::Connect(const FtpLocation &location, const std::string &password,
+                            const qm::TFTPTLSSettings &tls) {
+  FLocation = location;
+  FOpenTLS = tls;
+  FAction = location.Path.empty() ? "log in" : "open the directory " + location.Path;
+  FFallBackLogged = false;
   SetStatus("Connecting to " + location.Host + " as " + location.User + "...");
   FFailedSinceSettled = false;
   FDirBox->ModifyServerDetails(location.Host, location.User, password);
-  qm::TFTPTLSSettings tls = FTLS;
-  tls.Mode = location.TLS;
   FDirBox->SetTLS(tls);
   FDirBox->Update();
   // The walk reaches a path that ends with a separator exactly; without one it stops in the
@@ -159,10 +254,21 @@ void BrowserWindow::Open(const FtpLocation &location, const std::string &passwor
 bool BrowserWindow::AskAndOpen() {
   ConnectDialog dialog(this);
   dialog.SetTLSMode(FTLS.Mode);
+  dialog.KeptPassword = [](const Site &site) {
+    std::string error;
+    return secretstore::Read(site.Name, error);
+  };
+  dialog.SetSites(FSites.Sites(), FSites.LastSite());
   while (dialog.exec() == QDialog::Accepted) {
     std::string error;
-    if (const std::optional<FtpLocation> location = dialog.Location(error)) {
-      Open(*location, dialog.Password());
+    if (const std::optional<Site> site = dialog.ChosenSite(error)) {
+      if (site->Name.empty()) {
+        Connect(site->Location(), dialog.Password(), site->TLS(FTLS));
+        FSite.reset();
+      } else {
+        OpenSite(*site, dialog.Password());
+        KeepSite(*site, dialog.Password());
+      }
       return true;
     }
     dialog.ShowError(error);
@@ -170,26 +276,121 @@ bool BrowserWindow::AskAndOpen() {
   return false;
 }
 
+void BrowserWindow::KeepSite(const Site &site, const std::string &password) {
+  if (!site.KeepPassword) {
+    FSites.Save(site);
+    secretstore::Remove(site.Name);
+    return;
+  }
+  std::string error;
+  if (secretstore::Write(site.Name, password, error)) {
+    FSites.Save(site);
+  } else {
+    Site withoutPassword = site;
+    withoutPassword.KeepPassword = false;
+    FSites.Save(withoutPassword);
+    FFailedSinceSettled = true;
+    SetStatus("The site " + site.Name +
+                  " was kept without its password: the system's secret "
+                  "store could not be reached, so you will be asked for it",
+              error);
+  }
+}
+
 void BrowserWindow::Refresh() {
   SetStatus("Reading the directory again...");
+  FAction = "read the directory again";
   FFailedSinceSettled = false;
   FDirBox->Update();
 }
 
 void BrowserWindow::ShowFailure(const std::string &failure) {
   FFailedSinceSettled = true;
-  SetStatus(DescribeFailure(failure));
+  const qm::TFTPFailure &details = FDirBox->LastFailureDetails();
+  const FailureText text =
+      DescribeFailure(details, failure, {FLocation.Host, FLocation.User, FAction});
+  const bool certificate =
+      details.Kind == qm::TFTPFailureKind::CertificateRefused && details.Certificate;
+  if (certificate && details.Certificate->AgainstPin) {
+    // Another certificate than the one trusted: the server changed, or someone stands between.
+    // Only the user can find out which, outside this window, so nothing is offered.
+    SetStatus("The certificate of " + FLocation.Host +
+                  " has changed, so nothing was sent: trusted is SHA-256 " + FOpenTLS.Fingerprint +
+                  ", the server showed " + details.Certificate->Fingerprint +
+                  ". Ask the server's owner before trusting the new one.",
+              text.Details);
+    return;
+  }
+  SetStatus(text.Summary, text.Details);
+  if (FAsking || !AskOnFailure)
+    return;
+  if (certificate)
+    QTimer::singleShot(0, this, [this, shown = *details.Certificate] { AskTrust(shown); });
+  else if (details.Kind == qm::TFTPFailureKind::LoginRefused && !IsAnonymous(FLocation.User))
+    QTimer::singleShot(0, this, [this] { AskPasswordAgain(); });
+}
+
+void BrowserWindow::AskTrust(const qm::TFTPCertificate &certificate) {
+  FAsking = true;
+  CertificateDialog dialog(FLocation.Host, certificate, this);
+  dialog.exec();
+  FAsking = false;
+  const CertificateDialog::Answer answer = dialog.Chosen();
+  if (answer == CertificateDialog::Answer::Cancel)
+    return;
+  qm::TFTPTLSSettings tls = FOpenTLS;
+  tls.Fingerprint = certificate.Fingerprint; // the next handshake takes exactly this one
+  const std::optional<Site> site = FSite;
+  Connect(FLocation, FDirBox->GetPassword(), tls);
+  FSite = site;
+  if (answer == CertificateDialog::Answer::TrustAlways) {
+    Site pinned = FSite.value_or(Site{});
+    if (pinned.Name.empty()) { // an address typed or given: kept as a site by its host
+      const std::optional<TypedHost> typed = [&] {
+        std::string error;
+        return ReadTypedHost(FLocation.Host, error);
+      }();
+      pinned.Name = FLocation.Host;
+      pinned.Host = typed ? typed->Host : FLocation.Host;
+      pinned.Port = typed && typed->Port ? *typed->Port : pinned.Port;
+      pinned.User = FLocation.User;
+      pinned.Security = FLocation.TLS;
+      pinned.StartPath = FLocation.Path;
+    }
+    pinned.Fingerprint = certificate.Fingerprint;
+    FSites.Save(pinned);
+    FSite = pinned;
+  }
+}
+
+void BrowserWindow::AskPasswordAgain() {
+  FAsking = true;
+  const std::optional<std::string> password =
+      AskPassword(FLocation.User, FLocation.Host, this, true);
+  FAsking = false;
+  if (!password)
+    return;
+  const std::optional<Site> site = FSite;
+  Connect(FLocation, *password, FOpenTLS);
+  FSite = site;
+  if (FSite && FSite->KeepPassword)
+    KeepSite(*FSite, *password);
 }
 
 void BrowserWindow::ShowDirectory() {
   const qm::TFTPDirThread *worker = FDirBox->FTPThread();
   const bool connected = worker && worker->Connected();
   const qm::TDirRecObj *current = FDirBox->CurrentDir();
-  if (!FFailedSinceSettled)
-    SetStatus(connected && current
-                  ? FDirBox->GetUser() + "@" + FDirBox->GetHost() + "  " + current->Path() + "  (" +
-                        std::to_string(FFileBox->Count()) + " entries)"
-                  : "Not connected");
+  ShowSecurity();
+  if (!FFailedSinceSettled) {
+    std::string status = connected && current ? FDirBox->GetUser() + "@" + FDirBox->GetHost() +
+                                                    "  " + current->Path() + "  (" +
+                                                    std::to_string(FFileBox->Count()) + " entries)"
+                                              : "Not connected";
+    if (connected && worker->Security().FellBackToPlain)
+      status += "  - not encrypted: the server refused TLS";
+    SetStatus(status);
+  }
   if (!worker || worker->PendingCount() > 0)
     return;
   FFailedSinceSettled = false;
@@ -197,12 +398,52 @@ void BrowserWindow::ShowDirectory() {
     OnSettled();
 }
 
-void BrowserWindow::SetStatus(const std::string &text) {
+void BrowserWindow::ShowSecurity() {
+  const qm::TFTPDirThread *worker = FDirBox->FTPThread();
+  if (!worker || !worker->Connected()) {
+    FSecurity->clear();
+    return;
+  }
+  const qm::TFTPSessionSecurity security = worker->Security();
+  if (security.TLSVersion.empty()) {
+    FSecurity->setText(security.FellBackToPlain ? "\u26A0 Not encrypted (TLS refused)"
+                                                : "Not encrypted");
+    if (security.FellBackToPlain && !FFallBackLogged) {
+      AppendLog();
+      FLog->appendPlainText("! " + QString::fromStdString(FLocation.Host) +
+                            " refused TLS: this session is plain FTP, passwords and files "
+                            "travel unencrypted");
+      FFallBackLogged = true;
+    }
+    return;
+  }
+  FSecurity->setText(QString::fromUtf8("\U0001F512 ") +
+                     QString::fromStdString(security.TLSVersion) +
+                     (security.DataProtected ? ", data protected" : ", data NOT protected"));
+}
+
+void BrowserWindow::SetStatus(const std::string &text, const std::string &details) {
   FStatus->setText(QString::fromUtf8(text.data(), qsizetype(text.size())));
+  FDetails->setText(
+      details.empty() ? QString()
+                      : "Details: " + QString::fromUtf8(details.data(), qsizetype(details.size())));
+  FDetails->setVisible(!details.empty());
 }
 
 QString BrowserWindow::StatusText() const {
   return FStatus->text();
+}
+
+QString BrowserWindow::DetailsText() const {
+  return FDetails->text();
+}
+
+QString BrowserWindow::SecurityText() const {
+  return FSecurity->text();
+}
+
+QString BrowserWindow::LogText() const {
+  return FLog->toPlainText();
 }
 
 } // namespace ftpbrowse

@@ -1,15 +1,20 @@
 #pragma once
 
+#include "ftpclient/errors.h"
 #include "ftpclient/tlssettings.h"
 #include "ftpurl.h"
+#include "sites.h"
 
 #include <QMainWindow>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QCheckBox;
+class QDockWidget;
 class QLabel;
+class QPlainTextEdit;
 class QPushButton;
 
 namespace qm {
@@ -31,9 +36,11 @@ class TransferList;
 
 // The browser's window: the directory box and the file box side by side under the path label,
 // a mask edit that is the file box's edit, switches for detail columns and glyphs, a refresh
-// command, the file commands, a local pane (a directory list and the local file box) and a
-// status line that tells what the worker did or why it failed. It uses only the
-// controls' public operations, as any host would; the network work runs in the box's worker.
+// command, the file commands, a local pane (a directory list and the local file box), a status
+// line that tells what the worker did or why it failed (the library's own text in a details
+// line beneath), a padlock that tells how the session is secured, and a dockable log of the
+// commands sent and the replies' codes. It uses only the controls' public operations, as any
+// host would; the network work runs in the box's worker.
 class BrowserWindow : public QMainWindow {
 public:
   explicit BrowserWindow(QWidget *parent = nullptr);
@@ -44,12 +51,24 @@ public:
   void SetTLS(const qm::TFTPTLSSettings &tls) { FTLS = tls; }
   // Logs in with the location's user and password, in the background, then goes to its path.
   void Open(const FtpLocation &location, const std::string &password);
-  // Asks for a server in the connect dialog and opens it; false when the user cancelled.
+  // Opens a kept site with its certificate checks; the password as for Open. It becomes the
+  // site the connect dialog offers first, and a certificate trusted always is pinned in it.
+  void OpenSite(const Site &site, const std::string &password);
+  // Asks for a server in the connect dialog and opens it; false when the user cancelled. A
+  // named entry is kept as a site, its password in the secret store when asked to.
   bool AskAndOpen();
   // Lists the current directory again (logging in again when the details changed).
   void Refresh();
 
   QString StatusText() const;
+  // The library's own text of the last failure; empty after a success.
+  QString DetailsText() const;
+  // The padlock and what it stands for: the TLS version and whether data is protected.
+  QString SecurityText() const;
+  QString LogText() const;
+  QDockWidget *LogPane() const { return FLogPane; }
+  QPushButton *CopyLogButton() const { return FCopyLog; }
+  SiteList &Sites() { return FSites; }
   qm::TINetDirBx *DirBox() const { return FDirBox; }
   qm::TINetFileBx *FileBox() const { return FFileBox; }
   qm::TLabel *PathLabel() const { return FPathLabel; }
@@ -65,6 +84,14 @@ public:
 
   // Runs after each publication of the directory box that leaves no request waiting.
   std::function<void()> OnSettled;
+  // Whether a failure the user can answer (an unknown certificate, a refused password) asks;
+  // off for a window nobody watches, which shows the failure only.
+  bool AskOnFailure = true;
+
+protected:
+  // A command given in one of the FTP boxes starts anew: its outcome replaces what the status
+  // line says of the last one.
+  bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
   void BuildControls();
@@ -74,11 +101,32 @@ private:
   void LinkTransfers();
   void DownloadDropped(const qm::TNetFileDrag &drag);
   void UploadDropped(const LocalFileDrag &drag);
+  QDockWidget *BuildLogPane();
+  // Logs in to the location with the certificate checks given.
+  void Connect(const FtpLocation &location, const std::string &password,
+               const qm::TFTPTLSSettings &tls);
   void ShowFailure(const std::string &failure);
   void ShowDirectory();
-  void SetStatus(const std::string &text);
+  void ShowSecurity();
+  void AppendLog();
+  void SetStatus(const std::string &text, const std::string &details = std::string());
+  // What follows a failure that the user can answer: a certificate to trust, a password to
+  // type again. They run once the worker's hand-over has ended.
+  void AskTrust(const qm::TFTPCertificate &certificate);
+  void AskPasswordAgain();
+  // Keeps the site as changed, and its password when it keeps one; says so when the secret
+  // store could not take it.
+  void KeepSite(const Site &site, const std::string &password);
 
   qm::TFTPTLSSettings FTLS;
+  SiteList FSites;
+  // What the window last opened: the location, its certificate checks, and the site it came
+  // from (empty for an address); the password is the box's.
+  FtpLocation FLocation;
+  qm::TFTPTLSSettings FOpenTLS;
+  std::optional<Site> FSite;
+  std::string FAction;  // what the user asked for last, for the failure's words
+  bool FAsking = false; // a prompt after a failure is open
   // Owns the controls; freed first, while the window they sit in is whole.
   std::unique_ptr<qm::TComponent> FForm;
   qm::TINetDirBx *FDirBox = nullptr;
@@ -90,6 +138,13 @@ private:
   QPushButton *FRefreshButton = nullptr;
   QPushButton *FConnectButton = nullptr;
   QLabel *FStatus = nullptr;
+  QLabel *FDetails = nullptr;
+  QLabel *FSecurity = nullptr;
+  QDockWidget *FLogPane = nullptr;
+  QPlainTextEdit *FLog = nullptr;
+  QPushButton *FCopyLog = nullptr;
+  std::size_t FLogLines = 0;    // trace lines shown in the log
+  bool FFallBackLogged = false; // the log told of this session's fall-back to plain FTP
   qm::TDirectoryListBox *FLocalDirectories = nullptr;
   qm::TLclFileBx *FLocalFiles = nullptr;
   TransferList *FTransfers = nullptr;

@@ -1,35 +1,54 @@
 #include "failuretext.h"
 
-#include <array>
-#include <string_view>
-
 namespace ftpbrowse {
 
 namespace {
 
-struct Kind {
-  std::string_view Start;   // how the worker's text begins
-  std::string_view Meaning; // what the user reads first
-};
-
-// Login refusals are the server's 530 reply; walks and removals carry the worker's prefix;
-// connection failures carry the socket error number.
-constexpr std::array kKinds{
-    Kind{"530", "Login refused (wrong user or password)"},
-    Kind{"Set Directory Error::", "The server refused to open the directory"},
-    Kind{"Make Directory Error::", "The server refused to make the directory"},
-    Kind{"Remove Directory Error::", "The directory was not removed"},
-    Kind{"Socket err    10061", "Connection refused: no FTP server answers there"},
-    Kind{"Socket err    10060", "The server did not answer in time"},
-};
+std::string Summary(const qm::TFTPFailure &failure, const FailurePlace &place) {
+  const std::string &host = place.Host;
+  const std::string action = place.Action.empty() ? "carry out the last command" : place.Action;
+  using Kind = qm::TFTPFailureKind;
+  switch (failure.Kind) {
+  case Kind::HostNotFound:
+    return "The host name of " + host + " is not known: check its spelling and the network";
+  case Kind::ConnectionRefused:
+    return "No FTP server answers at " + host +
+           ": check the host and the port, and that the "
+           "server runs";
+  case Kind::Unreachable:
+    return host + " cannot be reached from here: check the network connection";
+  case Kind::TimedOut:
+    return host + " did not answer in time: try again later, or check that no firewall is in "
+                  "the way";
+  case Kind::ConnectionLost:
+    return "The connection to " + host + " broke off: the next command connects again";
+  case Kind::Interrupted:
+    return "The connection to " + host + " was stopped";
+  case Kind::LoginRefused:
+    return "Login refused: " + host + " did not accept the password of " + place.User;
+  case Kind::TLSRefused:
+    return host + " refused TLS, which this connection requires: nothing was sent; choose "
+                  "another security only on a network you trust";
+  case Kind::CertificateRefused:
+    return "The certificate of " + host + " is not trusted" +
+           (failure.Certificate ? " (" + failure.Certificate->Refusal + ")" : std::string()) +
+           ": nothing was sent";
+  case Kind::ProtocolError:
+    return host + " answered in a way FTP does not allow: the connection was closed";
+  case Kind::ServerRefused:
+  case Kind::Other:
+    break;
+  }
+  return "The server refused to " + action + " (" + host +
+         "): check the name and your "
+         "permissions there";
+}
 
 } // namespace
 
-std::string DescribeFailure(const std::string &failure) {
-  for (const Kind &kind : kKinds)
-    if (std::string_view(failure).starts_with(kind.Start))
-      return std::string(kind.Meaning) + ": " + failure;
-  return "FTP error: " + failure;
+FailureText DescribeFailure(const qm::TFTPFailure &failure, const std::string &text,
+                            const FailurePlace &place) {
+  return {Summary(failure, place), text};
 }
 
 } // namespace ftpbrowse

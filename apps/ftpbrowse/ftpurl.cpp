@@ -1,7 +1,9 @@
 #include "ftpurl.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string_view>
+#include <tuple>
 
 namespace ftpbrowse {
 
@@ -91,7 +93,67 @@ bool ValidHost(std::string_view host) {
   return rest.empty() || (rest.front() == ':' && ValidPort(rest.substr(1)));
 }
 
+// The host and port of a host setting that ValidHost accepted.
+std::pair<std::string, std::optional<int>> SplitHostSetting(std::string_view host) {
+  std::string_view name = host;
+  std::string_view port;
+  if (host.front() == '[') {
+    const std::size_t close = host.find(']');
+    name = host.substr(1, close - 1);
+    port = host.substr(close + 1);
+  } else if (const std::size_t colon = host.find(':'); colon != std::string_view::npos) {
+    name = host.substr(0, colon);
+    port = host.substr(colon);
+  }
+  if (port.empty())
+    return {std::string(name), std::nullopt};
+  return {std::string(name), std::stoi(std::string(port.substr(1)))};
+}
+
+bool IsBareIPv6(std::string_view text) {
+  return std::count(text.begin(), text.end(), ':') > 1 && text.front() != '[';
+}
+
 } // namespace
+
+std::optional<TypedHost> ReadTypedHost(const std::string &typed, std::string &error) {
+  std::string_view text = typed;
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+    text.remove_prefix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+    text.remove_suffix(1);
+  TypedHost parts;
+  if (StartsWithNoCase(text, kPlainScheme) || StartsWithNoCase(text, kTLSScheme)) {
+    const std::optional<FtpLocation> location = ParseFtpUrl(std::string(text), error);
+    if (!location)
+      return std::nullopt;
+    const std::string_view rest = text.substr(text.find("//") + 2);
+    if (rest.substr(0, rest.find('/')).find('@') != std::string_view::npos)
+      parts.User = location->User;
+    if (!location->Path.empty())
+      parts.Path = location->Path;
+    parts.Implicit = location->TLS == qm::TFTPTLSMode::Implicit;
+    std::tie(parts.Host, parts.Port) = SplitHostSetting(location->Host);
+    return parts;
+  }
+  // An IPv6 address typed bare has colons of its own and no port.
+  if (!text.empty() && IsBareIPv6(text) && ValidHost("[" + std::string(text) + "]")) {
+    parts.Host = std::string(text);
+    return parts;
+  }
+  if (text.empty() || !ValidHost(text)) {
+    error = "The host must be a name or address, optionally with :port (1 to 65535), or an "
+            "ftp:// or ftps:// address";
+    return std::nullopt;
+  }
+  std::tie(parts.Host, parts.Port) = SplitHostSetting(text);
+  return parts;
+}
+
+std::string HostSetting(const std::string &host, int port) {
+  const bool ipv6 = host.find(':') != std::string::npos;
+  return (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
+}
 
 std::optional<FtpLocation> ParseFtpUrl(const std::string &url, std::string &error) {
   FtpLocation location;

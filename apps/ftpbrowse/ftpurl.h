@@ -23,4 +23,18 @@ struct FtpLocation {
 // the address are refused, with a readable reason in error.
 std::optional<FtpLocation> ParseFtpUrl(const std::string &url, std::string &error);
 
+// What a user typed into a Host field, taken apart: a bare name or address, "name:port",
+// "[IPv6]:port", or a whole ftp:// or ftps:// address. Unset parts were not typed.
+struct TypedHost {
+  std::string Host; // the name or address alone, an IPv6 one without brackets
+  std::optional<int> Port;
+  std::optional<std::string> User;
+  std::optional<std::string> Path;
+  bool Implicit = false; // ftps://
+};
+std::optional<TypedHost> ReadTypedHost(const std::string &text, std::string &error);
+
+// "name:port" or "[IPv6]:port", the directory box's host setting.
+std::string HostSetting(const std::string &host, int port);
+
 } // namespace ftpbrowse

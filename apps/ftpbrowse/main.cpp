@@ -1,11 +1,13 @@
-// ftpbrowse [ftp[s]://[user@]host[:port][/path]] [--tls MODE] [--ca-file FILE]
+// ftpbrowse [ftp[s]://[user@]host[:port][/path] | SITE-NAME] [--tls MODE] [--ca-file FILE]
 //           [--fingerprint SHA256] [--screenshot FILE]
 // Browses an FTP server; without an address it asks for one in the connect dialog. The password
-// comes from FTPBROWSE_PASSWORD or a prompt, never from the command line, where other users could
-// read it in the process list.
+// comes from FTPBROWSE_PASSWORD, a kept site's secret store entry or a prompt, never from the
+// command line, where other users could read it in the process list.
 #include "browserwindow.h"
 #include "ftpurl.h"
 #include "password.h"
+#include "secretstore.h"
+#include "sites.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -18,9 +20,9 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: ftpbrowse [ftp[s]://[user@]host[:port][/path]] [--tls MODE] [--ca-file FILE]\n"
-    "                 [--fingerprint SHA256] [--screenshot FILE]\n"
-    "  Without an address a dialog asks for the server.\n"
+    "usage: ftpbrowse [ftp[s]://[user@]host[:port][/path] | SITE-NAME] [--tls MODE]\n"
+    "                 [--ca-file FILE] [--fingerprint SHA256] [--screenshot FILE]\n"
+    "  Without an address a dialog asks for the server; SITE-NAME opens a kept site.\n"
     "  The password is read from FTPBROWSE_PASSWORD, or asked for; anonymous needs none.\n"
     "  ftps://              TLS from the first byte (port 990 unless given)\n"
     "  --tls MODE           for ftp://: required (AUTH TLS, or no login), when-available,\n"
@@ -94,6 +96,7 @@ int Fail(const std::string &message, int status = 2) {
 // Writes the window to file once it has settled after the first listing (or after the bound),
 // then quits: with status 1 when the file could not be written.
 void ArrangeScreenshot(ftpbrowse::BrowserWindow &window, const std::string &file) {
+  window.AskOnFailure = false; // nobody is there to answer
   const auto shoot = [&window, file] {
     const std::string status = window.StatusText().toStdString();
     if (!window.grab().save(QString::fromStdString(file), "PNG")) {
@@ -107,6 +110,38 @@ void ArrangeScreenshot(ftpbrowse::BrowserWindow &window, const std::string &file
   // After the hand-over has ended and the window has painted its last state.
   window.OnSettled = [shoot] { QTimer::singleShot(0, shoot); };
   QTimer::singleShot(kScreenshotBoundMs, shoot);
+}
+
+std::string NoPassword(const std::string &user) {
+  return std::string("no password for ") + user + "; set " + ftpbrowse::kPasswordVariable;
+}
+
+// Opens the kept site the argument names, with the password the secret store keeps for it
+// (or from the environment, or asked for).
+int OpenSite(ftpbrowse::BrowserWindow &window, const Arguments &arguments) {
+  const std::optional<ftpbrowse::Site> site = window.Sites().Find(arguments.Url);
+  if (!site)
+    return Fail("no site is named \"" + arguments.Url + "\" (kept in " +
+                ftpbrowse::SiteList::FileName() + "), and it is no ftp:// address");
+  const bool screenshot = !arguments.Screenshot.empty();
+  std::optional<std::string> password;
+  if (site->KeepPassword && !qEnvironmentVariableIsSet(ftpbrowse::kPasswordVariable)) {
+    std::string error;
+    password = ftpbrowse::secretstore::Read(site->Name, error);
+    if (!password)
+      std::fprintf(stderr, "ftpbrowse: the secret store gave no password for %s (%s)\n",
+                   site->Name.c_str(), error.c_str());
+  }
+  if (!password)
+    password = ftpbrowse::ObtainPassword(site->User, ftpbrowse::HostSetting(site->Host, site->Port),
+                                         !screenshot);
+  if (!password)
+    return Fail(NoPassword(site->User));
+  if (screenshot)
+    ArrangeScreenshot(window, arguments.Screenshot);
+  window.show();
+  window.OpenSite(*site, *password);
+  return QApplication::exec();
 }
 
 } // namespace
@@ -136,6 +171,8 @@ int main(int argc, char **argv) {
       return 0;
     return application.exec();
   }
+  if (arguments->Url.find("://") == std::string::npos)
+    return OpenSite(window, *arguments);
   std::string error;
   std::optional<ftpbrowse::FtpLocation> location = ftpbrowse::ParseFtpUrl(arguments->Url, error);
   if (!location)
@@ -143,10 +180,9 @@ int main(int argc, char **argv) {
   if (location->TLS == qm::TFTPTLSMode::Off)
     location->TLS = arguments->TLS.Mode;
   const std::optional<std::string> password =
-      ftpbrowse::ObtainPassword(location->User, !screenshot);
+      ftpbrowse::ObtainPassword(location->User, location->Host, !screenshot);
   if (!password)
-    return Fail(std::string("no password for ") + location->User + "; set " +
-                ftpbrowse::kPasswordVariable);
+    return Fail(NoPassword(location->User));
 
   if (screenshot)
     ArrangeScreenshot(window, arguments->Screenshot);

@@ -6,13 +6,25 @@
 
 namespace ftpbrowse {
 
-namespace {
 bool IsAnonymous(const std::string &user) {
   return user == "anonymous" || user == "ftp";
 }
-} // namespace
 
-std::optional<std::string> ObtainPassword(const std::string &user, bool mayAsk) {
+std::optional<std::string> AskPassword(const std::string &user, const std::string &host,
+                                       QWidget *parent, bool again) {
+  const std::string question = (again ? host + " refused the password.\n" : std::string()) +
+                               "Password for " + user + " on " + host + ":";
+  bool given = false;
+  const QString password =
+      QInputDialog::getText(parent, "ftpbrowse", QString::fromStdString(question),
+                            QLineEdit::Password, QString(), &given);
+  if (!given)
+    return std::nullopt;
+  return password.toStdString();
+}
+
+std::optional<std::string> ObtainPassword(const std::string &user, const std::string &host,
+                                          bool mayAsk) {
   if (qEnvironmentVariableIsSet(kPasswordVariable)) {
     const QByteArray value = qgetenv(kPasswordVariable);
     qunsetenv(kPasswordVariable);
@@ -22,13 +34,7 @@ std::optional<std::string> ObtainPassword(const std::string &user, bool mayAsk) 
     return kAnonymousPassword;
   if (!mayAsk)
     return std::nullopt;
-  bool given = false;
-  const QString password = QInputDialog::getText(
-      nullptr, "ftpbrowse", QString::fromStdString("Password for " + user + ":"),
-      QLineEdit::Password, QString(), &given);
-  if (!given)
-    return std::nullopt;
-  return password.toStdString();
+  return AskPassword(user, host, nullptr, false);
 }
 
 } // namespace ftpbrowse

@@ -1,5 +1,5 @@
-"""The sample FTP server of ftpbrowse: pyftpdlib on 127.0.0.1 and a port of the system's choice,
-serving ROOT to anonymous (read only) and, when FTPBROWSE_PASSWORD is set, to the user
+"""The sample FTP server of ftpbrowse: pyftpdlib on 127.0.0.1 and a port of the system's choice
+(or --port PORT), serving ROOT to anonymous (read only) and, when FTPBROWSE_PASSWORD is set, to the user
 "browse" with that password, who may write. The password is read from the environment so that
 it never shows in the process list. With --make-tree, ROOT is first filled with the sample tree.
 The port is written to PORT_FILE once the server listens."""
@@ -55,6 +55,8 @@ def main():
     parser.add_argument("--root", required=True)
     parser.add_argument("--port-file", required=True)
     parser.add_argument("--make-tree", action="store_true")
+    # A server started again on the port of one that went away, as a restarted server is.
+    parser.add_argument("--port", type=int, default=0)
     args = parser.parse_args()
 
     if args.make_tree:
@@ -70,7 +72,7 @@ def main():
         pass
 
     Handler.authorizer = authorizer
-    server = FTPServer(("127.0.0.1", 0), Handler)
+    server = FTPServer(("127.0.0.1", args.port), Handler)
     port = server.socket.getsockname()[1]
     # Written whole, then renamed: the reader never sees half a number.
     partial = args.port_file + ".partial"

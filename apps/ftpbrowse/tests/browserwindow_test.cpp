@@ -122,31 +122,49 @@ TEST_F(BrowseWindow, FailuresShowInTheStatusLineAndTheWindowStaysUsable) {
     FtpLocation location;
     const char *password;
     const char *status;
+    bool asks; // for another password, which the user declines here
   } cases[] = {
       {"refused connection",
        {qm::test::HostSetting("127.0.0.1", qm::test::FreePortBlock(1)), "anonymous", ""},
        "guest@example.org",
-       "Connection refused"},
-      {"wrong password", {server->host(), test::kBrowseUser, ""}, "not-it-4711", "Login refused"},
+       "No FTP server answers at 127.0.0.1:",
+       false},
+      {"wrong password",
+       {server->host(), test::kBrowseUser, ""},
+       "not-it-4711",
+       "Login refused",
+       true},
       {"missing start directory",
        {server->host(), "anonymous", "/no such directory"},
        "guest@example.org",
-       "The server refused to open the directory"},
+       "The server refused to open the directory",
+       false},
   };
   for (const auto &c : cases) {
+    answered = 0;
+    if (c.asks)
+      AnswerNextDialog(Escape);
     ASSERT_TRUE(Opened(c.location, c.password)) << c.name;
+    if (c.asks) {
+      ASSERT_TRUE(PumpUntil([&] { return answered == 1; })) << c.name;
+    }
+    EXPECT_FALSE(window.DetailsText().isEmpty()) << c.name;
+    EXPECT_EQ(Status().find("Socket err"), std::string::npos) << c.name << ": " << Status();
     EXPECT_TRUE(Status().starts_with(c.status)) << c.name << ": " << Status();
     EXPECT_EQ(Status().find(c.password), std::string::npos) << c.name;
     ASSERT_TRUE(Opened({server->host(), test::kBrowseUser, ""}, test::kBrowsePassword));
     EXPECT_TRUE(Status().starts_with("browse@")) << c.name << ": " << Status();
+    EXPECT_TRUE(window.DetailsText().isEmpty()) << c.name; // the success replaced the failure
   }
 }
 
 TEST_F(BrowseWindow, TheBoxesShowTheHourglassWhileTheWorkerWorks) {
   // A wrong password is answered after a pause: the login is still running meanwhile.
+  AnswerNextDialog(Escape);
   window.Open({server->host(), test::kBrowseUser, ""}, "not-it-4711");
   EXPECT_TRUE(PumpUntil([&] { return window.DirBox()->Cursor() == qm::crHourGlass; }));
   ASSERT_TRUE(Settled());
+  ASSERT_TRUE(PumpUntil([&] { return answered == 1; }));
   EXPECT_NE(window.DirBox()->Cursor(), qm::crHourGlass);
   EXPECT_NE(window.FileBox()->Cursor(), qm::crHourGlass);
 }

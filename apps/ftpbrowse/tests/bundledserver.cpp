@@ -16,14 +16,14 @@ constexpr char kPython[] = "/usr/bin/python3";
 constexpr auto kStartBound = std::chrono::seconds(60);
 } // namespace
 
-BundledServer::BundledServer() : FRoot(FDir.path() + "/root") {
+BundledServer::BundledServer(std::uint16_t port) : FRoot(FDir.path() + "/root") {
   std::filesystem::create_directory(FRoot);
   const std::string portFile = FDir.path() + "/port";
   // The server reads the password from its environment, as the main command gives it.
   ::setenv("FTPBROWSE_PASSWORD", kBrowsePassword, 1);
   FProcess = std::make_unique<qm::test::ServerProcess>(
       std::vector<std::string>{kPython, QM_SAMPLE_SERVER, "--make-tree", "--root", FRoot,
-                               "--port-file", portFile},
+                               "--port-file", portFile, "--port", std::to_string(port)},
       FDir.path() + "/server.log");
   ::unsetenv("FTPBROWSE_PASSWORD");
   const auto deadline = std::chrono::steady_clock::now() + kStartBound;

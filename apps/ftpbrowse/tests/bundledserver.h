@@ -17,7 +17,10 @@ inline constexpr char kBrowseUser[] = "browse";
 // std::runtime_error when it does not start.
 class BundledServer {
 public:
-  BundledServer();
+  // On the port given, or one of the system's choice.
+  explicit BundledServer(std::uint16_t port = 0);
+  // Ends the server, as a server that goes away does.
+  void Stop() { FProcess->Stop(); }
   std::uint16_t port() const { return FPort; }
   // "127.0.0.1:port", the directory box's host setting.
   std::string host() const;

@@ -106,7 +106,8 @@ TEST(BrowseCommandLine, BrowsesOverTLSWithACAFileAndRefusesAnotherPin) {
       {{url + "/pub", "--tls", "required", "--ca-file", ca},
        std::string(qm::test::kWriteUser) + "@" + server.host() + "  /pub"},
       {{url, "--tls", "when-available", "--fingerprint", QString(64, '0')},
-       "fingerprint is " + certificates.Fingerprint},
+       "trusted is SHA-256 " + std::string(64, '0') + ", the server showed " +
+           certificates.Fingerprint},
   };
   for (const auto &c : cases) {
     const Outcome run = RunBrowser(c.arguments + QStringList{"--screenshot", shot}, environment);

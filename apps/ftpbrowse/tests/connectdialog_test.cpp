@@ -1,6 +1,7 @@
 // The connect dialog: what is typed into it becomes a location only when it is a valid address.
 #include "connectdialog.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -74,6 +75,112 @@ TEST(BrowseConnectDialog, TheChosenSecurityGoesWithTheLocationAndMovesTheUsualPo
   dialog.PortBox()->setValue(2121); // a port of the user's own stays
   dialog.SecurityBox()->setCurrentIndex(3);
   EXPECT_EQ(dialog.Location(error)->Host, "example.org:2121");
+}
+
+// A port or a whole address typed into the Host field is taken apart into the fields when the
+// field is left, and the location holds what was typed, never "name:port" as a host name.
+TEST(BrowseConnectDialog, AHostTypedWithItsPortOrAsAnAddressIsTakenApart) {
+  const struct {
+    const char *typed;
+    const char *host; // in the Host field afterwards
+    int port;
+    const char *user;
+    const char *path;
+    int security;
+    const char *location; // the host setting the location gets
+  } cases[] = {
+      {"127.0.0.1:24010", "127.0.0.1", 24010, "anonymous", "", 0, "127.0.0.1:24010"},
+      {"[::1]:2121", "::1", 2121, "anonymous", "", 0, "[::1]:2121"},
+      {"ftp://anna@files.example.org:2121/pub/linux", "files.example.org", 2121, "anna",
+       "/pub/linux", 0, "files.example.org:2121"},
+      {"FTP://files.example.org/", "files.example.org", 21, "anonymous", "", 0,
+       "files.example.org:21"},
+      {"ftps://secure.example.org", "secure.example.org", 990, "anonymous", "", 3,
+       "secure.example.org:990"},
+      {"ftp://anna%40home@[fe80::1]:21/My%20Documents", "fe80::1", 21, "anna@home", "/My Documents",
+       0, "[fe80::1]:21"},
+  };
+  for (const auto &c : cases) {
+    ConnectDialog dialog;
+    dialog.show();
+    dialog.activateWindow(); // leaving a field is a change of focus inside the active window
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    dialog.HostEdit()->setFocus();
+    QTest::keyClicks(dialog.HostEdit(), c.typed);
+    QTest::keyClick(dialog.HostEdit(), Qt::Key_Tab); // leaves the field
+    EXPECT_EQ(dialog.HostEdit()->text().toStdString(), c.host) << c.typed;
+    EXPECT_EQ(dialog.PortBox()->value(), c.port) << c.typed;
+    EXPECT_EQ(dialog.UserEdit()->text().toStdString(), c.user) << c.typed;
+    EXPECT_EQ(dialog.StartPathEdit()->text().toStdString(), c.path) << c.typed;
+    EXPECT_EQ(dialog.SecurityBox()->currentIndex(), c.security) << c.typed;
+    std::string error;
+    const std::optional<FtpLocation> location = dialog.Location(error);
+    ASSERT_TRUE(location) << c.typed << ": " << error;
+    EXPECT_EQ(location->Host, c.location) << c.typed;
+    EXPECT_EQ(location->User, c.user) << c.typed;
+    EXPECT_EQ(location->Path, c.path) << c.typed;
+  }
+}
+
+TEST(BrowseConnectDialog, AddressesThatCannotBeTakenApartAreRefusedWithAReason) {
+  for (const char *typed : {"ftp://anna:secret@example.org", "example.org:99999",
+                            "example.org:", "ftp://", "http://example.org", "host:21:22"}) {
+    ConnectDialog dialog;
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    dialog.HostEdit()->setFocus();
+    QTest::keyClicks(dialog.HostEdit(), typed);
+    QTest::keyClick(dialog.HostEdit(), Qt::Key_Tab);
+    EXPECT_EQ(dialog.HostEdit()->text().toStdString(), typed); // left for the user to mend
+    std::string error;
+    EXPECT_FALSE(dialog.Location(error)) << typed;
+    EXPECT_FALSE(error.empty()) << typed;
+  }
+}
+
+// Kept sites are offered by name, the last one first; choosing one fills every field.
+TEST(BrowseConnectDialog, OffersTheLastSiteFirstAndFillsTheFieldsOfTheOneChosen) {
+  Site pub{"Public mirror",
+           "mirror.example.org",
+           2121,
+           "anonymous",
+           qm::TFTPTLSMode::Off,
+           "",
+           "",
+           "/pub",
+           false};
+  Site work{"Work",        "files.example.org",  990, "anna", qm::TFTPTLSMode::Implicit,
+            "/etc/ca.pem", std::string(64, 'a'), "",  true};
+  ConnectDialog dialog;
+  dialog.KeptPassword = [](const Site &site) -> std::optional<std::string> {
+    return "kept for " + site.Name;
+  };
+  dialog.SetSites({pub, work}, "Work");
+  dialog.show();
+  EXPECT_EQ(dialog.SiteBox()->currentText(), "Work");
+  EXPECT_EQ(dialog.HostEdit()->text(), "files.example.org");
+  EXPECT_EQ(dialog.PortBox()->value(), 990);
+  EXPECT_EQ(dialog.SecurityBox()->currentIndex(), 3);
+  EXPECT_EQ(dialog.CAFileEdit()->text(), "/etc/ca.pem");
+  EXPECT_EQ(dialog.FingerprintEdit()->text().toStdString(), std::string(64, 'a'));
+  EXPECT_EQ(dialog.Password(), "kept for Work");
+  EXPECT_TRUE(dialog.KeepPasswordSwitch()->isChecked());
+
+  // Chosen with the keyboard, as a user picks from the list.
+  dialog.SiteBox()->setFocus();
+  QTest::keyClick(dialog.SiteBox(), Qt::Key_Up);
+  EXPECT_EQ(dialog.SiteBox()->currentText(), "Public mirror");
+  EXPECT_EQ(dialog.HostEdit()->text(), "mirror.example.org");
+  EXPECT_EQ(dialog.PortBox()->value(), 2121);
+  EXPECT_EQ(dialog.StartPathEdit()->text(), "/pub");
+  EXPECT_EQ(dialog.Password(), ""); // this site keeps none
+  std::string error;
+  const std::optional<Site> chosen = dialog.ChosenSite(error);
+  ASSERT_TRUE(chosen) << error;
+  EXPECT_EQ(chosen->Name, "Public mirror");
+  EXPECT_EQ(chosen->Location().Host, "mirror.example.org:2121");
+  EXPECT_EQ(chosen->Location().Path, "/pub");
 }
 
 } // namespace

@@ -1,28 +1,54 @@
-// The status line's words for the worker's failure texts.
+// The status line's words for the worker's failures: taken from the failure's kind, never from
+// its text, which goes into the details line unchanged.
 #include "failuretext.h"
 
 #include <gtest/gtest.h>
+#include <regex>
 
 namespace ftpbrowse {
 namespace {
 
-TEST(BrowseFailureText, NamesTheKindAndKeepsTheOriginalText) {
+TEST(BrowseFailureText, NamesWhatFailedAndWhereFromTheKindAndKeepsTheOriginalText) {
+  using Kind = qm::TFTPFailureKind;
+  const FailurePlace place{"ftp.example.org:21", "anna", "open the directory /pub"};
+  // The texts are what the library says today; the words must not depend on them, so each
+  // kind also comes with a text of another kind.
   const struct {
-    const char *failure;
+    Kind kind;
+    const char *text;
     const char *begins;
   } cases[] = {
-      {"530 Authentication failed.", "Login refused"},
-      {"Set Directory Error::550 No such file or directory.", "The server refused to open"},
-      {"Socket err    10061 Connection refused (127.0.0.1:2121) :: 127.0.0.1:2121",
-       "Connection refused"},
-      {"Socket err    10060 Connection timed out (10.0.0.1:21)", "The server did not answer"},
-      {"Socket err    10051 Network is unreachable", "FTP error"},
-      {"", "FTP error"},
+      {Kind::ConnectionRefused, "Socket err    10061 Connection refused (127.0.0.1:21)",
+       "No FTP server answers at ftp.example.org:21"},
+      {Kind::ConnectionRefused, "530 Login incorrect.", "No FTP server answers"},
+      {Kind::HostNotFound, "Socket err    11001 Name or service not known",
+       "The host name of ftp.example.org:21 is not known"},
+      {Kind::TimedOut, "Socket err    10060 Connection timed out", "ftp.example.org:21 did not"},
+      {Kind::Unreachable, "Socket err    10051 Network is unreachable",
+       "ftp.example.org:21 cannot"},
+      {Kind::ConnectionLost, "Socket err    10054 Connection closed by the server",
+       "The connection to ftp.example.org:21 broke off"},
+      {Kind::LoginRefused, "530 Login incorrect.",
+       "Login refused: ftp.example.org:21 did not "
+       "accept the password of anna"},
+      {Kind::TLSRefused, "The server refused TLS, which is required: 500 ?",
+       "ftp.example.org:21 refused TLS"},
+      {Kind::CertificateRefused, "The certificate of 127.0.0.1:21 was refused (x)",
+       "The certificate of ftp.example.org:21 is not trusted"},
+      {Kind::ServerRefused, "Set Directory Error::550 No such directory.",
+       "The server refused to open the directory /pub (ftp.example.org:21)"},
+      {Kind::Other, "Socket err    10061 Connection refused", "The server refused to open"},
+      {Kind::ProtocolError, "Reply line longer than 4096 bytes", "ftp.example.org:21 answered"},
   };
+  const std::regex socketNumber(R"(\b1\d{4}\b)");
   for (const auto &c : cases) {
-    const std::string text = DescribeFailure(c.failure);
-    EXPECT_TRUE(text.starts_with(c.begins)) << text;
-    EXPECT_TRUE(text.ends_with(c.failure)) << text;
+    qm::TFTPFailure failure;
+    failure.Kind = c.kind;
+    const FailureText text = DescribeFailure(failure, c.text, place);
+    EXPECT_TRUE(text.Summary.starts_with(c.begins)) << text.Summary;
+    EXPECT_FALSE(std::regex_search(text.Summary, socketNumber)) << text.Summary;
+    EXPECT_EQ(text.Summary.find("Socket err"), std::string::npos) << text.Summary;
+    EXPECT_EQ(text.Details, c.text);
   }
 }
 

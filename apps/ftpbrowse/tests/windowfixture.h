@@ -7,6 +7,11 @@
 #include "dirtree/dirrecobj.h"
 #include "support/pump.h"
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace ftpbrowse {
@@ -53,6 +58,33 @@ protected:
   }
   int DirLine(const std::string &name) const { return window.DirBox()->IndexOf(name); }
   std::string Status() const { return window.StatusText().toStdString(); }
+
+  // Acts on the next dialog the window opens, once it shows, as a user would; answered counts
+  // the dialogs answered.
+  void AnswerNextDialog(std::function<void(QWidget &dialog)> answer) {
+    auto *timer = new QTimer(&window);
+    QObject::connect(timer, &QTimer::timeout, timer, [this, timer, answer] {
+      QWidget *dialog = QApplication::activeModalWidget();
+      if (!dialog || !dialog->isVisible())
+        return;
+      timer->stop();
+      timer->deleteLater();
+      answer(*dialog);
+      ++answered;
+    });
+    timer->start(kDialogPollMs);
+  }
+  // Types text into the dialog's line edit and presses Enter.
+  static void TypeAndEnter(QWidget &dialog, const std::string &text) {
+    auto *edit = dialog.findChild<QLineEdit *>();
+    ASSERT_TRUE(edit);
+    QTest::keyClicks(edit, QString::fromStdString(text));
+    QTest::keyClick(edit, Qt::Key_Return);
+  }
+  static void Escape(QWidget &dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); }
+
+  static constexpr int kDialogPollMs = 20;
+  int answered = 0;
 
   static inline test::BundledServer *server = nullptr;
   BrowserWindow window;

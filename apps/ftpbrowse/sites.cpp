@@ -1,0 +1,127 @@
+#include "sites.h"
+
+#include <QSettings>
+#include <algorithm>
+
+namespace ftpbrowse {
+
+namespace {
+
+constexpr char kOrganisation[] = "ftpbrowse";
+constexpr char kApplication[] = "sites";
+constexpr char kSitesArray[] = "sites";
+constexpr char kLastSiteKey[] = "lastSite";
+
+QSettings Settings() {
+  return QSettings(QSettings::NativeFormat, QSettings::UserScope, kOrganisation, kApplication);
+}
+
+QString Text(const std::string &text) {
+  return QString::fromStdString(text);
+}
+
+std::string Text(const QVariant &value) {
+  return value.toString().toStdString();
+}
+
+} // namespace
+
+FtpLocation Site::Location() const {
+  FtpLocation location;
+  location.Host = HostSetting(Host, Port);
+  location.User = User;
+  location.Path = StartPath;
+  location.TLS = Security;
+  return location;
+}
+
+qm::TFTPTLSSettings Site::TLS(qm::TFTPTLSSettings defaults) const {
+  defaults.Mode = Security;
+  if (!CAFile.empty())
+    defaults.CAFile = CAFile;
+  if (!Fingerprint.empty())
+    defaults.Fingerprint = Fingerprint;
+  return defaults;
+}
+
+std::vector<Site> SiteList::Sites() const {
+  QSettings settings = Settings();
+  std::vector<Site> sites;
+  const int count = settings.beginReadArray(kSitesArray);
+  for (int index = 0; index < count; ++index) {
+    settings.setArrayIndex(index);
+    Site site;
+    site.Name = Text(settings.value("name"));
+    site.Host = Text(settings.value("host"));
+    site.Port = settings.value("port", site.Port).toInt();
+    site.User = Text(settings.value("user", Text(site.User)));
+    site.Security = static_cast<qm::TFTPTLSMode>(std::clamp(
+        settings.value("security").toInt(), 0, static_cast<int>(qm::TFTPTLSMode::Implicit)));
+    site.CAFile = Text(settings.value("caFile"));
+    site.Fingerprint = Text(settings.value("fingerprint"));
+    site.StartPath = Text(settings.value("startPath"));
+    site.KeepPassword = settings.value("keepPassword").toBool();
+    if (!site.Name.empty())
+      sites.push_back(site);
+  }
+  settings.endArray();
+  return sites;
+}
+
+std::optional<Site> SiteList::Find(const std::string &name) const {
+  for (const Site &site : Sites())
+    if (site.Name == name)
+      return site;
+  return std::nullopt;
+}
+
+void SiteList::Save(const Site &site) {
+  std::vector<Site> sites = Sites();
+  const auto same = std::find_if(sites.begin(), sites.end(),
+                                 [&](const Site &kept) { return kept.Name == site.Name; });
+  if (same != sites.end())
+    *same = site;
+  else
+    sites.push_back(site);
+  Store(sites);
+}
+
+void SiteList::Remove(const std::string &name) {
+  std::vector<Site> sites = Sites();
+  std::erase_if(sites, [&](const Site &kept) { return kept.Name == name; });
+  Store(sites);
+}
+
+void SiteList::Store(const std::vector<Site> &sites) {
+  QSettings settings = Settings();
+  settings.remove(kSitesArray);
+  settings.beginWriteArray(kSitesArray, static_cast<int>(sites.size()));
+  for (int index = 0; index < static_cast<int>(sites.size()); ++index) {
+    const Site &site = sites[static_cast<std::size_t>(index)];
+    settings.setArrayIndex(index);
+    settings.setValue("name", Text(site.Name));
+    settings.setValue("host", Text(site.Host));
+    settings.setValue("port", site.Port);
+    settings.setValue("user", Text(site.User));
+    settings.setValue("security", static_cast<int>(site.Security));
+    settings.setValue("caFile", Text(site.CAFile));
+    settings.setValue("fingerprint", Text(site.Fingerprint));
+    settings.setValue("startPath", Text(site.StartPath));
+    settings.setValue("keepPassword", site.KeepPassword);
+  }
+  settings.endArray();
+}
+
+std::string SiteList::LastSite() const {
+  return Text(Settings().value(kLastSiteKey));
+}
+
+void SiteList::SetLastSite(const std::string &name) {
+  Settings().setValue(kLastSiteKey, Text(name));
+}
+
+std::string SiteList::FileName() {
+  return Settings().fileName().toStdString();
+}
+
+} // namespace ftpbrowse

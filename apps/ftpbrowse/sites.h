@@ -1,0 +1,48 @@
+#pragma once
+
+#include "ftpclient/tlssettings.h"
+#include "ftpurl.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ftpbrowse {
+
+// A server the user keeps, by a name of the user's choice. The password is never part of it:
+// it lives in the system's secret store (secretstore.h) when KeepPassword is set.
+struct Site {
+  std::string Name;
+  std::string Host; // the name or address alone
+  int Port = 21;
+  std::string User = "anonymous";
+  qm::TFTPTLSMode Security = qm::TFTPTLSMode::Off;
+  std::string CAFile;
+  std::string Fingerprint; // the pinned certificate's SHA-256; empty when none is pinned
+  std::string StartPath;   // empty: the login directory
+  bool KeepPassword = false;
+
+  FtpLocation Location() const;
+  // The certificate checks of the site, over the browser's defaults.
+  qm::TFTPTLSSettings TLS(qm::TFTPTLSSettings defaults) const;
+};
+
+// The sites, kept with QSettings in the user's configuration folder ($XDG_CONFIG_HOME or
+// ~/.config, ftpbrowse/sites.conf), with the name of the site opened last.
+class SiteList {
+public:
+  std::vector<Site> Sites() const;
+  std::optional<Site> Find(const std::string &name) const;
+  // Adds the site, or replaces the one of the same name.
+  void Save(const Site &site);
+  void Remove(const std::string &name);
+  std::string LastSite() const;
+  void SetLastSite(const std::string &name);
+  // The file the sites are kept in.
+  static std::string FileName();
+
+private:
+  void Store(const std::vector<Site> &sites);
+};
+
+} // namespace ftpbrowse
