@@ -55,8 +55,21 @@ void BrowserWindow::LinkTransfers() {
   };
   // What arrived shows in the box it went to.
   FTransfers->OnFinished = [this](const qm::TTransferInfo &info) {
-    if (info.State == qm::TTransferState::Failed)
-      SetStatus("Transfer failed: " + info.FailureText);
+    const bool download = info.Request.Direction == qm::TTransferDirection::Download;
+    const std::string &source = info.Request.Source;
+    // Server paths and local paths both end in the name after the last separator here.
+    const std::string name = source.substr(source.find_last_of('/') + 1);
+    const std::string what = source + " > " + info.Request.TargetFolder;
+    if (info.State == qm::TTransferState::Failed) {
+      SetStatus("Transfer failed: the " + std::string(download ? "download" : "upload") + " of " +
+                    name + " did not finish; drag it again to try once more",
+                info.FailureText);
+      FFailedTransfer = what;
+    } else if (info.State == qm::TTransferState::Done && FFailedTransfer == what) {
+      // Its failure was the last word on it; now it is outdated.
+      SetStatus(name + (download ? " was downloaded" : " was uploaded") + " on a later try");
+      FFailedTransfer.clear();
+    }
     if (info.Request.Direction == qm::TTransferDirection::Download)
       FLocalFiles->ReadFileNames();
     else if (info.State == qm::TTransferState::Done)

@@ -95,5 +95,23 @@ TEST_F(BrowseTransfers, TheCancelButtonStopsADownloadWithoutAPartialFile) {
   EXPECT_EQ(qm::test::TreeEntries(local.path()), std::vector<std::string>{"upload ü.bin"});
 }
 
+// A failed transfer says so, the library's words beneath; when the same transfer later
+// succeeds, the status line no longer shows the failure it overtook.
+TEST_F(BrowseTransfers, AFailureOvertakenByASuccessfulRetryIsReplaced) {
+  qm::test::WritePatternFile(Local("report 1.txt"), 10, 4); // in the way: kept, not overwritten
+  Drag(*window.FileBox(), "report 1.txt", *window.LocalFiles());
+  ASSERT_TRUE(Ended(Newest()));
+  ASSERT_TRUE(list().StateText(Newest()).startsWith("failed"));
+  EXPECT_TRUE(Status().starts_with("Transfer failed: the download of report 1.txt")) << Status();
+  EXPECT_FALSE(window.DetailsText().isEmpty());
+
+  std::filesystem::remove(Local("report 1.txt"));
+  Drag(*window.FileBox(), "report 1.txt", *window.LocalFiles());
+  ASSERT_TRUE(Ended(Newest()));
+  ASSERT_TRUE(list().StateText(Newest()).startsWith("done"));
+  EXPECT_EQ(Status(), "report 1.txt was downloaded on a later try");
+  EXPECT_TRUE(window.DetailsText().isEmpty());
+}
+
 } // namespace
 } // namespace ftpbrowse
