@@ -7,13 +7,14 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
+# The build, and the screenshot of a machine without a display, stay out of the checkout.
+BUILD_DIR=${BUILD_DIR:-build-browse}
 # FTPBROWSE=PROGRAM uses a browser built before (the tests do) instead of installing and building.
 browser=${FTPBROWSE:-}
 if [ -z "$browser" ]; then
   PACKAGES=(cmake g++ ninja-build pkg-config qt6-base-dev qtkeychain-qt6-dev libssl-dev python3
             python3-pyftpdlib)
   tools/install-missing.sh "${PACKAGES[@]}"
-  BUILD_DIR=${BUILD_DIR:-build-browse}
   cmake -S . -B "$BUILD_DIR" -G Ninja -DQM_BUILD_TESTS=OFF -DQM_BUILD_BENCH=OFF >/dev/null
   cmake --build "$BUILD_DIR" --target ftpbrowse
   browser=$BUILD_DIR/apps/ftpbrowse/ftpbrowse
@@ -50,12 +51,17 @@ if [ ! -s "$work/port" ]; then
   cat "$work/server.log" >&2
   exit 1
 fi
-url="ftp://browse@127.0.0.1:$(cat "$work/port")/"
+port=$(cat "$work/port")
+url="ftp://browse@127.0.0.1:$port/"
 echo "Sample FTP server at $url"
+# A password made for this run and this loopback server only, shown so that Connect... can be
+# tried on it; it ends with the server.
+echo "  To try Connect...: host 127.0.0.1, port $port, user browse, password $password"
 
 screenshot=${SCREENSHOT:-}
 if [ -z "$screenshot" ] && [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  screenshot=ftpbrowse-screenshot.png
+  mkdir -p "$BUILD_DIR"
+  screenshot=$BUILD_DIR/ftpbrowse-screenshot.png
   echo "No display here: writing a screenshot of the window to $screenshot instead"
 fi
 if [ -n "$screenshot" ]; then

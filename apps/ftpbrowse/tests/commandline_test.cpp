@@ -6,11 +6,13 @@
 #include "fixtures/pyftpdserver.h"
 #include "fixtures/testcertificates.h"
 
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <regex>
 
 namespace ftpbrowse {
 namespace {
@@ -144,6 +146,29 @@ TEST(BrowseMainCommand, StartsTheSampleServerShowsItAndStopsItWhenTheBrowserEnds
   EXPECT_NE(output.find("browse@127.0.0.1:" + std::to_string(port) + "  /  ("), std::string::npos)
       << output;
   EXPECT_FALSE(qm::test::PortAnswers("127.0.0.1", std::uint16_t(port))); // the server is gone
+}
+
+// Without a display and without SCREENSHOT, the picture goes into the build directory, never
+// the checkout; the address, user and password of the run are printed for Connect....
+TEST(BrowseMainCommand, PrintsHowToConnectAndKeepsTheScreenshotInTheBuildDirectory) {
+  QTemporaryDir build;
+  QProcessEnvironment environment = Headless();
+  environment.insert("FTPBROWSE", QM_FTPBROWSE);
+  environment.insert("BUILD_DIR", build.path());
+  QProcess process;
+  process.setProcessEnvironment(environment);
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  process.start("/bin/bash", {QM_BROWSE_SCRIPT});
+  ASSERT_TRUE(process.waitForFinished(120000));
+  const std::string output = process.readAll().toStdString();
+  EXPECT_EQ(process.exitCode(), 0) << output;
+  EXPECT_FALSE(QImage(build.filePath("ftpbrowse-screenshot.png")).isNull()) << output;
+  const std::regex connect(R"(host 127\.0\.0\.1, port (\d+), user browse, password (\S{20,}))");
+  std::smatch found;
+  ASSERT_TRUE(std::regex_search(output, found, connect)) << output;
+  EXPECT_NE(output.find("ftp://browse@127.0.0.1:" + found[1].str() + "/"), std::string::npos);
+  EXPECT_FALSE(QFileInfo::exists(
+      QString(QM_BROWSE_SCRIPT).replace("browse.sh", "ftpbrowse-screenshot.png")));
 }
 
 } // namespace

@@ -66,6 +66,24 @@ TEST_F(BrowseWindow, APlainSessionShowsNoPadlockAndTheLogShowsTheCommandsWithout
   EXPECT_EQ(QApplication::clipboard()->text(), window.LogText());
 }
 
+// "When available" on a server without TLS: the session goes on in plain FTP and says so in
+// the status line, beside the padlock's place and in the log, at every login.
+TEST_F(BrowseWindow, AFallBackToPlainFTPIsShownEveryTime) {
+  FtpLocation location{server->host(), test::kBrowseUser, ""};
+  location.TLS = qm::TFTPTLSMode::WhenAvailable;
+  for (int login = 1; login <= 2; ++login) {
+    ASSERT_TRUE(Opened(location, test::kBrowsePassword));
+    EXPECT_TRUE(Status().ends_with("not encrypted: the server refused TLS")) << Status();
+    EXPECT_TRUE(window.SecurityText().contains("Not encrypted (TLS refused)"));
+    ASSERT_TRUE(PumpUntil([&] {
+      return window.LogText().count(" refused TLS: this session is plain FTP") == login;
+    })) << window.LogText().toStdString();
+    ASSERT_TRUE(Opened({server->host(), test::kBrowseUser, ""}, test::kBrowsePassword));
+    EXPECT_EQ(window.SecurityText(), "Not encrypted"); // plain as asked: no warning
+  }
+  EXPECT_EQ(window.LogText().count("* TLS refused: plain FTP"), 2);
+}
+
 // After the server went away, the next command that needs it logs in again, goes back to the
 // directory the user was in and does what was asked; while the server is away the status
 // line says why, and the window keeps where it was.
