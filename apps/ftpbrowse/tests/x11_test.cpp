@@ -1,0 +1,118 @@
+// The connect dialog and the certificate prompt as a user meets them on a desktop: in a real
+// X server, typed into and answered with the keyboard through the X server, against each real
+// server with TLS.
+#include "browserwindow.h"
+#include "certificatedialog.h"
+#include "connectdialog.h"
+#include "xdisplay.h"
+
+#include "dirbox/netdirbox.h"
+#include "fixtures/testcertificates.h"
+#include "ftpworker/dirthread.h"
+#include "support/pump.h"
+#include "support/realservers.h"
+#include "support/transcript.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace ftpbrowse {
+namespace {
+
+using qm::test::PumpUntil;
+using qm::test::ServerKind;
+
+constexpr int kPollMs = 20;
+
+// Runs answer on the next dialog of type Dialog once it is up, shown and holding the
+// keyboard's focus: inside its own event loop, as a user answers a modal dialog.
+template <typename Dialog> void WhenShown(QObject &owner, std::function<void(Dialog &)> answer) {
+  auto *poll = new QTimer(&owner);
+  QObject::connect(poll, &QTimer::timeout, poll, [poll, answer] {
+    auto *dialog = dynamic_cast<Dialog *>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->isVisible())
+      return;
+    poll->stop();
+    poll->deleteLater();
+    dialog->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+    answer(*dialog);
+  });
+  poll->start(kPollMs);
+}
+
+std::string Labels(const QWidget &dialog) {
+  std::string texts;
+  for (const QLabel *label : dialog.findChildren<QLabel *>())
+    texts += label->text().toStdString() + "\n";
+  return texts;
+}
+
+class BrowseOnADesktop : public testing::TestWithParam<ServerKind> {};
+
+TEST_P(BrowseOnADesktop, TheConnectDialogIsTypedIntoAndTheCertificateIsTrustedByKeyboard) {
+  std::unique_ptr<qm::test::RealFtpServer> server;
+  try {
+    server = qm::test::StartServer(GetParam(), qm::test::ServerTLS::Explicit);
+  } catch (const std::exception &error) {
+    FAIL() << "server did not start: " << error.what();
+  }
+  server->MakeDir("typed");
+  BrowserWindow window;
+  window.resize(900, 600);
+  qm::TFTPTLSSettings tls;
+  tls.Mode = qm::TFTPTLSMode::Required; // as --tls required gives it
+  window.SetTLS(tls);
+  window.DirBox()->FTPThread()->SetTraceEnabled(true);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  // The site name first, then the host as an address with its user and port, which leaving
+  // the field takes apart; on to the password, and Enter.
+  bool typed = false;
+  WhenShown<ConnectDialog>(window, [&](ConnectDialog &connect) {
+    const std::string address = std::string("ftp://") + qm::test::kWriteUser +
+                                "@127.0.0.1:" + std::to_string(server->port());
+    EXPECT_TRUE(test::XInput({"key", "Tab"}));
+    EXPECT_TRUE(test::XInput({"type", "--delay", "5", address}));
+    EXPECT_TRUE(test::XInput({"key", "Tab"}));
+    EXPECT_TRUE(PumpUntil([&] { return connect.PortBox()->value() == server->port(); }))
+        << connect.HostEdit()->text().toStdString();
+    EXPECT_EQ(connect.HostEdit()->text(), "127.0.0.1");
+    EXPECT_EQ(connect.UserEdit()->text().toStdString(), qm::test::kWriteUser);
+    EXPECT_TRUE(test::XInput({"key", "Tab", "Tab"}));
+    EXPECT_TRUE(test::XInput({"type", "--delay", "5", qm::test::kWritePassword}));
+    EXPECT_TRUE(PumpUntil([&] { return connect.Password() == qm::test::kWritePassword; }));
+    EXPECT_TRUE(test::XInput({"key", "Return"}));
+    typed = true;
+  });
+  bool trusted = false;
+  WhenShown<CertificateDialog>(window, [&](CertificateDialog &prompt) {
+    EXPECT_NE(Labels(prompt).find(qm::test::ServerCertificates().Fingerprint), std::string::npos)
+        << Labels(prompt);
+    EXPECT_EQ(qm::test::CommandsSince(*window.DirBox()->FTPThread()),
+              std::vector<std::string>{"AUTH TLS"});
+    // Enter alone would cancel; the mnemonic trusts once.
+    EXPECT_TRUE(test::XInput({"key", "alt+o"}));
+    trusted = true;
+  });
+  bool opened = false;
+  QTimer::singleShot(0, &window, [&] { opened = window.AskAndOpen(); });
+  ASSERT_TRUE(PumpUntil([&] {
+    return typed && trusted && opened && window.StatusText().startsWith(qm::test::kWriteUser);
+  })) << window.StatusText().toStdString();
+  EXPECT_TRUE(window.SecurityText().contains("TLSv1.")) << window.SecurityText().toStdString();
+  EXPECT_TRUE(window.SecurityText().contains("data protected"));
+  EXPECT_NE(window.DirBox()->IndexOf("typed"), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothServers, BrowseOnADesktop, qm::test::BothServers(),
+                         qm::test::KindName);
+
+} // namespace
+} // namespace ftpbrowse
