@@ -82,5 +82,30 @@ TEST_F(RestartTest, AWalkLogsInAgainAndGoesOnFromWhereTheUserWas) {
   ExpectBackInPlace(mark, {"PWD", "LIST"});
 }
 
+// The server is away for a request: the login it tries fails and is recorded, the request is
+// dropped and the tree kept; once the server is back, the next request logs in again and goes
+// on from where the user was, where before every request would have failed "Not connected".
+TEST_F(RestartTest, ARequestWhileTheServerIsAwayKeepsThePlaceForTheNextOne) {
+  server->Stop();
+  const std::size_t away = TraceMark();
+  box->SetDirectory("/pub/deep/");
+  ASSERT_TRUE(test::PumpUntil([&] { return !failures.empty(); }));
+  EXPECT_EQ(box->LastFailureDetails().Kind, TFTPFailureKind::ConnectionRefused) << failures[0];
+  EXPECT_EQ(CommandsSince(away), Commands{"NOOP"}); // found the session gone, and no more
+  EXPECT_EQ(CurrentPath(), "/pub/deep");
+  EXPECT_FALSE(box->FTPThread()->Connected());
+
+  server->Restart();
+  failures.clear();
+  const std::size_t mark = TraceMark();
+  ASSERT_TRUE(Published([&] { box->SetDirectory("/pub/deep/"); }));
+  Commands expected = LoginAgain();
+  expected.erase(expected.begin()); // known to be disconnected: nothing to ask first
+  expected.insert(expected.end(), {"PWD", "LIST"});
+  EXPECT_EQ(CommandsSince(mark), expected);
+  EXPECT_EQ(test::Lines(*files), std::vector<std::string>{"inside.txt"});
+  EXPECT_TRUE(failures.empty());
+}
+
 } // namespace
 } // namespace qm

@@ -240,6 +240,9 @@ TEST_P(WalkTest, WrongPasswordIsNotShownButWrittenToTheDebuggerOutput) {
   EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string &line) {
     return line.rfind("Server Change Error::530", 0) == 0;
   }));
+  // The host learns the kind with the text, to ask for another password.
+  EXPECT_EQ(box->LastFailureDetails().Kind, TFTPFailureKind::LoginRefused);
+  EXPECT_EQ(box->LastFailureDetails().ReplyCode, 530);
 
   // After a listing, a refused login empties the lists: the old server's names are gone.
   box->SetPassword(test::kWritePassword);
