@@ -340,23 +340,10 @@ void BrowserWindow::AskTrust(const qm::TFTPCertificate &certificate) {
     return;
   qm::TFTPTLSSettings tls = FOpenTLS;
   tls.Fingerprint = certificate.Fingerprint; // the next handshake takes exactly this one
-  const std::optional<Site> site = FSite;
   Connect(FLocation, FDirBox->GetPassword(), tls);
-  FSite = site;
   if (answer == CertificateDialog::Answer::TrustAlways) {
-    Site pinned = FSite.value_or(Site{});
-    if (pinned.Name.empty()) { // an address typed or given: kept as a site by its host
-      const std::optional<TypedHost> typed = [&] {
-        std::string error;
-        return ReadTypedHost(FLocation.Host, error);
-      }();
-      pinned.Name = FLocation.Host;
-      pinned.Host = typed ? typed->Host : FLocation.Host;
-      pinned.Port = typed && typed->Port ? *typed->Port : pinned.Port;
-      pinned.User = FLocation.User;
-      pinned.Security = FLocation.TLS;
-      pinned.StartPath = FLocation.Path;
-    }
+    // An address typed or given is kept as a site named by its host.
+    Site pinned = FSite.value_or(SiteOf(FLocation, FOpenTLS));
     pinned.Fingerprint = certificate.Fingerprint;
     FSites.Save(pinned);
     FSite = pinned;
@@ -370,9 +357,7 @@ void BrowserWindow::AskPasswordAgain() {
   FAsking = false;
   if (!password)
     return;
-  const std::optional<Site> site = FSite;
   Connect(FLocation, *password, FOpenTLS);
-  FSite = site;
   if (FSite && FSite->KeepPassword)
     KeepSite(*FSite, *password);
 }

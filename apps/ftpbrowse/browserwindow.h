@@ -121,7 +121,8 @@ private:
   qm::TFTPTLSSettings FTLS;
   SiteList FSites;
   // What the window last opened: the location, its certificate checks, and the site it came
-  // from (empty for an address); the password is the box's.
+  // from (none for an address); the password is the box's. Open and OpenSite set the site,
+  // Connect keeps it.
   FtpLocation FLocation;
   qm::TFTPTLSSettings FOpenTLS;
   std::optional<Site> FSite;

@@ -44,6 +44,24 @@ qm::TFTPTLSSettings Site::TLS(qm::TFTPTLSSettings defaults) const {
   return defaults;
 }
 
+Site SiteOf(const FtpLocation &location, const qm::TFTPTLSSettings &tls) {
+  Site site;
+  site.Name = location.Host;
+  site.Host = location.Host;
+  std::string error;
+  if (const std::optional<TypedHost> typed = ReadTypedHost(location.Host, error)) {
+    site.Host = typed->Host;
+    site.Port = typed->Port.value_or(
+        location.TLS == qm::TFTPTLSMode::Implicit ? qm::kDefaultImplicitTLSPort : site.Port);
+  }
+  site.User = location.User;
+  site.Security = location.TLS;
+  site.CAFile = tls.CAFile;
+  site.Fingerprint = tls.Fingerprint;
+  site.StartPath = location.Path;
+  return site;
+}
+
 std::vector<Site> SiteList::Sites() const {
   QSettings settings = Settings();
   std::vector<Site> sites;

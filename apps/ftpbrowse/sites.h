@@ -27,6 +27,9 @@ struct Site {
   qm::TFTPTLSSettings TLS(qm::TFTPTLSSettings defaults) const;
 };
 
+// The site of a location and its certificate checks, named by its host setting.
+Site SiteOf(const FtpLocation &location, const qm::TFTPTLSSettings &tls);
+
 // The sites, kept with QSettings in the user's configuration folder ($XDG_CONFIG_HOME or
 // ~/.config, ftpbrowse/sites.conf), with the name of the site opened last.
 class SiteList {

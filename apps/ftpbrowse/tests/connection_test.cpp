@@ -179,6 +179,32 @@ TEST_P(BrowseCertificateTest, CancelSendsNothingMoreAndSaysTheCertificateIsNotTr
   EXPECT_EQ(window.SecurityText(), "");
 }
 
+// Trusted always, an address becomes a site named by its host with the certificate pinned,
+// which the next connection takes without asking.
+TEST_P(BrowseCertificateTest, TrustedAlwaysTheCertificateIsPinnedInTheSiteAndNotAskedForAgain) {
+  OpenAndAnswer(&CertificateDialog::TrustAlwaysButton);
+  ASSERT_TRUE(PumpUntil([&] { return Status().starts_with(qm::test::kWriteUser); })) << Status();
+  const std::optional<Site> site = window.Sites().Find(tlsServer->host());
+  ASSERT_TRUE(site);
+  EXPECT_EQ(site->Fingerprint, qm::test::ServerCertificates().Fingerprint);
+  EXPECT_EQ(site->Host, "127.0.0.1");
+  EXPECT_EQ(site->Port, tlsServer->port());
+  EXPECT_EQ(site->Security, qm::TFTPTLSMode::Required);
+
+  ASSERT_TRUE(Opened({server->host(), "anonymous", ""}, "guest@example.org")); // elsewhere
+  const std::size_t mark = window.DirBox()->FTPThread()->Trace().size();
+  window.OpenSite(*site, qm::test::kWritePassword);
+  ASSERT_TRUE(PumpUntil([&] {
+    return QApplication::activeModalWidget() != nullptr ||
+           Status().starts_with(qm::test::kWriteUser + std::string("@"));
+  }));
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(answered, 1); // the first prompt only
+  const std::vector<std::string> commands =
+      qm::test::CommandsSince(*window.DirBox()->FTPThread(), mark);
+  EXPECT_NE(std::find(commands.begin(), commands.end(), "PROT P"), commands.end());
+}
+
 INSTANTIATE_TEST_SUITE_P(BothServers, BrowseCertificateTest, qm::test::BothServers(),
                          qm::test::KindName);
 

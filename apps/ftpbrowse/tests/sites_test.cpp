@@ -33,13 +33,8 @@ std::string FileText(const std::string &path) {
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-// The window over a configuration folder of its own, so that the user's sites stay untouched.
 class BrowseSites : public BrowseWindow {
 protected:
-  void SetUp() override {
-    ::setenv("XDG_CONFIG_HOME", config.path().toUtf8().constData(), 1);
-    BrowseWindow::SetUp();
-  }
   // Fills the connect dialog as a user does, with the keyboard, and presses OK.
   void TypeSite(QWidget &dialog, const std::string &name) {
     auto &connect = dynamic_cast<ConnectDialog &>(dialog);
@@ -60,8 +55,6 @@ protected:
     QTimer::singleShot(0, &window, [&] { opened = window.AskAndOpen(); });
     return PumpUntil([&] { return answered == 1 && opened && settled > 0; });
   }
-
-  QTemporaryDir config;
 };
 
 TEST_F(BrowseSites, ASiteIsKeptWithItsPasswordInTheSecretStoreAndOpensByName) {

@@ -100,15 +100,17 @@ TEST_F(BrowseTransfers, TheCancelButtonStopsADownloadWithoutAPartialFile) {
 TEST_F(BrowseTransfers, AFailureOvertakenByASuccessfulRetryIsReplaced) {
   qm::test::WritePatternFile(Local("report 1.txt"), 10, 4); // in the way: kept, not overwritten
   Drag(*window.FileBox(), "report 1.txt", *window.LocalFiles());
-  ASSERT_TRUE(Ended(Newest()));
-  ASSERT_TRUE(list().StateText(Newest()).startsWith("failed"));
+  ASSERT_EQ(list().LineCount(), 1);
+  ASSERT_TRUE(Ended(1));
+  ASSERT_TRUE(list().StateText(1).startsWith("failed")) << list().StateText(1).toStdString();
   EXPECT_TRUE(Status().starts_with("Transfer failed: the download of report 1.txt")) << Status();
   EXPECT_FALSE(window.DetailsText().isEmpty());
 
   std::filesystem::remove(Local("report 1.txt"));
   Drag(*window.FileBox(), "report 1.txt", *window.LocalFiles());
-  ASSERT_TRUE(Ended(Newest()));
-  ASSERT_TRUE(list().StateText(Newest()).startsWith("done"));
+  ASSERT_EQ(list().LineCount(), 2);
+  ASSERT_TRUE(Ended(2));
+  ASSERT_TRUE(list().StateText(2).startsWith("done")) << list().StateText(2).toStdString();
   EXPECT_EQ(Status(), "report 1.txt was downloaded on a later try");
   EXPECT_TRUE(window.DetailsText().isEmpty());
 }

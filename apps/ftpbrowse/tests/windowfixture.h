@@ -9,8 +9,10 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -35,6 +37,8 @@ protected:
   }
 
   void SetUp() override {
+    // Sites go into a configuration folder of the test's own, never the user's.
+    ::setenv("XDG_CONFIG_HOME", config.path().toUtf8().constData(), 1);
     ASSERT_TRUE(server);
     window.resize(900, 500);
     window.show();
@@ -87,6 +91,7 @@ protected:
   int answered = 0;
 
   static inline test::BundledServer *server = nullptr;
+  QTemporaryDir config;
   BrowserWindow window;
   int settled = 0;
   const bool counting = [this] {
