@@ -43,6 +43,7 @@ constexpr char kFirstMask[] = "*.*";
 // The log keeps the newest lines of a long session.
 constexpr int kLogLinesKept = 20000;
 constexpr int kLogPollMs = 250;
+constexpr int kLogPaneHeight = 120;
 
 // A control of the form, placed as the next pane of the splitter.
 template <typename Control> Control *AddPane(qm::TComponent &form, QSplitter &splitter) {
@@ -115,10 +116,12 @@ void BrowserWindow::BuildControls() {
   FSecurity->setTextFormat(Qt::PlainText);
   statusBar()->addPermanentWidget(FSecurity);
   addDockWidget(Qt::BottomDockWidgetArea, BuildLogPane());
+  // A few lines of it: the boxes are what the window is for.
+  resizeDocks({FLogPane}, {kLogPaneHeight}, Qt::Vertical);
 }
 
 QDockWidget *BrowserWindow::BuildLogPane() {
-  FLogPane = new QDockWidget("&Log", this);
+  FLogPane = new QDockWidget("Log", this);
   FLogPane->setObjectName("log");
   auto *pane = new QWidget(FLogPane);
   auto *column = new QVBoxLayout(pane);
@@ -366,6 +369,7 @@ void BrowserWindow::ShowDirectory() {
   const qm::TFTPDirThread *worker = FDirBox->FTPThread();
   const bool connected = worker && worker->Connected();
   const qm::TDirRecObj *current = FDirBox->CurrentDir();
+  AppendLog(); // what led to this publication, without waiting for the next poll
   ShowSecurity();
   if (!FFailedSinceSettled) {
     std::string status = connected && current ? FDirBox->GetUser() + "@" + FDirBox->GetHost() +
