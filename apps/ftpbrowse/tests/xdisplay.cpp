@@ -5,53 +5,48 @@
 #include <QProcess>
 #include <QStringList>
 #include <chrono>
-#include <filesystem>
+#include <cstdio>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 
 namespace ftpbrowse::test {
 
 namespace {
-constexpr int kFirstDisplay = 91;
-constexpr int kLastDisplay = 160;
 constexpr auto kStartBound = std::chrono::seconds(20);
 constexpr auto kInputBound = std::chrono::seconds(30);
-
-std::string SocketOf(int display) {
-  return "/tmp/.X11-unix/X" + std::to_string(display);
-}
-std::string LockOf(int display) {
-  return "/tmp/.X" + std::to_string(display) + "-lock";
-}
 } // namespace
 
 XDisplay::XDisplay() {
-  for (int display = kFirstDisplay; display <= kLastDisplay; ++display) {
-    if (std::filesystem::exists(LockOf(display)) || std::filesystem::exists(SocketOf(display)))
-      continue; // another X server's
-    FName = ":" + std::to_string(display);
-    FServer = std::make_unique<qm::test::ServerProcess>(
-        std::vector<std::string>{"/usr/bin/Xvfb", FName, "-screen", "0", "1280x900x24", "-nolisten",
-                                 "tcp"},
-        FDir.path() + "/xvfb.log");
-    const auto deadline = std::chrono::steady_clock::now() + kStartBound;
-    while (FServer->Running() && !std::filesystem::exists(SocketOf(display)) &&
-           std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (std::filesystem::exists(SocketOf(display)) && FServer->Running()) {
-      FNumber = display;
+  // Xvfb picks a display number no other server holds, and writes it once it listens; the
+  // shell only opens the file it is written to.
+  const std::string numberFile = FDir.path() + "/display";
+  FServer = std::make_unique<qm::test::ServerProcess>(
+      std::vector<std::string>{"/bin/sh", "-c",
+                               "exec /usr/bin/Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten "
+                               "tcp 3>'" +
+                                   numberFile + "'"},
+      FDir.path() + "/xvfb.log");
+  const auto deadline = std::chrono::steady_clock::now() + kStartBound;
+  for (;;) {
+    std::ifstream file(numberFile);
+    int number = -1;
+    if (file >> number) {
+      FName = ":" + std::to_string(number);
       return;
     }
-    FServer.reset(); // taken meanwhile, or broken: the next number
+    if (!FServer->Running() || std::chrono::steady_clock::now() > deadline)
+      throw std::runtime_error("Xvfb did not start:\n" + FServer->Log());
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  throw std::runtime_error("no Xvfb display could be started");
 }
 
 XDisplay::~XDisplay() {
+  // Stopped at once, the server leaves its lock and socket behind.
   FServer.reset();
-  std::error_code ignored;
-  std::filesystem::remove(LockOf(FNumber), ignored);
-  std::filesystem::remove(SocketOf(FNumber), ignored);
+  const std::string number = FName.substr(1);
+  std::remove(("/tmp/.X" + number + "-lock").c_str());
+  std::remove(("/tmp/.X11-unix/X" + number).c_str());
 }
 
 bool XInput(const std::vector<std::string> &arguments) {

@@ -8,12 +8,12 @@
 
 namespace ftpbrowse::test {
 
-// A real X server of the tests' own (Xvfb) on the first free display number. Throws
-// std::runtime_error when none starts.
+// A real X server of the tests' own (Xvfb) on a display number no other server holds. Throws
+// std::runtime_error when it does not start.
 class XDisplay {
 public:
   XDisplay();
-  // Stops the server and removes the lock and socket it leaves when stopped at once.
+  // Stops the server and removes the lock and socket it leaves behind.
   ~XDisplay();
   XDisplay(const XDisplay &) = delete;
   XDisplay &operator=(const XDisplay &) = delete;
@@ -21,7 +21,6 @@ public:
 
 private:
   qm::test::TempDir FDir{"ftpbrowse-x"};
-  int FNumber = 0;
   std::string FName;
   std::unique_ptr<qm::test::ServerProcess> FServer;
 };
