@@ -153,7 +153,8 @@ private:
   // A failure came since the window last settled: the publications until it settles again keep
   // the failure in the status line instead of the directory's summary.
   bool FFailedSinceSettled = false;
-  // The transfer whose failure the status line shows ("source > target"); empty when none.
+  // The transfer whose failure the status line shows ("download name > folder"); empty when
+  // none.
   std::string FFailedTransfer;
 };
 

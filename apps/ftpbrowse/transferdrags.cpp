@@ -59,7 +59,10 @@ void BrowserWindow::LinkTransfers() {
     const std::string &source = info.Request.Source;
     // Server paths and local paths both end in the name after the last separator here.
     const std::string name = source.substr(source.find_last_of('/') + 1);
-    const std::string what = source + " > " + info.Request.TargetFolder;
+    // By name and target: a drag of one file and one of a selection give its path alike only
+    // up to the name.
+    const std::string what =
+        std::string(download ? "download " : "upload ") + name + " > " + info.Request.TargetFolder;
     if (info.State == qm::TTransferState::Failed) {
       SetStatus("Transfer failed: the " + std::string(download ? "download" : "upload") + " of " +
                     name + " did not finish; drag it again to try once more",

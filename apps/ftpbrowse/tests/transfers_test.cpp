@@ -111,7 +111,9 @@ TEST_F(BrowseTransfers, AFailureOvertakenByASuccessfulRetryIsReplaced) {
   ASSERT_EQ(list().LineCount(), 2);
   ASSERT_TRUE(Ended(2));
   ASSERT_TRUE(list().StateText(2).startsWith("done")) << list().StateText(2).toStdString();
-  EXPECT_EQ(Status(), "report 1.txt was downloaded on a later try");
+  EXPECT_EQ(Status(), "report 1.txt was downloaded on a later try")
+      << window.DirBox()->Transfers().Info(1).Request.Source << " then "
+      << window.DirBox()->Transfers().Info(2).Request.Source;
   EXPECT_TRUE(window.DetailsText().isEmpty());
 }
 

@@ -9,6 +9,13 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+// On X, Qt asks the session bus (through libdbus) whether an accessibility bus runs; libdbus
+// keeps a buffer of that exchange for the life of the process, which LeakSanitizer reports at
+// the end. It is the system library's, made once per process.
+extern "C" const char *__lsan_default_suppressions() {
+  return "leak:libdbus-1.so\n";
+}
+
 int main(int argc, char **argv) {
   // Listing the tests needs no display.
   bool listing = false;
