@@ -1,7 +1,5 @@
 #include "secretservice.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -54,11 +52,16 @@ SecretService::SecretService() {
                                    "' | exec gnome-keyring-daemon --foreground --unlock "
                                    "--components=secrets"},
       home + "/keyring.log");
+  // Asked with the bus's own tool, not through a connection of the test process: the bus
+  // library's threads are none of the process's until the code under test makes them.
+  const std::string owned = std::string("/usr/bin/dbus-send --session --print-reply "
+                                        "--dest=org.freedesktop.DBus /org/freedesktop/DBus "
+                                        "org.freedesktop.DBus.NameHasOwner string:") +
+                            kSecretServiceName + " | grep -q 'boolean true'";
   WaitFor(
       [&] {
-        QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
-        return bus && bus->isServiceRegistered(kSecretServiceName).value() &&
-               std::filesystem::exists(home + "/data/keyrings/login.keyring");
+        return std::filesystem::exists(KeyringFile()) &&
+               qm::test::RunToEnd({"/bin/sh", "-c", owned}) == 0;
       },
       "gnome-keyring-daemon", FKeyring->Log());
 }

@@ -102,6 +102,7 @@ TEST_F(BrowseSites, ASiteIsKeptWithItsPasswordInTheSecretStoreAndOpensByName) {
   const QString shot = shots.filePath("site.png");
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.remove("FTPBROWSE_PASSWORD");
+  environment.insert("TSAN_OPTIONS", "suppressions=" QM_PROGRAM_TSAN_SUPPRESSIONS);
   QProcess browser;
   browser.setProcessEnvironment(environment);
   browser.setProcessChannelMode(QProcess::MergedChannels);
