@@ -12,7 +12,6 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <regex>
 
 namespace ftpbrowse {
 namespace {
@@ -163,10 +162,15 @@ TEST(BrowseMainCommand, PrintsHowToConnectAndKeepsTheScreenshotInTheBuildDirecto
   const std::string output = process.readAll().toStdString();
   EXPECT_EQ(process.exitCode(), 0) << output;
   EXPECT_FALSE(QImage(build.filePath("ftpbrowse-screenshot.png")).isNull()) << output;
-  const std::regex connect(R"(host 127\.0\.0\.1, port (\d+), user browse, password (\S{20,}))");
-  std::smatch found;
-  ASSERT_TRUE(std::regex_search(output, found, connect)) << output;
-  EXPECT_NE(output.find("ftp://browse@127.0.0.1:" + found[1].str() + "/"), std::string::npos);
+  const std::string connect = "host 127.0.0.1, port ";
+  const std::size_t at = output.find(connect);
+  ASSERT_NE(at, std::string::npos) << output;
+  const std::string port = std::to_string(std::stoi(output.substr(at + connect.size())));
+  const std::string user = connect + port + ", user browse, password ";
+  ASSERT_EQ(output.compare(at, user.size(), user), 0) << output;
+  const std::size_t passwordEnd = output.find('\n', at + user.size());
+  EXPECT_GE(passwordEnd - (at + user.size()), 20u) << output; // the run's own, not empty
+  EXPECT_NE(output.find("ftp://browse@127.0.0.1:" + port + "/"), std::string::npos);
   EXPECT_FALSE(QFileInfo::exists(
       QString(QM_BROWSE_SCRIPT).replace("browse.sh", "ftpbrowse-screenshot.png")));
 }

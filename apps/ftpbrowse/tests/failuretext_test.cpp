@@ -2,11 +2,25 @@
 // its text, which goes into the details line unchanged.
 #include "failuretext.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
-#include <regex>
+#include <string>
 
 namespace ftpbrowse {
 namespace {
+
+// Whether text holds a Windows Sockets number: five digits from 10000 to 11999 on their own.
+bool HasSocketNumber(const std::string &text) {
+  std::size_t start = 0;
+  while ((start = text.find_first_of("0123456789", start)) != std::string::npos) {
+    const std::size_t end = std::min(text.find_first_not_of("0123456789", start), text.size());
+    if (end - start == 5 && text[start] == '1' &&
+        (text[start + 1] == '0' || text[start + 1] == '1'))
+      return true;
+    start = end;
+  }
+  return false;
+}
 
 TEST(BrowseFailureText, NamesWhatFailedAndWhereFromTheKindAndKeepsTheOriginalText) {
   using Kind = qm::TFTPFailureKind;
@@ -40,13 +54,12 @@ TEST(BrowseFailureText, NamesWhatFailedAndWhereFromTheKindAndKeepsTheOriginalTex
       {Kind::Other, "Socket err    10061 Connection refused", "The server refused to open"},
       {Kind::ProtocolError, "Reply line longer than 4096 bytes", "ftp.example.org:21 answered"},
   };
-  const std::regex socketNumber(R"(\b1\d{4}\b)");
   for (const auto &c : cases) {
     qm::TFTPFailure failure;
     failure.Kind = c.kind;
     const FailureText text = DescribeFailure(failure, c.text, place);
     EXPECT_TRUE(text.Summary.starts_with(c.begins)) << text.Summary;
-    EXPECT_FALSE(std::regex_search(text.Summary, socketNumber)) << text.Summary;
+    EXPECT_FALSE(HasSocketNumber(text.Summary)) << text.Summary;
     EXPECT_EQ(text.Summary.find("Socket err"), std::string::npos) << text.Summary;
     EXPECT_EQ(text.Details, c.text);
   }
