@@ -143,9 +143,12 @@ public:
   void ReadFtpDirectoryNames();
   // The entry name of one listing line.
   std::string ExtractShortNetFileName(const std::string &line);
-  // Connects again with the client's last details when it is not connected; true when it is
-  // connected afterwards.
+  // Connects again with the client's last details when it is not connected, back in the
+  // current directory; true when it is connected there afterwards.
   bool CheckCurrentConnection();
+  // Logs in again with the client's details and goes back to the current directory. The
+  // login's failures throw; a failure to go back disconnects and is returned as its text.
+  std::string LogInWhereTheUserWas();
   // Before a request: when the server has ended the session since the last one (an idle
   // time-out, a restart), logs in again with the same details and, when returnToCurrentDir,
   // goes back to the current directory; a failure is recorded and leaves the client

@@ -165,7 +165,8 @@ void TFTPDirThread::RenameFile(const std::string &oldName, const std::string &ne
   InBusySection([&] {
     try {
       if (!Client().Connected())
-        Client().Connect();
+        if (const std::string lostPlace = LogInWhereTheUserWas(); !lostPlace.empty())
+          throw Exception(lostPlace);
       Client().Rename(oldName, newName);
     } catch (const std::exception &error) {
       RunReportFTPErrors(error.what());

@@ -1,0 +1,130 @@
+// Operations that must act on the file they name and no other, against real servers: after a
+// lost connection, through linked directories, onto existing names. Each case compares the disk
+// before and after and asserts the commands sent.
+#include "dirbox/netdirbox.h"
+#include "dirtree/dirrecobj.h"
+#include "ftpworker/dirthread.h"
+#include "serverbox.h"
+#include "support/boxfixture.h"
+#include "support/boxlines.h"
+#include "support/pump.h"
+#include "support/realservers.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+
+namespace qm {
+namespace {
+
+using test::ServerKind;
+namespace fs = std::filesystem;
+using Paths = std::set<std::string>;
+
+class RightFileTest : public test::BoxFixture, public testing::TestWithParam<ServerKind> {
+protected:
+  void SetUp() override {
+    server = test::StartServerForBox(*box, GetParam());
+    ASSERT_TRUE(server);
+  }
+
+  // Every path below the served root, links not followed.
+  Paths Disk() const {
+    Paths paths;
+    for (const auto &entry : fs::recursive_directory_iterator(server->root()))
+      paths.insert(fs::relative(entry.path(), server->root()).string());
+    return paths;
+  }
+  // The server goes away under a request and comes back: the client is left disconnected.
+  void LoseConnection() {
+    server->Stop();
+    ASSERT_TRUE(Published([&] { box->LaunchBuildList(); }));
+    ASSERT_FALSE(box->FTPThread()->Connected());
+    server->Restart();
+    reports.clear();
+  }
+  // The commands after the login of a request that logged in again.
+  Commands AfterLogin(std::size_t mark) const {
+    Commands sent = CommandsSince(mark);
+    const auto typeSet = std::find(sent.begin(), sent.end(), "TYPE I");
+    return typeSet == sent.end() ? sent : Commands(typeSet + 1, sent.end());
+  }
+
+  std::unique_ptr<test::RealFtpServer> server;
+};
+
+TEST_P(RightFileTest, AfterALostConnectionARequestGoesBackToTheCurrentDirectoryFirst) {
+  struct Case {
+    const char *what;
+    std::function<void(TINetDirBx &)> request;
+    Commands commands;
+    Paths gone, added;
+  };
+  const Case cases[] = {
+      {"delete",
+       [](TINetDirBx &b) { b.DeleteFile("rel.txt"); },
+       {"CWD /ops", "DELE rel.txt", "LIST"},
+       {"ops/rel.txt"},
+       {}},
+      {"rename",
+       [](TINetDirBx &b) { b.LaunchRename("rel.txt", "renamed.txt"); },
+       {"CWD /ops", "RNFR rel.txt", "RNTO renamed.txt", "PWD", "LIST"},
+       {"ops/rel.txt"},
+       {"ops/renamed.txt"}},
+      {"exists",
+       [](TINetDirBx &b) { EXPECT_EQ(b.FileExists("only.txt"), TYesNoDontKnow::ynYes); },
+       {"CWD /ops", "SIZE only.txt"},
+       {},
+       {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(server->root() + "/ops");
+    server->MakeDir("ops");
+    for (const char *file : {"rel.txt", "ops/rel.txt", "ops/only.txt"})
+      server->WriteFile(file, "data");
+    ASSERT_TRUE(LoggedIn());
+    ASSERT_TRUE(Published([&] { box->SetDirectory("/ops/"); }));
+    LoseConnection();
+    Paths expected = Disk();
+    for (const std::string &path : c.gone)
+      expected.erase(path);
+    expected.insert(c.added.begin(), c.added.end());
+    const std::size_t mark = TraceMark();
+    const int before = changes;
+    c.request(*box);
+    ASSERT_TRUE(test::PumpUntil([&] {
+      return (changes > before || c.gone.empty()) && box->FTPThread()->PendingCount() == 0;
+    }));
+    EXPECT_EQ(AfterLogin(mark), c.commands);
+    EXPECT_EQ(Disk(), expected);
+    EXPECT_EQ(CurrentPath(), "/ops");
+    EXPECT_TRUE(reports.empty()) << reports.front();
+  }
+}
+
+TEST_P(RightFileTest, AfterALostConnectionWithTheCurrentDirectoryGoneNothingIsSent) {
+  server->MakeDir("ops");
+  server->WriteFile("rel.txt", "data");
+  server->WriteFile("ops/rel.txt", "data");
+  ASSERT_TRUE(LoggedIn());
+  ASSERT_TRUE(Published([&] { box->SetDirectory("/ops/"); }));
+  LoseConnection();
+  fs::rename(server->root() + "/ops", server->root() + "/moved");
+  const Paths before = Disk();
+  const std::size_t mark = TraceMark();
+  box->DeleteFile("rel.txt");
+  ASSERT_TRUE(test::PumpUntil([&] { return !reports.empty(); }));
+  ASSERT_TRUE(test::PumpUntil([&] { return box->FTPThread()->PendingCount() == 0; }));
+  EXPECT_EQ(AfterLogin(mark), Commands{"CWD /ops"});
+  EXPECT_NE(reports.front().find("/ops"), std::string::npos) << reports.front();
+  EXPECT_EQ(Disk(), before);
+  EXPECT_FALSE(box->FTPThread()->Connected());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothServers, RightFileTest, test::BothServers(), test::KindName);
+
+} // namespace
+} // namespace qm
