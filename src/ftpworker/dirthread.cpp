@@ -15,6 +15,9 @@ namespace {
 constexpr unsigned kPauseAfterRequestMs = 100;
 constexpr unsigned kPauseAfterFailureMs = 1000;
 constexpr char kNoDirObject[] = "No Dir Object";
+// More reports than anyone reads, each a message box without a handler: past this many, a
+// request is stopped and says so once.
+constexpr int kMaxReportsPerRequest = 20;
 } // namespace
 
 TFTPDirThread::TFTPDirThread() = default;
@@ -180,6 +183,9 @@ void TFTPDirThread::Execute() {
       SleepUntilWoken();
       continue;
     }
+    FListingsOfRequest = 0;
+    FReportsOfRequest = 0;
+    FRequestStopped = false;
     try {
       // A change of server logs in afresh anyway.
       RestoreEndedSession(FCurrentAction->FAction != TFTPActions::taChangeServer);
@@ -320,6 +326,20 @@ void TFTPDirThread::RunReturnProcedure() {
 }
 
 void TFTPDirThread::RunReportFTPErrors(const std::string &text) {
+  RunRecordFailure(text);
+  if (FRequestStopped)
+    return; // recorded, not shown: the stop was the last report of the request
+  if (++FReportsOfRequest > kMaxReportsPerRequest) {
+    StopRequest("more than " + std::to_string(kMaxReportsPerRequest) +
+                " failures; the rest of the request was not carried out");
+    return;
+  }
+  HandOver([this, &text] { ReportFTPErrors(text); });
+}
+
+void TFTPDirThread::StopRequest(const std::string &why) {
+  FRequestStopped = true;
+  const std::string text = "Request Stopped:: " + why;
   RunRecordFailure(text);
   HandOver([this, &text] { ReportFTPErrors(text); });
 }

@@ -257,6 +257,9 @@ private:
     }
   }
   enum class Removal { Removed, Failed, CutOff };
+  // Removes dir, a directory of parent's, with everything in it; or, where parent's listing
+  // shows it as a link, the link alone.
+  void RemoveDirectoryOrLink(const std::string &dir, const TDirRecObj &parent);
   // Removes dir's entries and then dir; depth counts the levels below start.
   Removal RemoveTreeLevel(const std::string &dir, const std::string &start, int depth);
   // Frees the parent's subdirectory nodes; the next listing adds the survivors again.
@@ -264,6 +267,15 @@ private:
   // Appends dir's files and walks its subdirectories; false when anything was cut off or failed.
   bool CollectFiles(const std::string &dir, const std::string &start, TStringList &target,
                     int levels, int maxFiles, int depth);
+  // After listings from inside other directories: the server goes back to the current node,
+  // or is disconnected (and the failure reported) when it cannot.
+  void ReturnToCurrentDir();
+  // Counts a listing against the request's bound; false, with one report the first time, once
+  // the request has used up its listings or has been stopped.
+  bool MayList(const std::string &dir);
+  // Ends what is left of the request's listings and shows none of its later failures: a
+  // server that shows endless trees, or refuses everything, keeps no later request waiting.
+  void StopRequest(const std::string &why);
   // The answers of the two queries, handed to the request's callback.
   void AnswerExistence();
   void AnswerAllFiles();
@@ -322,6 +334,10 @@ private:
   TYesNoDontKnow FListAllResult = TYesNoDontKnow::ynDontKnow;
   std::vector<TDirRecObj *> FDiscardedTrees; // owned; freed at the next publication
   int FHandOverDepth = 0;                    // user-interface thread only
+  // The work of the request being carried out (worker thread; reset as each request begins).
+  int FListingsOfRequest = 0;
+  int FReportsOfRequest = 0;
+  bool FRequestStopped = false;
   bool FTearingDown = false;  // guarded by FLock: no request is queued or taken once set
   bool FTraceEnabled = false; // guarded by FLock
   std::optional<std::chrono::milliseconds> FReadTimeout; // guarded by FLock; unset: the default

@@ -136,7 +136,7 @@ TEST_P(QueriesTest, ReadAllFilesGivesFullPathsAndYesOnlyWhenNothingWasCutOff) {
   EXPECT_EQ(box->ReadAllFilesInNetDirectory("", "", &target, 5, 100), Answer::ynDontKnow);
 }
 
-TEST_P(QueriesTest, ReadAllFilesSendsTheMarkedNameListThenTheDetailedListingPerDirectory) {
+TEST_P(QueriesTest, ReadAllFilesListsEachDirectoryFromInsideItAndGoesBack) {
   server->MakeDir("d");
   server->MakeDir("d/s");
   server->WriteFile("d/s/f", "data");
@@ -144,11 +144,9 @@ TEST_P(QueriesTest, ReadAllFilesSendsTheMarkedNameListThenTheDetailedListingPerD
   const std::size_t mark = TraceMark();
   TStringList target;
   EXPECT_EQ(box->ReadAllFilesInNetDirectory("/d", "", &target, 5, 100), Answer::ynYes);
-  // vsftpd takes options (and shows dot-files only with -a); pyftpdlib refuses them.
-  const bool options = GetParam() == ServerKind::Vsftpd;
-  EXPECT_EQ(CommandsSince(mark),
-            (Commands{"NLST -p /d/", options ? "LIST -a /d/" : "LIST /d/", "NLST -p /d/s/",
-                      options ? "LIST -a /d/s/" : "LIST /d/s/"}));
+  // Both take "-a" (vsftpd shows dot-files only with it); pyftpdlib refuses "NLST -p".
+  EXPECT_EQ(CommandsSince(mark), (Commands{"CWD /d/", "NLST -p", "LIST -a", "CWD /d/s/", "NLST -p",
+                                           "LIST -a", "CWD /"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothServers, QueriesTest, test::BothServers(), test::KindName);

@@ -124,6 +124,48 @@ TEST_P(RightFileTest, AfterALostConnectionWithTheCurrentDirectoryGoneNothingIsSe
   EXPECT_FALSE(box->FTPThread()->Connected());
 }
 
+TEST_P(RightFileTest, ALinkedDirectoryTheTreeHoldsIsRemovedAsALinkAndItsTargetKept) {
+  for (const char *dir : {"ops", "ops/lk", "keepme", "keepme/sub"})
+    server->MakeDir(dir);
+  for (const char *file : {"keepme/a.txt", "keepme/sub/b.txt", "keepme/.hidden"})
+    server->WriteFile(file, "data");
+  fs::create_directory_symlink(server->root() + "/keepme", server->root() + "/ops/lk/link");
+  ASSERT_TRUE(LoggedIn());
+  ASSERT_TRUE(Published([&] { box->SetDirectory("/ops/lk/link/"); }));
+  // pyftpdlib keeps the link's own path as the working directory; vsftpd names the target.
+  const bool linkInTree = GetParam() == ServerKind::Pyftpd;
+  if (linkInTree) {
+    EXPECT_EQ(CurrentPath(), "/ops/lk/link");
+  }
+  ASSERT_TRUE(Published([&] { box->SetDirectory("/ops/lk/"); }));
+  Paths expected = Disk();
+  if (linkInTree)
+    expected.erase("ops/lk/link");
+  const std::size_t mark = TraceMark();
+  box->DeleteDirectoryRecord("/ops/lk/link");
+  ASSERT_TRUE(Published([&] { box->LaunchBuildList(); }));
+  EXPECT_EQ(Disk(), expected);
+  const Commands sent = CommandsSince(mark);
+  for (const std::string &command : sent)
+    EXPECT_FALSE(command.starts_with("CWD /ops/lk/link") || command.starts_with("RMD") ||
+                 command.find("keepme") != std::string::npos)
+        << command;
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), "DELE /ops/lk/link"), linkInTree ? 1 : 0);
+  EXPECT_EQ(CurrentPath(), "/ops/lk");
+  EXPECT_TRUE(reports.empty()) << reports.front();
+}
+
+TEST_P(RightFileTest, ARecursiveListingOfADirectoryThatCannotBeEnteredIsNoWithAReport) {
+  server->MakeDir("ops");
+  ASSERT_TRUE(LoggedIn());
+  TStringList target;
+  EXPECT_EQ(box->ReadAllFilesInNetDirectory("/ops/missing", "", &target, 5, 100),
+            TYesNoDontKnow::ynNo);
+  EXPECT_EQ(target.Count(), 0);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find("550"), std::string::npos) << reports[0];
+}
+
 INSTANTIATE_TEST_SUITE_P(BothServers, RightFileTest, test::BothServers(), test::KindName);
 
 } // namespace
