@@ -277,7 +277,8 @@ bool TFTPDirThread::CollectFiles(const std::string &dir, const std::string &star
     return false;
   const char separator = Separator();
   const std::string listed = dir.back() == separator ? dir : dir + separator;
-  const DirectoryListing listing = ReadDirectoryEntries(Client(), listed, Separator());
+  const DirectoryListing listing =
+      ReadDirectoryEntries(Client(), WithoutTrailingSeparators(dir, separator), separator);
   bool complete = listing.Error.empty() && !listing.CutShort;
   if (!listing.Error.empty())
     RunReportFTPErrors(listing.Error); // the walk goes on with what was received

@@ -145,8 +145,8 @@ TEST_P(QueriesTest, ReadAllFilesListsEachDirectoryFromInsideItAndGoesBack) {
   TStringList target;
   EXPECT_EQ(box->ReadAllFilesInNetDirectory("/d", "", &target, 5, 100), Answer::ynYes);
   // Both take "-a" (vsftpd shows dot-files only with it); pyftpdlib refuses "NLST -p".
-  EXPECT_EQ(CommandsSince(mark), (Commands{"CWD /d/", "NLST -p", "LIST -a", "CWD /d/s/", "NLST -p",
-                                           "LIST -a", "CWD /"}));
+  EXPECT_EQ(CommandsSince(mark),
+            (Commands{"CWD /d", "NLST -p", "LIST -a", "CWD /d/s", "NLST -p", "LIST -a", "CWD /"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothServers, QueriesTest, test::BothServers(), test::KindName);
