@@ -167,8 +167,9 @@ public:
   // server is, whatever the server said.
   void RenameFile(const std::string &pairText);
   void RenameFile(const std::string &oldName, const std::string &newName);
-  // True when the server knows the size of the file (0 too); a 550 is the answer no.
-  bool FileExists(const std::string &name);
+  // ynYes when the server knows the size of the file (0 too), ynNo when it answers 550, and
+  // ynDontKnow when it cannot be reached or answers anything else.
+  TYesNoDontKnow FileExists(const std::string &name);
   // Appends the full path of every file below the directory of the pair (its second text
   // travels unread) to target, entering levels directory levels; ynYes only when every listing
   // succeeded and nothing was cut off.

@@ -234,20 +234,23 @@ void TFTPDirThread::RenameFile(const std::string &oldName, const std::string &ne
   });
 }
 
-bool TFTPDirThread::FileExists(const std::string &name) {
+TYesNoDontKnow TFTPDirThread::FileExists(const std::string &name) {
+  // "No" is what the server says of a missing file; a server out of reach says nothing.
   if (name.empty() || !CheckCurrentConnection())
-    return false;
+    return TYesNoDontKnow::ynDontKnow;
   try {
     // In binary mode, which the login sets: proftpd and pyftpdlib refuse SIZE in ASCII mode.
     // A file of size 0 exists.
-    return Client().Size(name) >= 0;
+    Client().Size(name);
+    return TYesNoDontKnow::ynYes;
   } catch (const EFTPReplyError &refusal) {
-    if (refusal.Code() != kFileUnavailable) // 550: no such file, which is the answer
-      RunReportFTPErrors(refusal.what());
+    if (refusal.Code() == kFileUnavailable) // 550: no such file, which is the answer
+      return TYesNoDontKnow::ynNo;
+    RunReportFTPErrors(refusal.what());
   } catch (const std::exception &error) {
     RunReportFTPErrors(error.what());
   }
-  return false;
+  return TYesNoDontKnow::ynDontKnow;
 }
 
 TYesNoDontKnow TFTPDirThread::ReadAllFilesInNetDirectory(const std::string &pairText,
@@ -322,10 +325,12 @@ bool TFTPDirThread::MayList(const std::string &dir) {
 
 void TFTPDirThread::AnswerExistence() {
   const std::string &name = FCurrentAction->FParam;
-  const bool exists = FileExists(name);
+  const TYesNoDontKnow exists = FileExists(name);
   TStringList &answer = ClearedResultList();
   answer.Add(name);
-  answer.Add(exists ? kFileExistsAnswer : kFileMissingAnswer);
+  answer.Add(exists == TYesNoDontKnow::ynYes  ? kFileExistsAnswer
+             : exists == TYesNoDontKnow::ynNo ? kFileMissingAnswer
+                                              : kFileExistenceUnknownAnswer);
   RunReturnProcedure();
 }
 

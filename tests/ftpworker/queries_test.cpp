@@ -245,5 +245,23 @@ TEST_F(HeldQueryTest, TheWindowKeepsPaintingWhileAQueryWaits) {
   EXPECT_LT(longestGap, 150);
 }
 
+// An answer of the server that is neither a size nor "no such file" tells nothing.
+class ExistenceUnknownTest : public test::BoxFixture, public testing::TestWithParam<const char *> {
+protected:
+  test::ScriptedFtpServer server;
+};
+
+TEST_P(ExistenceUnknownTest, ASizeTheServerCannotAnswerIsDontKnowWithAReport) {
+  server.Reply("SIZE", GetParam());
+  box->SetHost(server.host());
+  ASSERT_TRUE(LoggedIn());
+  EXPECT_EQ(box->FileExists("/file"), Answer::ynDontKnow);
+  EXPECT_EQ(reports.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, ExistenceUnknownTest,
+                         testing::Values("502 Command not implemented.\r\n",
+                                         "421 Service closing.\r\n"));
+
 } // namespace
 } // namespace qm

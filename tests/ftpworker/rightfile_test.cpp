@@ -166,6 +166,17 @@ TEST_P(RightFileTest, ARecursiveListingOfADirectoryThatCannotBeEnteredIsNoWithAR
   EXPECT_NE(reports[0].find("550"), std::string::npos) << reports[0];
 }
 
+TEST_P(RightFileTest, FileExistsIsDontKnowWhileTheServerCannotBeReachedAndNoOnlyWhenItSaysSo) {
+  server->WriteFile("there.txt", "data");
+  ASSERT_TRUE(LoggedIn());
+  EXPECT_EQ(box->FileExists("/missing.txt"), TYesNoDontKnow::ynNo);
+  server->Stop();
+  EXPECT_EQ(box->FileExists("/there.txt"), TYesNoDontKnow::ynDontKnow);
+  EXPECT_EQ(box->FileExists("/missing.txt"), TYesNoDontKnow::ynDontKnow);
+  server->Restart();
+  EXPECT_EQ(box->FileExists("/there.txt"), TYesNoDontKnow::ynYes);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothServers, RightFileTest, test::BothServers(), test::KindName);
 
 } // namespace
