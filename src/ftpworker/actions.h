@@ -80,6 +80,9 @@ public:
   TStringListProcedure FOnReturn;
   std::int32_t FLevels = 0;
   std::int32_t FMaxFiles = 0;
+  // A rename may replace what already has the new name (taRename with its two names in
+  // FParamList).
+  bool FReplaceExisting = false;
 };
 
 } // namespace qm

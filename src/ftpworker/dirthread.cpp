@@ -240,7 +240,8 @@ void TFTPDirThread::Dispatch() {
     // The box carries the two names apart, so that a name holding the pair separator
     // renames the file it names; code queuing the joined text directly still works.
     if (request.FParamList && request.FParamList->Count() == 2)
-      RenameFile(request.FParamList->Strings(0), request.FParamList->Strings(1));
+      RenameFile(request.FParamList->Strings(0), request.FParamList->Strings(1),
+                 request.FReplaceExisting);
     else
       RenameFile(request.FParam);
     break;

@@ -166,7 +166,10 @@ public:
   // The old and the new name joined by the pair separator; then the tree starts anew where the
   // server is, whatever the server said.
   void RenameFile(const std::string &pairText);
-  void RenameFile(const std::string &oldName, const std::string &newName);
+  // What already has the new name is replaced only when replaceExisting, or when the box's
+  // OnConfirmReplace agrees; otherwise the rename is refused and reported.
+  void RenameFile(const std::string &oldName, const std::string &newName,
+                  bool replaceExisting = false);
   // ynYes when the server knows the size of the file (0 too), ynNo when it answers 550, and
   // ynDontKnow when it cannot be reached or answers anything else.
   TYesNoDontKnow FileExists(const std::string &name);
@@ -277,6 +280,9 @@ private:
   // Ends what is left of the request's listings and shows none of its later failures: a
   // server that shows endless trees, or refuses everything, keeps no later request waiting.
   void StopRequest(const std::string &why);
+  // Whether a rename may go onto newName: the server knows no file of that name, or the host
+  // agrees to replace it. A refusal is reported.
+  bool MayRenameOnto(const std::string &oldName, const std::string &newName);
   // The answers of the two queries, handed to the request's callback.
   void AnswerExistence();
   void AnswerAllFiles();

@@ -5,6 +5,7 @@
 #include "ftpclient/ftpclient.h"
 #include "ftpworker/directoryentries.h"
 #include "ftpworker/dirthread.h"
+#include "platform/debug.h"
 #include "platform/exception.h"
 
 #include <algorithm>
@@ -216,7 +217,8 @@ void TFTPDirThread::RenameFile(const std::string &pairText) {
     RenameFile(names->first, names->second);
 }
 
-void TFTPDirThread::RenameFile(const std::string &oldName, const std::string &newName) {
+void TFTPDirThread::RenameFile(const std::string &oldName, const std::string &newName,
+                               bool replaceExisting) {
   if (!FFTP.load() || newName.empty())
     return;
   InBusySection([&] {
@@ -224,7 +226,8 @@ void TFTPDirThread::RenameFile(const std::string &oldName, const std::string &ne
       if (!Client().Connected())
         if (const std::string lostPlace = LogInWhereTheUserWas(); !lostPlace.empty())
           throw Exception(lostPlace);
-      Client().Rename(oldName, newName);
+      if (replaceExisting || MayRenameOnto(oldName, newName))
+        Client().Rename(oldName, newName);
     } catch (const std::exception &error) {
       RunReportFTPErrors(error.what());
     }
@@ -232,6 +235,31 @@ void TFTPDirThread::RenameFile(const std::string &oldName, const std::string &ne
     DiscardTree();
     SetMakeDirectory("", false, kWorkerLevels);
   });
+}
+
+bool TFTPDirThread::MayRenameOnto(const std::string &oldName, const std::string &newName) {
+  // Servers replace an existing file on RNTO without a word. Asked of the server, not the
+  // box's list: another client may have made the name since. A directory of that name is no
+  // file to lose: the server refuses the rename, or the directory it replaces was empty.
+  const TYesNoDontKnow exists = FileExists(newName);
+  if (exists == TYesNoDontKnow::ynNo)
+    return true;
+  bool agreed = false;
+  HandOver([&] {
+    TINetDirBx *box = FDirBox.load();
+    if (!box || Terminated()) // nobody waits for the answer during teardown
+      return;
+    try {
+      agreed = box->OnConfirmReplace && box->OnConfirmReplace(newName);
+    } catch (const std::exception &error) {
+      OutputDebugString(error.what()); // a handler that fails agrees to nothing
+    }
+  });
+  if (!agreed)
+    RunReportFTPErrors("Rename Error:: " + newName +
+                       (exists == TYesNoDontKnow::ynYes ? " exists" : " may exist") + ", and " +
+                       oldName + " was not renamed onto it");
+  return agreed;
 }
 
 TYesNoDontKnow TFTPDirThread::FileExists(const std::string &name) {

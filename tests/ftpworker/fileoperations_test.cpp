@@ -227,10 +227,11 @@ TEST_P(FileOperationsTest, RenameRestartsTheTreeWhereTheServerIsEvenWhenRefused)
     Commands renaming;
   };
   const Case cases[] = {
-      {"old", "new", {"RNFR old", "RNTO new"}},
+      // The server is asked first whether the new name is taken.
+      {"old", "new", {"SIZE new", "RNFR old", "RNTO new"}},
       // The first separator is part of the old name.
-      {"odd >#> name", "plain", {"RNFR odd >#> name", "RNTO plain"}},
-      {"missing", "other", {"RNFR missing"}}, // refused, reported
+      {"odd >#> name", "plain", {"SIZE plain", "RNFR odd >#> name", "RNTO plain"}},
+      {"missing", "other", {"SIZE other", "RNFR missing"}}, // refused, reported
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.from);
@@ -240,7 +241,7 @@ TEST_P(FileOperationsTest, RenameRestartsTheTreeWhereTheServerIsEvenWhenRefused)
     Commands expected = c.renaming;
     expected.insert(expected.end(), {"PWD", "LIST"});
     EXPECT_EQ(CommandsSince(mark), expected);
-    EXPECT_EQ(reports.size(), c.renaming.size() == 1 ? 1u : 0u);
+    EXPECT_EQ(reports.size(), c.renaming.size() == 2 ? 1u : 0u);
     // The start directory is the server's working directory now: no path lines above it.
     EXPECT_NE(box->FTPThread()->RootDir(), oldStart);
     EXPECT_EQ(box->FTPThread()->RootDir(), box->CurrentDir());

@@ -70,7 +70,7 @@ TEST_P(RightFileTest, AfterALostConnectionARequestGoesBackToTheCurrentDirectoryF
        {}},
       {"rename",
        [](TINetDirBx &b) { b.LaunchRename("rel.txt", "renamed.txt"); },
-       {"CWD /ops", "RNFR rel.txt", "RNTO renamed.txt", "PWD", "LIST"},
+       {"CWD /ops", "SIZE renamed.txt", "RNFR rel.txt", "RNTO renamed.txt", "PWD", "LIST"},
        {"ops/rel.txt"},
        {"ops/renamed.txt"}},
       {"exists",
@@ -175,6 +175,90 @@ TEST_P(RightFileTest, FileExistsIsDontKnowWhileTheServerCannotBeReachedAndNoOnly
   EXPECT_EQ(box->FileExists("/missing.txt"), TYesNoDontKnow::ynDontKnow);
   server->Restart();
   EXPECT_EQ(box->FileExists("/there.txt"), TYesNoDontKnow::ynYes);
+}
+
+TEST_P(RightFileTest, ARenameOntoAnExistingNameReplacesItOnlyWhenTheHostSaysSo) {
+  enum class Host { NoHandler, Declines, Agrees, AskedToReplace };
+  struct Case {
+    const char *what;
+    Host host;
+    bool fromFileBox;
+    const char *to;
+    bool renamed;
+    Commands commands;
+  };
+  // "@" stands for the case's own directory.
+  const Case cases[] = {
+      {"no handler", Host::NoHandler, false, "b.txt", false, {"SIZE @/b.txt"}},
+      {"declined", Host::Declines, false, "b.txt", false, {"SIZE @/b.txt"}},
+      {"in place, declined", Host::Declines, true, "b.txt", false, {"SIZE @/b.txt"}},
+      {"agreed",
+       Host::Agrees,
+       false,
+       "b.txt",
+       true,
+       {"SIZE @/b.txt", "RNFR @/a.txt", "RNTO @/b.txt"}},
+      {"asked to replace",
+       Host::AskedToReplace,
+       false,
+       "b.txt",
+       true,
+       {"RNFR @/a.txt", "RNTO @/b.txt"}},
+      {"a new name",
+       Host::NoHandler,
+       false,
+       "c.txt",
+       true,
+       {"SIZE @/c.txt", "RNFR @/a.txt", "RNTO @/c.txt"}},
+  };
+  ASSERT_TRUE(LoggedIn());
+  // Each case in a directory below the last one's, where the rename started the tree anew.
+  std::string dir;
+  int number = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    dir += (dir.empty() ? "case" : "/case") + std::to_string(++number);
+    const auto in = [&](std::string text) {
+      if (const std::size_t at = text.find('@'); at != std::string::npos)
+        text.replace(at, 1, "/" + dir);
+      return text;
+    };
+    server->MakeDir(dir);
+    server->WriteFile(dir + "/a.txt", "a");
+    ASSERT_TRUE(Published([&] { box->SetDirectory("/" + dir + "/"); }));
+    // Made by another client after the listing: only the server knows of it.
+    server->WriteFile(dir + "/b.txt", "b");
+    std::vector<std::string> asked;
+    box->OnConfirmReplace = nullptr;
+    if (c.host == Host::Declines || c.host == Host::Agrees)
+      box->OnConfirmReplace = [&](const std::string &existing) {
+        asked.push_back(existing);
+        return c.host == Host::Agrees;
+      };
+    reports.clear();
+    const std::size_t mark = TraceMark();
+    const std::string to = in(std::string("@/") + c.to);
+    ASSERT_TRUE(Published([&] {
+      if (c.fromFileBox)
+        files->RenameFile("a.txt", c.to);
+      else
+        box->LaunchRename(in("@/a.txt"), to, c.host == Host::AskedToReplace);
+    }));
+    Commands expected;
+    for (const std::string &command : c.commands)
+      expected.push_back(in(command));
+    expected.insert(expected.end(), {"PWD", "LIST"});
+    EXPECT_EQ(CommandsSince(mark), expected);
+    EXPECT_EQ(server->Exists(dir + "/a.txt"), !c.renamed);
+    EXPECT_EQ(server->ReadFile(dir + "/" + c.to), c.renamed ? "a" : "b");
+    if (c.host == Host::Declines || c.host == Host::Agrees) {
+      EXPECT_EQ(asked, std::vector<std::string>{to});
+    }
+    EXPECT_EQ(reports.size(), c.renamed ? 0u : 1u);
+    if (!c.renamed && !reports.empty()) {
+      EXPECT_NE(reports[0].find(to + " exists"), std::string::npos) << reports[0];
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothServers, RightFileTest, test::BothServers(), test::KindName);
