@@ -164,7 +164,8 @@ public:
   // first, then walks back to the current directory (or the deepest one left above it).
   void DeleteDirectoryRecord(const std::string &path);
   // The old and the new name joined by the pair separator; then the tree starts anew where the
-  // server is, whatever the server said.
+  // server is, whatever the server said: in the new path of the current directory when the
+  // rename moved it.
   void RenameFile(const std::string &pairText);
   // What already has the new name is replaced only when replaceExisting, or when the box's
   // OnConfirmReplace agrees; otherwise the rename is refused and reported.
@@ -280,6 +281,10 @@ private:
   // Ends what is left of the request's listings and shows none of its later failures: a
   // server that shows endless trees, or refuses everything, keeps no later request waiting.
   void StopRequest(const std::string &why);
+  // Where the current directory is once a rename of it, or of a directory above it, is done;
+  // nothing for any other rename.
+  std::optional<std::string> CurrentPathAfterRename(const std::string &oldName,
+                                                    const std::string &newName) const;
   // Whether a rename may go onto newName: the server knows no file of that name, or the host
   // agrees to replace it. A refusal is reported.
   bool MayRenameOnto(const std::string &oldName, const std::string &newName);

@@ -226,8 +226,13 @@ void TFTPDirThread::RenameFile(const std::string &oldName, const std::string &ne
       if (!Client().Connected())
         if (const std::string lostPlace = LogInWhereTheUserWas(); !lostPlace.empty())
           throw Exception(lostPlace);
-      if (replaceExisting || MayRenameOnto(oldName, newName))
+      if (replaceExisting || MayRenameOnto(oldName, newName)) {
+        const std::optional<std::string> movedCurrent = CurrentPathAfterRename(oldName, newName);
         Client().Rename(oldName, newName);
+        // pyftpdlib keeps naming the old path as the working directory, where nothing is now.
+        if (movedCurrent)
+          Client().ChangeDir(*movedCurrent);
+      }
     } catch (const std::exception &error) {
       RunReportFTPErrors(error.what());
     }
@@ -235,6 +240,24 @@ void TFTPDirThread::RenameFile(const std::string &oldName, const std::string &ne
     DiscardTree();
     SetMakeDirectory("", false, kWorkerLevels);
   });
+}
+
+std::optional<std::string> TFTPDirThread::CurrentPathAfterRename(const std::string &oldName,
+                                                                 const std::string &newName) const {
+  if (!FCurrentDir)
+    return std::nullopt;
+  const char separator = Separator();
+  const std::string current = FCurrentDir->Path();
+  const auto full = [&](const std::string &name) {
+    return WithoutTrailingSeparators(
+        name.starts_with(separator) ? name : JoinServerPath(current, name, separator), separator);
+  };
+  const std::string from = full(oldName);
+  const bool moves = current == from || (current.starts_with(from) && from.size() > 1 &&
+                                         current[from.size()] == separator);
+  if (!moves)
+    return std::nullopt;
+  return full(newName) + current.substr(from.size());
 }
 
 bool TFTPDirThread::MayRenameOnto(const std::string &oldName, const std::string &newName) {

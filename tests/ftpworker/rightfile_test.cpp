@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <tuple>
 
 namespace qm {
 namespace {
@@ -262,6 +263,53 @@ TEST_P(RightFileTest, ARenameOntoAnExistingNameReplacesItOnlyWhenTheHostSaysSo) 
 }
 
 INSTANTIATE_TEST_SUITE_P(BothServers, RightFileTest, test::BothServers(), test::KindName);
+
+// A rename from the current directory /top/mid/cur, of it, of one above it or of one beside it.
+struct CurrentRename {
+  const char *name, *from, *to, *endsIn;
+};
+const CurrentRename kCurrentRenames[] = {
+    {"Current", "/top/mid/cur", "/top/mid/now", "/top/mid/now"},
+    {"CurrentWithSeparator", "/top/mid/cur/", "/top/mid/now", "/top/mid/now"},
+    {"Above", "/top/mid", "/top/moved", "/top/moved/cur"},
+    {"Beside", "/top/mid/other", "/top/mid/else", "/top/mid/cur"},
+};
+
+void PrintTo(const CurrentRename &rename, std::ostream *out) {
+  *out << rename.name;
+}
+
+class RenameCurrentTest : public test::BoxFixture,
+                          public testing::TestWithParam<std::tuple<ServerKind, CurrentRename>> {
+protected:
+  void SetUp() override {
+    server = test::StartServerForBox(*box, std::get<0>(GetParam()));
+    ASSERT_TRUE(server);
+  }
+  std::unique_ptr<test::RealFtpServer> server;
+};
+
+TEST_P(RenameCurrentTest, MovesTheBoxAlongWithTheDirectory) {
+  const CurrentRename &c = std::get<1>(GetParam());
+  for (const char *dir : {"top", "top/mid", "top/mid/cur", "top/mid/other"})
+    server->MakeDir(dir);
+  server->WriteFile("top/mid/cur/inside.txt", "data");
+  ASSERT_TRUE(LoggedIn());
+  ASSERT_TRUE(Published([&] { box->SetDirectory("/top/mid/cur/"); }));
+  ASSERT_TRUE(Published([&] { box->LaunchRename(c.from, c.to); }));
+  EXPECT_EQ(CurrentPath(), c.endsIn);
+  EXPECT_TRUE(box->FTPThread()->Connected());
+  EXPECT_NE(files->IndexOf("inside.txt"), -1);
+  EXPECT_TRUE(reports.empty()) << reports.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothServers, RenameCurrentTest,
+    testing::Combine(test::BothServers(), testing::ValuesIn(kCurrentRenames)),
+    [](const testing::TestParamInfo<std::tuple<ServerKind, CurrentRename>> &info) {
+      return std::string(std::get<1>(info.param).name) +
+             (std::get<0>(info.param) == ServerKind::Pyftpd ? "_pyftpdlib" : "_vsftpd");
+    });
 
 } // namespace
 } // namespace qm
