@@ -327,14 +327,16 @@ void TFTPDirThread::RunReturnProcedure() {
 }
 
 void TFTPDirThread::RunReportFTPErrors(const std::string &text) {
-  RunRecordFailure(text);
-  if (FRequestStopped)
-    return; // recorded, not shown: the stop was the last report of the request
+  if (FRequestStopped) {
+    OutputDebugString(text); // the stop stays the request's last word to the host
+    return;
+  }
   if (++FReportsOfRequest > kMaxReportsPerRequest) {
     StopRequest("more than " + std::to_string(kMaxReportsPerRequest) +
                 " failures; the rest of the request was not carried out");
     return;
   }
+  RunRecordFailure(text);
   HandOver([this, &text] { ReportFTPErrors(text); });
 }
 

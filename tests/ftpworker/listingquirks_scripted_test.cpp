@@ -239,11 +239,15 @@ TEST_F(ListingQuirksTest, ARemovalThatCanRemoveNothingOfACutListingStopsWithARep
   EXPECT_NE(reports[0].find("Permission denied"), std::string::npos) << reports[0];
 }
 
-TEST_F(ListingQuirksTest, AnEndlessTreeEndsTheRequestWithOneClearReportAndTheNextRequestWorks) {
-  // Every directory shows two more below it, and each branch ends in a report at the depth
-  // bound: the reports' bound stops the request long before the tree ends.
+TEST_F(ListingQuirksTest, AnEndlessTreeThatFailsEverywhereEndsTheRequestWithOneClearReport) {
+  // Every directory shows two more below it: one that cannot be entered, and one that leads on
+  // without end. Each level reports its failure; the reports' bound stops the request.
   test::ServeDirectories(server, tree);
   server.On("CWD", [this](Session &session, const std::string &name) {
+    if (name.ends_with("0locked")) {
+      session.Send("550 Permission denied.\r\n");
+      return;
+    }
     tree->MoveTo(test::Joined(tree->cwd, name));
     session.Send("250 Directory changed.\r\n");
   });
@@ -251,21 +255,20 @@ TEST_F(ListingQuirksTest, AnEndlessTreeEndsTheRequestWithOneClearReportAndTheNex
   server.On("LIST", [this, quirky](Session &session, const std::string &argument) {
     {
       std::lock_guard guard(tree->lock);
-      for (const char *name : {"/a", "/b"})
+      for (const char *name : {"/0locked", "/a"})
         tree->dirs.insert(tree->cwd == "/" ? name : tree->cwd + name);
     }
     quirky(session, argument);
   });
-  Add({"/top"}, {});
   ASSERT_TRUE(LoggedIn());
   ASSERT_TRUE(Known("/a"));
   reports.clear();
-  const int listingsBefore = tree->listings;
   ASSERT_TRUE(Published([&] { box->DeleteDirectoryRecord("/a"); }));
-  EXPECT_EQ(reports.size(), 21u);
-  ASSERT_FALSE(reports.empty());
-  EXPECT_NE(reports.back().find("Request Stopped::"), std::string::npos) << reports.back();
-  EXPECT_LT(tree->listings - listingsBefore, 2000);
+  ASSERT_EQ(reports.size(), 21u);
+  EXPECT_NE(reports[19].find("Permission denied"), std::string::npos) << reports[19];
+  EXPECT_NE(reports[20].find("Request Stopped:: more than 20 failures"), std::string::npos)
+      << reports[20];
+  EXPECT_EQ(box->LastFailure(), reports[20]);
   const std::size_t mark = TraceMark();
   ASSERT_TRUE(Published([&] { box->LaunchBuildList(); }));
   EXPECT_EQ(CommandsSince(mark), Commands{"LIST"});
