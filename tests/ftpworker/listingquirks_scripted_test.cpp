@@ -167,7 +167,7 @@ protected:
 
 TEST_F(ListingQuirksTest, RemovingADirectoryWhoseNameTheServerWouldSplitOrExpandRemovesItAlone) {
   // Each beside "Photos", which the server would list for any of them given as an argument.
-  for (const char *name : {"Photos 2019", "Photos *", "Photos?", "Photos[1]"}) {
+  for (const char *name : {"Photos 2019", " Photos", "Photos *", "Photos?", "Photos[1]"}) {
     SCOPED_TRACE(name);
     const std::string dir = std::string("/") + name;
     Add({"/Photos", dir, dir + "/inner"},
