@@ -63,7 +63,7 @@ void TFTPDirThread::DeleteListOfFilesFile(const TStringList *names) {
   if (!names)
     return;
   InBusySection([&] {
-    for (int i = 0; i < names->Count(); ++i)
+    for (int i = 0; i < names->Count() && !FRequestStopped; ++i)
       DeleteSingleFile(names->Strings(i)); // nested: none of them lists
     ReadFtpDirectoryNames();
   });
@@ -160,6 +160,8 @@ TFTPDirThread::Removal TFTPDirThread::RemoveTreeLevel(const std::string &dir,
     bool cutOff = false;
     try {
       for (const DirectoryEntry &entry : listing.Entries) {
+        if (FRequestStopped)
+          return Removal::CutOff;
         const std::string path = JoinServerPath(dir, entry.Name, separator);
         if (!entry.Directory) {
           Client().Delete(path); // a link too: removed as a link, never entered

@@ -262,6 +262,25 @@ TEST_P(RightFileTest, ARenameOntoAnExistingNameReplacesItOnlyWhenTheHostSaysSo) 
   }
 }
 
+TEST_P(RightFileTest, AListDeletionThatFailsAgainAndAgainStopsWithOneReportAndDeletesNoMore) {
+  server->WriteFile("last", "data");
+  ASSERT_TRUE(LoggedIn());
+  TStringList names;
+  for (int i = 0; i < 30; ++i)
+    names.Add("/missing" + std::to_string(i));
+  names.Add("/last");
+  const std::size_t mark = TraceMark();
+  ASSERT_TRUE(Published([&] { box->DeleteListOfFiles(names); }));
+  const Commands sent = CommandsSince(mark);
+  EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
+                          [](const std::string &command) { return command.starts_with("DELE"); }),
+            21);
+  EXPECT_EQ(sent.back(), "LIST");
+  ASSERT_EQ(reports.size(), 21u);
+  EXPECT_NE(reports.back().find("Request Stopped::"), std::string::npos) << reports.back();
+  EXPECT_TRUE(server->Exists("last"));
+}
+
 INSTANTIATE_TEST_SUITE_P(BothServers, RightFileTest, test::BothServers(), test::KindName);
 
 // A rename from the current directory /top/mid/cur, of it, of one above it or of one beside it.
