@@ -404,6 +404,7 @@ void TFTPClient::List(std::vector<std::string> &lines, const std::string &specif
 void TFTPClient::List(const LineSink &sink, const std::string &specifier, bool details) {
   RequireSafeArgument(specifier, "The listing specifier");
   RequireLoggedIn();
+  FLastListingReply.clear();
   std::unique_ptr<DataConnection> data = OpenDataConnection();
   const char *verb = details ? "LIST" : "NLST";
   const std::string command = specifier.empty() ? verb : WithArgument(verb, specifier);
@@ -435,6 +436,7 @@ void TFTPClient::List(const LineSink &sink, const std::string &specifier, bool d
   // The server's own account of a broken transfer ("426 Transfer aborted") says more than
   // the socket's.
   Expect(reply, 2);
+  FLastListingReply = reply.Text();
   if (dataFailure)
     std::rethrow_exception(dataFailure);
 }

@@ -117,6 +117,9 @@ public:
   static constexpr std::size_t kLinesHeldAllowance = std::size_t{16} << 20;
   // Bytes the data connection of the last listing delivered, line ends included.
   std::size_t LastTransferBytes() const { return FLastTransferBytes; }
+  // The text of the last listing's final reply, where a server may say that it cut the
+  // listing short ("226 Output truncated to 10000 matches").
+  const std::string &LastListingReply() const { return FLastListingReply; }
 
   // File transfers in the current transfer type (transfercommands.cpp). The sink takes each
   // piece received, the source fills a buffer and answers 0 at the end; goOn is asked before
@@ -201,6 +204,7 @@ private:
   std::unique_ptr<TLSStream> FControlTLS;     // over FControl once secured
   std::unique_ptr<LineReader> FControlReader; // reads ControlStream()
   std::size_t FLastTransferBytes = 0;
+  std::string FLastListingReply;
 
   // What the server taught the client; lives as long as the connection.
   struct Quirks {

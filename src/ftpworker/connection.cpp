@@ -59,6 +59,23 @@ void TFTPDirThread::ClearNameLists() {
   });
 }
 
+std::string TFTPDirThread::LogInWhereTheUserWas() {
+  TFTPClient &client = Client();
+  client.Connect();
+  // A new login starts in the login directory: a relative name sent now would act there.
+  if (!FCurrentDir)
+    return std::string();
+  const std::string path = FCurrentDir->Path();
+  try {
+    client.ChangeDir(path);
+  } catch (const std::exception &error) {
+    client.Disconnect();
+    return "Connection Error:: logged in again, but could not go back to " + path + " (" +
+           error.what() + "); nothing was sent for the request";
+  }
+  return std::string();
+}
+
 bool TFTPDirThread::CheckCurrentConnection() {
   TFTPClient *const client = FFTP.load();
   if (!client)
@@ -68,12 +85,15 @@ bool TFTPDirThread::CheckCurrentConnection() {
   const std::string host = client->Host();
   if (host.empty())
     return false;
+  std::string lostPlace;
   try {
     if (SimpleIPConnection(HostWithoutPort(host)))
-      client->Connect();
+      lostPlace = LogInWhereTheUserWas();
   } catch (const std::exception &) {
     // A failed attempt leaves the client disconnected, which is the answer.
   }
+  if (!lostPlace.empty())
+    RunReportFTPErrors(lostPlace);
   return client->Connected();
 }
 
@@ -81,15 +101,17 @@ void TFTPDirThread::RestoreEndedSession(bool returnToCurrentDir) {
   TFTPClient &client = Client();
   if (!client.SessionEndedByServer() || !returnToCurrentDir)
     return;
+  std::string failure;
   try {
-    client.Connect();
-    if (FCurrentDir)
-      client.ChangeDir(FCurrentDir->Path());
+    failure = LogInWhereTheUserWas();
   } catch (const std::exception &error) {
-    // Left connected elsewhere, the request would list another directory as this one.
     client.Disconnect();
-    OutputDebugString(error.what());
-    RunRecordFailure(error.what());
+    failure = error.what();
+  }
+  // Left disconnected: the request's own connection check tries again, and reports.
+  if (!failure.empty()) {
+    OutputDebugString(failure);
+    RunRecordFailure(failure);
   }
 }
 
