@@ -202,6 +202,7 @@ void TFTPClient::NegotiateFeatures() {
   const FTPReply features = Exchange("FEAT");
   if (features.Class() != 2)
     return;
+  FQuirks.Features = features;
   if (ListsFeature(features, "REST STREAM"))
     LearnRestStream();
   if (ListsFeature(features, "UTF8") && Exchange("OPTS UTF8 ON").Class() == 2)
@@ -356,6 +357,12 @@ std::int64_t TFTPClient::Size(const std::string &name) {
   RequireSafeArgument(name, "The file name");
   RequireLoggedIn();
   return ParseSizeReply(Command(WithArgument("SIZE", name), 2));
+}
+
+std::string TFTPClient::ModificationTime(const std::string &name) {
+  RequireSafeArgument(name, "The file name");
+  RequireLoggedIn();
+  return FirstLineValue(Command(WithArgument("MDTM", name), 2));
 }
 
 void TFTPClient::Noop() {

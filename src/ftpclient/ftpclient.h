@@ -11,6 +11,7 @@
 #include "ftpclient/errors.h"
 #include "ftpclient/interruption.h"
 #include "ftpclient/linereader.h"
+#include "ftpclient/reply.h"
 #include "ftpclient/tlssettings.h"
 
 #include <atomic>
@@ -19,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +31,13 @@ class Socket;
 class Stream;
 class TLSContext;
 class TLSStream;
-struct FTPReply;
+
+// A digest of a file's bytes as the server computed it: Algorithm is "SHA-256", "SHA-1", "MD5"
+// or "CRC32", Hex its value in lower-case hex.
+struct TFileDigest {
+  std::string Algorithm;
+  std::string Hex;
+};
 
 // Ordinal 0 is binary: servers refuse SIZE in ASCII mode.
 enum class TFTPTransferType : std::uint8_t { Binary = 0, Ascii = 1 };
@@ -70,6 +78,8 @@ public:
   // What this connection's server has taught the client (worker thread).
   bool EpsvRefused() const { return FQuirks.EpsvRefused; }
   bool Utf8On() const { return FQuirks.Utf8On; }
+  // Whether this connection's FEAT reply lists the feature ("MDTM", "REST STREAM").
+  bool Offers(std::string_view feature) const { return ListsFeature(FQuirks.Features, feature); }
 
   // Connects to the host (trying each of its addresses in order), secures the connection as
   // the TLS setting asks (AUTH TLS right after the greeting) and logs in with the user name and
@@ -103,6 +113,11 @@ public:
   void Delete(const std::string &name);
   void Rename(const std::string &from, const std::string &to);
   std::int64_t Size(const std::string &name);
+  // MDTM (RFC 3659): the modification time as the server writes it ("20260102150405").
+  std::string ModificationTime(const std::string &name);
+  // The server's digest of the file, by the strongest way its FEAT lists: HASH (with
+  // SHA-256, SHA-1, MD5 or CRC32), XSHA256, XSHA1, XMD5, XCRC. nullopt when it lists none.
+  std::optional<TFileDigest> FileDigest(const std::string &name);
   void Noop();
   // LIST (details) or NLST, with the specifier as argument when it is not empty: each raw line
   // to sink while the transfer runs, in the server's order, line ends removed, bytes unchanged.
@@ -207,6 +222,7 @@ private:
     bool EpsvRefused = false;
     bool Utf8On = false;
     bool RestStream = false;
+    FTPReply Features; // the FEAT reply; empty when the server refused FEAT
   };
   Quirks FQuirks;
 

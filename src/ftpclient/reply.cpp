@@ -2,6 +2,7 @@
 
 #include "ftpclient/errors.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace qm {
@@ -201,6 +202,45 @@ bool ListsFeature(const FTPReply &reply, std::string_view feature) {
       return true;
   }
   return false;
+}
+
+std::string FeatureParameters(const FTPReply &reply, std::string_view feature) {
+  for (std::size_t index = 1; index + 1 < reply.Lines.size(); ++index) {
+    std::string_view line = reply.Lines[index];
+    const std::size_t first = line.find_first_not_of(' ');
+    if (line.empty() || line.front() != ' ' || first == std::string_view::npos)
+      continue;
+    line.remove_prefix(first);
+    const std::size_t blank = line.find(' ');
+    if (blank != std::string_view::npos && EqualNoCase(line.substr(0, blank), feature))
+      return std::string(line.substr(blank + 1));
+  }
+  return {};
+}
+
+std::string FirstLineValue(const FTPReply &reply) {
+  std::string_view text = FirstLineText(reply);
+  while (!text.empty() && text.back() == ' ')
+    text.remove_suffix(1);
+  return std::string(text);
+}
+
+std::string ParseDigestReply(const FTPReply &reply, std::size_t hexDigits) {
+  const std::string_view text = FirstLineText(reply);
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = std::min(text.find(' ', start), text.size());
+    const std::string_view word = text.substr(start, end - start);
+    if (word.size() == hexDigits &&
+        word.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos) {
+      std::string digest(word);
+      for (char &c : digest)
+        c = static_cast<char>(c >= 'A' && c <= 'F' ? c - 'A' + 'a' : c);
+      return digest;
+    }
+    start = end + 1;
+  }
+  Unreadable("digest", reply);
 }
 
 } // namespace qm

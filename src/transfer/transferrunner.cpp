@@ -2,6 +2,7 @@
 
 #include "ftpworker/directoryentries.h"
 #include "libbits/localpath.h"
+#include "transfer/digests.h"
 #include "transfer/localfiles.h"
 
 #include <filesystem>
@@ -55,7 +56,9 @@ bool TTransferRunner::Run(const TTransferRequest &request, TTransferMemo &memo,
   FRequest = request;
   FProgress = &progress;
   FGoOn = &goOn;
+  FMemo = &memo;
   FCurrent.reset();
+  FServerPartials.clear();
   Connect(request);
   const bool download = request.Direction == TTransferDirection::Download;
   const Plan plan = download ? PlanDownload(request, memo) : PlanUpload(request, memo);
@@ -64,7 +67,7 @@ bool TTransferRunner::Run(const TTransferRequest &request, TTransferMemo &memo,
     FExpected += step.Size;
   FDone = 0;
   Report(FDone);
-  for (const FileStep &step : plan.Files) {
+  for (FileStep step : plan.Files) {
     if (!goOn())
       return false;
     if (memo.Finished.count(step.Target) == 0) {
@@ -98,14 +101,31 @@ void TTransferRunner::Report(std::int64_t done) {
   (*FProgress)(done, FExpected);
 }
 
+std::string TTransferRunner::OriginOf(const char *direction, const std::string &source,
+                                      std::int64_t size, const std::string &time) const {
+  return ShortDigest(std::string(direction) + '\n' + FRequest.Server.HostName + '\n' +
+                     FRequest.Server.UserName + '\n' + source + '\n' + std::to_string(size) + '\n' +
+                     time);
+}
+
 TTransferRunner::FileStep TTransferRunner::DownloadStep(const std::string &source,
                                                         const std::string &folder,
                                                         const std::string &name) {
   FileStep step;
   step.Source = source;
   step.Target = LocalChildPath(folder, name);
-  step.Partial = ConcatToFullFileName(folder, PartialName(name));
+  step.Folder = folder;
+  step.Name = name;
   step.Size = FClient.Size(source);
+  std::string time;
+  if (FClient.Offers("MDTM")) {
+    try {
+      time = FClient.ModificationTime(source);
+    } catch (const EFTPReplyError &) {
+      // Without a time the path and size still tell one file from another.
+    }
+  }
+  step.Origin = OriginOf("download", source, step.Size, time);
   return step;
 }
 
@@ -134,6 +154,9 @@ TTransferRunner::Plan TTransferRunner::PlanDownload(const TTransferRequest &requ
       memo.Refused.insert(level.Server + ": " + listing.Error);
     }
     for (const DirectoryEntry &entry : listing.Entries) {
+      // What a transfer left here is no file of the tree.
+      if (IsPartialName(entry.Name))
+        continue;
       const std::string server = JoinServerPath(level.Server, entry.Name, kServerSeparator);
       try {
         if (!entry.Directory)
@@ -160,10 +183,13 @@ TTransferRunner::FileStep TTransferRunner::UploadStep(const std::string &source,
   FileStep step;
   step.Source = source;
   step.Target = JoinServerPath(folder, name, kServerSeparator);
-  step.Partial = JoinServerPath(folder, PartialName(name), kServerSeparator);
+  step.Folder = folder;
+  step.Name = name;
   step.Size = LocalFileSize(source);
   if (step.Size < 0)
     throw ETransferError("Cannot read " + source + ": no regular file");
+  step.Origin = OriginOf("upload", step.Target + '\n' + source, step.Size,
+                         std::to_string(LocalModificationTime(source)));
   return step;
 }
 
@@ -200,7 +226,7 @@ TTransferRunner::Plan TTransferRunner::PlanUpload(const TTransferRequest &reques
         memo.Refused.insert(entry.path().string() + " is a link; it was not sent");
       else if (entry.is_directory())
         EnsureServerDirectory(JoinServerPath(folder, entryName, kServerSeparator));
-      else if (entry.is_regular_file())
+      else if (entry.is_regular_file() && !IsPartialName(entryName))
         plan.Files.push_back(UploadStep(entry.path().string(), folder, entryName));
     } catch (const ETransferError &refusal) {
       memo.Refused.insert(refusal.what());
@@ -240,13 +266,27 @@ std::int64_t TTransferRunner::ServerFileSize(const std::string &path) {
   }
 }
 
-bool TTransferRunner::Download(const FileStep &step) {
+bool TTransferRunner::Download(FileStep &step) {
   if (!FRequest.Overwrite && LocalExists(step.Target))
     throw ETransferError(step.Target + " exists; it was not overwritten");
-  // What an earlier attempt left is kept where the server can send the rest.
-  const std::int64_t kept = LocalFileSize(step.Partial);
-  const std::int64_t offset = FClient.RestartsStreams() && kept > 0 && kept <= step.Size ? kept : 0;
-  LocalFile file = LocalFile::ForWriting(step.Partial, offset > 0);
+  // What an earlier transfer of the same file left is kept where the server can send the rest.
+  const std::int64_t resumable = FClient.RestartsStreams() ? step.Size : 0;
+  LocalPartial partial = OpenLocalPartial(step.Folder, step.Name, step.Origin, resumable);
+  step.Partial = FCurrent->Partial = partial.Path;
+  for (std::int64_t offset = partial.Kept;; offset = 0) {
+    if (!Fetch(step, partial.File, offset))
+      return false;
+    if (offset == 0 || SameDigest(step.Source, partial.Path))
+      break;
+    // The bytes kept from before were not this file's: all of it again.
+    partial.File.Truncate();
+  }
+  partial.File.Close();
+  PutIntoPlace(partial.Path, step.Target, FRequest.Overwrite);
+  return true;
+}
+
+bool TTransferRunner::Fetch(const FileStep &step, LocalFile &file, std::int64_t offset) {
   std::int64_t received = offset;
   Report(FDone + received);
   const auto end = FClient.Retrieve(
@@ -257,22 +297,93 @@ bool TTransferRunner::Download(const FileStep &step) {
         Report(FDone + received);
       },
       *FGoOn);
-  file.Close();
   // A stop that came while the server confirmed the end still counts.
   if (end == TFTPClient::TransferEnd::Stopped || !(*FGoOn)())
     return false;
   if (received != step.Size)
     throw ETransferError(step.Source + " sent " + std::to_string(received) + " of " +
                          std::to_string(step.Size) + " bytes");
-  PutIntoPlace(step.Partial, step.Target, FRequest.Overwrite);
   return true;
 }
 
-bool TTransferRunner::Upload(const FileStep &step) {
+bool TTransferRunner::SameDigest(const std::string &serverPath, const std::string &localPath) {
+  const std::optional<TFileDigest> server = FClient.FileDigest(serverPath);
+  return !server || server->Hex == LocalFileDigest(localPath, server->Algorithm);
+}
+
+const std::vector<std::string> &TTransferRunner::ServerPartialsIn(const std::string &folder) {
+  const auto known = FServerPartials.find(folder);
+  if (known != FServerPartials.end())
+    return known->second;
+  std::vector<std::string> &partials = FServerPartials[folder];
+  std::vector<std::string> names;
+  try {
+    FClient.List(names, folder, false);
+  } catch (const EFTPReplyError &) {
+    // "450 No files found" from some servers for an empty folder.
+  }
+  for (const std::string &line : names) {
+    const std::string name = LastComponent(line, kServerSeparator);
+    if (IsPartialName(name))
+      partials.push_back(JoinServerPath(folder, name, kServerSeparator));
+  }
+  return partials;
+}
+
+std::string TTransferRunner::ServerPartial(const FileStep &step, std::int64_t &offset) {
+  offset = 0;
+  std::string fresh;
+  // Random names meet only by a hostile server's doing; a few tries settle it.
+  for (int attempt = 0; attempt < 3 && fresh.empty(); ++attempt) {
+    fresh = JoinServerPath(step.Folder, PartialName(step.Name, step.Origin), kServerSeparator);
+    if (ServerFileSize(fresh) >= 0)
+      fresh.clear();
+  }
+  if (fresh.empty())
+    throw ETransferError(step.Target + ": the server has every partial name this transfer chose");
+  if (!FClient.RestartsStreams() || step.Size <= 0)
+    return fresh;
+  std::vector<std::string> candidates = ServerPartialsIn(step.Folder);
+  const auto earlier = FMemo->Partials.find(step.Target);
+  if (earlier != FMemo->Partials.end())
+    candidates.insert(candidates.begin(), earlier->second);
+  for (const std::string &candidate : candidates) {
+    if (!IsPartialOf(NameOf(candidate, kServerSeparator), step.Name, step.Origin))
+      continue;
+    const std::int64_t kept = ServerFileSize(candidate);
+    if (kept <= 0 || kept > step.Size)
+      continue;
+    try {
+      // Renamed to a name of its own, so that no other transfer takes it up as well.
+      FClient.Rename(candidate, fresh);
+    } catch (const EFTPReplyError &) {
+      continue; // another transfer took it first
+    }
+    offset = kept;
+    return fresh;
+  }
+  return fresh;
+}
+
+bool TTransferRunner::Upload(FileStep &step) {
   if (!FRequest.Overwrite && ServerFileSize(step.Target) >= 0)
     throw ETransferError(step.Target + " exists on the server; it was not overwritten");
-  const std::int64_t kept = FClient.RestartsStreams() ? ServerFileSize(step.Partial) : -1;
-  const std::int64_t offset = kept > 0 && kept <= step.Size ? kept : 0;
+  std::int64_t offset = 0;
+  step.Partial = FCurrent->Partial = ServerPartial(step, offset);
+  FMemo->Partials[step.Target] = step.Partial;
+  for (;; offset = 0) {
+    if (!Send(step, offset))
+      return false;
+    if (offset == 0 || SameDigest(step.Partial, step.Source))
+      break;
+  }
+  // The earlier file stays as it was until the new one is whole.
+  FClient.Rename(step.Partial, step.Target);
+  FMemo->Partials.erase(step.Target);
+  return true;
+}
+
+bool TTransferRunner::Send(const FileStep &step, std::int64_t offset) {
   LocalFile file = LocalFile::ForReading(step.Source, offset);
   std::int64_t sent = offset;
   Report(FDone + sent);
@@ -293,8 +404,6 @@ bool TTransferRunner::Upload(const FileStep &step) {
   if (stored != step.Size)
     throw ETransferError(step.Target + ": the server holds " + std::to_string(stored) + " of " +
                          std::to_string(step.Size) + " bytes");
-  // The earlier file stays as it was until the new one is whole.
-  FClient.Rename(step.Partial, step.Target);
   return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 namespace qm {
@@ -26,7 +27,8 @@ TEST(LocalChildPath, KeepsNamesInsideTheFolderAndRefusesTheRest) {
       {"..\\up", ""},
       {"/etc/passwd", ""},
       {std::string("a\0b", 3), ""},
-      {std::string(250, 'x'), ""}, // its partial name is longer than a name may be
+      {std::string(250, 'x'), "/in/" + std::string(250, 'x')},
+      {std::string(256, 'x'), ""}, // longer than a name may be
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.Name);
@@ -35,6 +37,23 @@ TEST(LocalChildPath, KeepsNamesInsideTheFolderAndRefusesTheRest) {
     else
       EXPECT_EQ(LocalChildPath("/in", c.Name), c.Path);
   }
+}
+
+TEST(PartialName, SaysWhatItIsPartOfAndIsNeverTheSameTwice) {
+  const std::string origin = "0123456789abcdef";
+  for (const std::string &name : {std::string("big.bin"), std::string(250, 'x')}) {
+    SCOPED_TRACE(name.size());
+    const std::string partial = PartialName(name, origin);
+    EXPECT_LE(partial.size(), std::size_t{NAME_MAX});
+    EXPECT_TRUE(IsPartialName(partial));
+    EXPECT_TRUE(IsPartialOf(partial, name, origin));
+    EXPECT_FALSE(IsPartialOf(partial, name, "fedcba9876543210"));
+    EXPECT_NE(PartialName(name, origin), partial);
+  }
+  EXPECT_FALSE(IsPartialOf(PartialName("big.bin", origin), "big.bin2", origin));
+  EXPECT_TRUE(IsPartialName(".big.bin.qmpart")); // as earlier versions named them
+  EXPECT_FALSE(IsPartialOf(".big.bin.qmpart", "big.bin", origin));
+  EXPECT_FALSE(IsPartialName("big.qmpart"));
 }
 
 } // namespace

@@ -3,11 +3,13 @@
 #include "fixtures/tempdir.h"
 #include "support/pump.h"
 #include "support/realservers.h"
+#include "transfer/localfiles.h"
 #include "transfer/transferqueue.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +52,15 @@ protected:
   bool TraceHas(const std::string &line) const {
     const std::vector<std::string> trace = queue.Trace();
     return std::find(trace.begin(), trace.end(), line) != trace.end();
+  }
+  // The names in a folder (local, or a server's root seen on disk) that are partial files.
+  static std::vector<std::string> PartialsIn(const std::string &folder) {
+    std::vector<std::string> partials;
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator(folder, error))
+      if (IsPartialName(entry.path().filename().string()))
+        partials.push_back(entry.path().filename().string());
+    return partials;
   }
   bool TraceHasPrefix(const std::string &prefix) const {
     const std::vector<std::string> trace = queue.Trace();

@@ -70,7 +70,7 @@ TEST_P(TransferTest, FilesArriveByteForByteBothWays) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ASSERT_EQ(down.State, TTransferState::Done) << down.FailureText;
     EXPECT_TRUE(test::SameBytes(OnServer(c.Name), Local(c.Name)));
-    EXPECT_FALSE(fs::exists(Local("." + c.Name + ".qmpart")));
+    EXPECT_TRUE(PartialsIn(local.path()).empty());
     EXPECT_TRUE(TraceHas("> RETR " + Remote(c.Name)));
     EXPECT_EQ(BytesReported(down.Id), static_cast<std::int64_t>(c.Size));
     // At most one progress event every 50 ms, whatever the speed, and the last one.
@@ -79,11 +79,12 @@ TEST_P(TransferTest, FilesArriveByteForByteBothWays) {
     const TTransferInfo up = Upload(Local(c.Name), Remote("up"));
     ASSERT_EQ(up.State, TTransferState::Done) << up.FailureText;
     EXPECT_TRUE(test::SameBytes(Local(c.Name), OnServer("up/" + c.Name)));
-    const std::string partial = Remote("up/." + c.Name + ".qmpart");
-    EXPECT_TRUE(TraceHas("> STOR " + partial));
-    EXPECT_TRUE(TraceHas("> RNFR " + partial));
+    // Prefix of the partial's name; the rest is the file's origin and a random part.
+    const std::string partial = Remote("up/." + c.Name + ".");
+    EXPECT_TRUE(TraceHasPrefix("> STOR " + partial));
+    EXPECT_TRUE(TraceHasPrefix("> RNFR " + partial));
     EXPECT_TRUE(TraceHas("> RNTO " + Remote("up/" + c.Name)));
-    EXPECT_FALSE(server->Exists(dir + "/up/." + c.Name + ".qmpart"));
+    EXPECT_TRUE(PartialsIn(OnServer("up")).empty());
     fs::remove(Local(c.Name));
   }
   EXPECT_TRUE(TraceHas("> TYPE I"));
@@ -115,6 +116,26 @@ TEST_P(TransferTest, TreesArriveWholeBothWays) {
       EXPECT_TRUE(test::SameBytes(Local("tree/" + entry), OnServer("back/tree/" + entry))) << entry;
     }
   }
+}
+
+TEST_P(TransferTest, LeftoverPartialsAreNoEntriesOfATree) {
+  const std::string leftovers[] = {".x2.bin.qmpart",
+                                   ".x2.bin.0123456789abcdef.0123456789abcdef.qmpart"};
+  server->MakeDir(dir + "/tree");
+  test::WritePatternFile(OnServer("tree/x2.bin"), 3000, 3);
+  for (const std::string &name : leftovers)
+    server->WriteFile(dir + "/tree/" + name, "leftover");
+  const TTransferInfo down = Download(Remote("tree"));
+  ASSERT_EQ(down.State, TTransferState::Done) << down.FailureText;
+  EXPECT_EQ(test::TreeEntries(Local("tree")), std::vector<std::string>{"x2.bin"});
+  EXPECT_TRUE(test::SameBytes(OnServer("tree/x2.bin"), Local("tree/x2.bin")));
+
+  for (const std::string &name : leftovers)
+    std::ofstream(Local("tree/" + name)) << "leftover";
+  server->MakeDir(dir + "/back");
+  const TTransferInfo up = Upload(Local("tree"), Remote("back"));
+  ASSERT_EQ(up.State, TTransferState::Done) << up.FailureText;
+  EXPECT_EQ(test::TreeEntries(OnServer("back/tree")), std::vector<std::string>{"x2.bin"});
 }
 
 TEST_P(TransferTest, ExistingTargetsAreKeptUnlessOverwriteIsAsked) {
@@ -181,7 +202,7 @@ TEST_P(TransferTest, AHostMayFreeTheQueueFromItsOwnEvent) {
   ASSERT_TRUE(test::PumpUntil([&] { return freed; }));
   test::PumpFor(std::chrono::milliseconds(50)); // what the queue left to the event loop runs
   EXPECT_TRUE(fs::exists(Local("a.txt")));
-  EXPECT_FALSE(fs::exists(Local(".b.txt.qmpart")));
+  EXPECT_TRUE(PartialsIn(local.path()).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, TransferTest, test::BothServers(), KindName);
