@@ -99,9 +99,13 @@ public:
   // with the same details. Costs a NOOP only when the server has sent something unasked.
   bool SessionEndedByServer();
   // Ends every wait of the client at once, the one under way and all later ones, with
-  // EFTPSocketError wsa::kInterrupted: for a thread that tears down the client's user and
-  // must not wait for the server. A name lookup under way still runs to its end.
+  // EFTPSocketError wsa::kInterrupted, until ClearInterruption: for a thread that tears down
+  // the client's user or cancels its work and must not wait for the server. A name lookup
+  // under way still runs to its end.
   void Interrupt() { FInterruption.Raise(); }
+  // Lets the client wait again after Interrupt: for a user that cut one transfer short and
+  // goes on with the next (worker thread, or any thread that orders it with Interrupt).
+  void ClearInterruption() { FInterruption.Clear(); }
 
   // Each of these needs a login and throws EFTPReplyError with the server's text when the
   // server refuses. A name holding CR, LF or NUL is refused before anything is sent.

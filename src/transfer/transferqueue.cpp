@@ -14,6 +14,10 @@ TTransferQueue::TTransferQueue()
 
 TTransferQueue::~TTransferQueue() {
   *FAlive = false;
+  {
+    std::lock_guard lock(FLock);
+    FStopping = true;
+  }
   CancelAll();
   FThread.reset(); // joins the thread before the jobs and the outbox go
   // A host may free the queue from inside one of its events, which the timer's signal runs:
@@ -89,7 +93,9 @@ void TTransferQueue::Cancel(int id) {
       FOutbox.push_back(DoneEvent(job->Info));
       lock.unlock();
       StartDelivery();
-    } else {
+    } else if (job->Info.State == TTransferState::Running) {
+      // Under the lock: the thread lets the client wait again only once this has happened.
+      FThread->Client().Interrupt();
       lock.unlock();
       FThread->Wake();
     }
@@ -140,10 +146,19 @@ TTransferJob *TTransferQueue::StartNext() {
     if (job->Info.State != TTransferState::Waiting)
       continue;
     job->Info.State = TTransferState::Running;
+    // A cancel of the transfer before may have ended a wait after that transfer had ended.
+    FThread->Client().ClearInterruption();
     job->AttemptStart = std::chrono::steady_clock::now();
     return job.get();
   }
   return nullptr;
+}
+
+void TTransferQueue::SettleCancel() {
+  std::lock_guard lock(FLock);
+  // Going away, the queue waits for no server.
+  if (!FStopping)
+    FThread->Client().ClearInterruption();
 }
 
 void TTransferQueue::PostProgress(TTransferJob &job, std::int64_t done, std::int64_t expected) {

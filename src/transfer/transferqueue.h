@@ -47,8 +47,8 @@ public:
              const std::string &serverFolder, bool overwrite = false,
              const TFTPTLSSettings &tls = {});
 
-  // A waiting transfer is dropped, a running one stops soon, removing its partial file; a
-  // finished one stays as it is.
+  // A waiting transfer is dropped, a running one stops at once, whatever it waits for,
+  // removing its partial file; a finished one stays as it is.
   void Cancel(int id);
   void CancelAll();
 
@@ -70,6 +70,8 @@ private:
   friend class TTransferThread;
   // Transfer thread: the oldest waiting job, now running; nil when none waits.
   TTransferJob *StartNext();
+  // After a cancel was seen: the client, whose wait the cancel ended, may wait again.
+  void SettleCancel();
   void Finish(TTransferJob &job, TTransferState state, const std::string &failure);
   void PostProgress(TTransferJob &job, std::int64_t done, std::int64_t expected);
   std::function<void()> DoneEvent(const TTransferInfo &info);
@@ -79,7 +81,8 @@ private:
 
   static constexpr int kDeliveryMs = 10;
 
-  mutable std::mutex FLock; // guards every job's Info and FOutbox
+  mutable std::mutex FLock; // guards every job's Info, FOutbox and FStopping
+  bool FStopping = false;   // set by the destructor
   std::vector<std::unique_ptr<TTransferJob>> FJobs;
   std::vector<std::function<void()>> FOutbox;
   int FNextId = 1;

@@ -62,6 +62,8 @@ bool TTransferRunner::Run(const TTransferRequest &request, TTransferMemo &memo,
   Connect(request);
   const bool download = request.Direction == TTransferDirection::Download;
   const Plan plan = download ? PlanDownload(request, memo) : PlanUpload(request, memo);
+  if (!goOn())
+    return false;
   FExpected = 0;
   for (const FileStep &step : plan.Files)
     FExpected += step.Size;
@@ -143,7 +145,8 @@ TTransferRunner::Plan TTransferRunner::PlanDownload(const TTransferRequest &requ
     int Depth;
   };
   std::vector<Level> pending{{request.Source, LocalChildPath(request.TargetFolder, name), 0}};
-  while (!pending.empty()) {
+  // A stop is heard between entries too: a large tree takes a round trip for each file.
+  while (!pending.empty() && (*FGoOn)()) {
     const Level level = std::move(pending.back());
     pending.pop_back();
     EnsureLocalDirectory(level.Local);
@@ -154,6 +157,8 @@ TTransferRunner::Plan TTransferRunner::PlanDownload(const TTransferRequest &requ
       memo.Refused.insert(level.Server + ": " + listing.Error);
     }
     for (const DirectoryEntry &entry : listing.Entries) {
+      if (!(*FGoOn)())
+        break;
       // What a transfer left here is no file of the tree.
       if (IsPartialName(entry.Name))
         continue;
@@ -213,7 +218,7 @@ TTransferRunner::Plan TTransferRunner::PlanUpload(const TTransferRequest &reques
   fs::recursive_directory_iterator walk(source, error), end;
   if (error)
     throw ETransferError("Cannot read " + request.Source + ": " + error.message());
-  for (; walk != end; walk.increment(error)) {
+  for (; walk != end && (*FGoOn)(); walk.increment(error)) {
     if (error)
       throw ETransferError("Cannot read " + request.Source + ": " + error.message());
     const fs::directory_entry &entry = *walk;

@@ -119,5 +119,54 @@ TEST_F(HostileTransferTest, AResumedDownloadIsCheckedWholeAndFetchedAgainWhenItD
   EXPECT_EQ(retrievals.load(), 3);
 }
 
+TEST_F(HostileTransferTest, CancelIsHeardInEveryPhase) {
+  struct Case {
+    const char *Phase;
+    const char *Stalls; // the verb the server never answers; nullptr: the greeting
+    bool Tree;
+  };
+  const Case cases[] = {
+      {"greeting", nullptr, false},     {"login", "PASS", false},
+      {"directory test", "CWD", false}, {"size", "SIZE", false},
+      {"tree listing", "NLST", true},   {"data", "RETR", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.Phase);
+    ScriptedFileServer server(Pattern(1000, 1), "");
+    if (c.Tree)
+      server.Reply("CWD", "250 Directory changed.\r\n");
+    const auto stall = [](ScriptedFtpServer::Session &session, const std::string &) {
+      session.Stall();
+    };
+    if (c.Stalls) {
+      server.On(c.Stalls, stall);
+      server.On("LIST", c.Tree ? stall : server.HandlerOf("LIST"));
+    } else {
+      server.SetGreeting("");
+    }
+    const std::string in = Local(c.Phase);
+    std::filesystem::create_directory(in);
+    const int id = queue.Download(Login(server), "/f.bin", in);
+    ASSERT_TRUE(test::PumpUntil([&] {
+      const std::vector<std::string> commands = server.Commands();
+      return c.Stalls ? std::any_of(
+                            commands.begin(), commands.end(),
+                            [&](const std::string &line) { return line.rfind(c.Stalls, 0) == 0; })
+                      : server.Connections() > 0;
+    })) << queue.Info(id).FailureText;
+    test::PumpFor(std::chrono::milliseconds(50));
+    queue.Cancel(id);
+    // Well before the client's own time-out of 30 s.
+    ASSERT_TRUE(test::PumpUntil(
+        [&] {
+          return std::any_of(doneEvents.begin(), doneEvents.end(),
+                             [&](const TTransferInfo &info) { return info.Id == id; });
+        },
+        std::chrono::seconds(5)));
+    EXPECT_EQ(queue.Info(id).State, TTransferState::Cancelled) << queue.Info(id).FailureText;
+    EXPECT_TRUE(PartialsIn(in).empty());
+  }
+}
+
 } // namespace
 } // namespace qm
