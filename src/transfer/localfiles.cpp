@@ -10,7 +10,7 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
+#include <cstdio> // renameat2
 #include <cstring>
 #include <random>
 #include <string_view>
@@ -223,7 +223,16 @@ void PutIntoPlace(const std::string &partial, const std::string &final, bool ove
       FailWithErrno("Cannot rename to", final);
     return;
   }
-  // A hard link never replaces what is there; the partial name goes once the link stands.
+  // A rename that never replaces; where the file system lacks it, a hard link, which never
+  // replaces either (the partial name goes once the link stands).
+#ifdef RENAME_NOREPLACE
+  if (::renameat2(AT_FDCWD, partial.c_str(), AT_FDCWD, final.c_str(), RENAME_NOREPLACE) == 0)
+    return;
+  if (errno == EEXIST)
+    throw ETransferError(final + " exists; it was not overwritten");
+  if (errno != EINVAL && errno != ENOSYS)
+    FailWithErrno("Cannot rename to", final);
+#endif
   if (::link(partial.c_str(), final.c_str()) != 0) {
     if (errno == EEXIST)
       throw ETransferError(final + " exists; it was not overwritten");

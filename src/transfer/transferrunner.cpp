@@ -5,6 +5,7 @@
 #include "transfer/digests.h"
 #include "transfer/localfiles.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <utility>
 
@@ -16,6 +17,11 @@ constexpr char kServerSeparator = '/';
 // As deep as the tree operations go: a deeper tree is a loop of links or a hostile server.
 constexpr int kMaxTreeDepth = 100;
 constexpr int kPermanentReplyClass = 5;
+
+// "500 Unknown command", "502 Command not implemented": the server lacks the command itself.
+bool NotImplemented(const EFTPReplyError &refusal) {
+  return refusal.Code() == 500 || refusal.Code() == 502;
+}
 
 std::string NameOf(const std::string &path, char separator) {
   return LastComponent(WithoutTrailingSeparators(path, separator), separator);
@@ -39,6 +45,7 @@ void TTransferRunner::Connect(const TTransferRequest &request) {
   FClient.SetTLS(request.TLS);
   FClient.SetTransferType(TFTPTransferType::Binary);
   FClient.Connect();
+  FLessons = Lessons();
   FConnectedTo = request.Server;
   FConnectedTLS = request.TLS;
 }
@@ -58,7 +65,7 @@ bool TTransferRunner::Run(const TTransferRequest &request, TTransferMemo &memo,
   FGoOn = &goOn;
   FMemo = &memo;
   FCurrent.reset();
-  FServerPartials.clear();
+  FServerNames.clear();
   Connect(request);
   const bool download = request.Direction == TTransferDirection::Download;
   const Plan plan = download ? PlanDownload(request, memo) : PlanUpload(request, memo);
@@ -66,7 +73,7 @@ bool TTransferRunner::Run(const TTransferRequest &request, TTransferMemo &memo,
     return false;
   FExpected = 0;
   for (const FileStep &step : plan.Files)
-    FExpected += step.Size;
+    FExpected = FExpected < 0 || step.Size < 0 ? -1 : FExpected + step.Size;
   FDone = 0;
   Report(FDone);
   for (FileStep step : plan.Files) {
@@ -93,7 +100,12 @@ bool TTransferRunner::Run(const TTransferRequest &request, TTransferMemo &memo,
       FCurrent.reset();
       memo.Finished.insert(step.Target);
     }
-    FDone += step.Size;
+    FDone += step.Size >= 0 ? step.Size : FMoved;
+    Report(FDone);
+  }
+  // Sizes the server did not tell are known now: the last report says all is there.
+  if (FExpected < 0) {
+    FExpected = FDone;
     Report(FDone);
   }
   return true;
@@ -118,7 +130,10 @@ TTransferRunner::FileStep TTransferRunner::DownloadStep(const std::string &sourc
   step.Target = LocalChildPath(folder, name);
   step.Folder = folder;
   step.Name = name;
-  step.Size = FClient.Size(source);
+  // Without a size the download ends where the server ends the data connection and confirms.
+  step.Size = ServerFileSize(source);
+  if (step.Size == kAbsent)
+    step.Size = kUnknown; // RETR tells why, should the file truly be missing
   std::string time;
   if (FClient.Offers("MDTM")) {
     try {
@@ -264,31 +279,77 @@ void TTransferRunner::EnsureServerDirectory(const std::string &path) {
 }
 
 std::int64_t TTransferRunner::ServerFileSize(const std::string &path) {
+  if (FLessons.SizeRefused)
+    return kUnknown;
   try {
     return FClient.Size(path);
-  } catch (const EFTPReplyError &) {
-    return -1;
+  } catch (const EFTPReplyError &refusal) {
+    if (!NotImplemented(refusal))
+      return kAbsent;
+    FLessons.SizeRefused = true;
+    return kUnknown;
   }
+}
+
+bool TTransferRunner::ServerHolds(const std::string &path) {
+  const std::int64_t size = ServerFileSize(path);
+  if (size != kUnknown)
+    return size >= 0;
+  const std::string folder = path.substr(0, path.rfind(kServerSeparator));
+  const std::vector<std::string> &names = ServerNamesIn(folder.empty() ? "/" : folder);
+  return std::find(names.begin(), names.end(), NameOf(path, kServerSeparator)) != names.end();
+}
+
+void TTransferRunner::RequireServerRenames(const std::string &probe) {
+  if (FLessons.RenameChecked)
+    return;
+  try {
+    // A name that is not there: a server that renames answers "550 No such file".
+    FClient.Rename(probe, probe);
+  } catch (const EFTPReplyError &refusal) {
+    if (NotImplemented(refusal))
+      throw ETransferError(NameOf(probe, kServerSeparator) +
+                           ": the server does not rename files (" + refusal.what() +
+                           "), so an upload would be half-written in place; nothing was sent");
+  }
+  FLessons.RenameChecked = true;
 }
 
 bool TTransferRunner::Download(FileStep &step) {
   if (!FRequest.Overwrite && LocalExists(step.Target))
     throw ETransferError(step.Target + " exists; it was not overwritten");
   // What an earlier transfer of the same file left is kept where the server can send the rest.
-  const std::int64_t resumable = FClient.RestartsStreams() ? step.Size : 0;
+  const bool restarts = FClient.RestartsStreams() && !FLessons.RestartRefused;
+  const std::int64_t resumable = restarts ? step.Size : 0;
   LocalPartial partial = OpenLocalPartial(step.Folder, step.Name, step.Origin, resumable);
   step.Partial = FCurrent->Partial = partial.Path;
   for (std::int64_t offset = partial.Kept;; offset = 0) {
-    if (!Fetch(step, partial.File, offset))
+    const std::optional<bool> fetched =
+        FromOffset(offset, [&] { return Fetch(step, partial.File, offset); });
+    if (fetched && !*fetched)
       return false;
-    if (offset == 0 || SameDigest(step.Source, partial.Path))
+    if (fetched && (offset == 0 || SameDigest(step.Source, partial.Path)))
       break;
-    // The bytes kept from before were not this file's: all of it again.
+    // The server would not send the rest, or the bytes kept from before were not this file's:
+    // all of it again.
     partial.File.Truncate();
   }
   partial.File.Close();
   PutIntoPlace(partial.Path, step.Target, FRequest.Overwrite);
   return true;
+}
+
+std::optional<bool> TTransferRunner::FromOffset(std::int64_t offset,
+                                                const std::function<bool()> &transfer) {
+  try {
+    return transfer();
+  } catch (const EFTPReplyError &) {
+    // proftpd offers REST STREAM, yet refuses REST before STOR ("451"): the whole file then.
+    if (offset == 0 || !FClient.Connected())
+      throw;
+    FLessons.RestartRefused = true;
+    return std::nullopt;
+  }
 }
 
 bool TTransferRunner::Fetch(const FileStep &step, LocalFile &file, std::int64_t offset) {
@@ -305,7 +366,8 @@ bool TTransferRunner::Fetch(const FileStep &step, LocalFile &file, std::int64_t 
   // A stop that came while the server confirmed the end still counts.
   if (end == TFTPClient::TransferEnd::Stopped || !(*FGoOn)())
     return false;
-  if (received != step.Size)
+  FMoved = received;
+  if (step.Size >= 0 && received != step.Size)
     throw ETransferError(step.Source + " sent " + std::to_string(received) + " of " +
                          std::to_string(step.Size) + " bytes");
   return true;
@@ -316,22 +378,26 @@ bool TTransferRunner::SameDigest(const std::string &serverPath, const std::strin
   return !server || server->Hex == LocalFileDigest(localPath, server->Algorithm);
 }
 
-const std::vector<std::string> &TTransferRunner::ServerPartialsIn(const std::string &folder) {
-  const auto known = FServerPartials.find(folder);
-  if (known != FServerPartials.end())
+const std::vector<std::string> &TTransferRunner::ServerNamesIn(const std::string &folder) {
+  const auto known = FServerNames.find(folder);
+  if (known != FServerNames.end())
     return known->second;
-  std::vector<std::string> &partials = FServerPartials[folder];
-  std::vector<std::string> names;
+  std::vector<std::string> &names = FServerNames[folder];
   try {
     FClient.List(names, folder, false);
   } catch (const EFTPReplyError &) {
     // "450 No files found" from some servers for an empty folder.
   }
-  for (const std::string &line : names) {
-    const std::string name = LastComponent(line, kServerSeparator);
+  for (std::string &name : names)
+    name = LastComponent(name, kServerSeparator);
+  return names;
+}
+
+std::vector<std::string> TTransferRunner::ServerPartialsIn(const std::string &folder) {
+  std::vector<std::string> partials;
+  for (const std::string &name : ServerNamesIn(folder))
     if (IsPartialName(name))
       partials.push_back(JoinServerPath(folder, name, kServerSeparator));
-  }
   return partials;
 }
 
@@ -341,12 +407,13 @@ std::string TTransferRunner::ServerPartial(const FileStep &step, std::int64_t &o
   // Random names meet only by a hostile server's doing; a few tries settle it.
   for (int attempt = 0; attempt < 3 && fresh.empty(); ++attempt) {
     fresh = JoinServerPath(step.Folder, PartialName(step.Name, step.Origin), kServerSeparator);
-    if (ServerFileSize(fresh) >= 0)
+    if (ServerHolds(fresh))
       fresh.clear();
   }
   if (fresh.empty())
     throw ETransferError(step.Target + ": the server has every partial name this transfer chose");
-  if (!FClient.RestartsStreams() || step.Size <= 0)
+  RequireServerRenames(fresh);
+  if (!FClient.RestartsStreams() || FLessons.RestartRefused || FLessons.SizeRefused)
     return fresh;
   std::vector<std::string> candidates = ServerPartialsIn(step.Folder);
   const auto earlier = FMemo->Partials.find(step.Target);
@@ -371,15 +438,16 @@ std::string TTransferRunner::ServerPartial(const FileStep &step, std::int64_t &o
 }
 
 bool TTransferRunner::Upload(FileStep &step) {
-  if (!FRequest.Overwrite && ServerFileSize(step.Target) >= 0)
+  if (!FRequest.Overwrite && ServerHolds(step.Target))
     throw ETransferError(step.Target + " exists on the server; it was not overwritten");
   std::int64_t offset = 0;
   step.Partial = FCurrent->Partial = ServerPartial(step, offset);
   FMemo->Partials[step.Target] = step.Partial;
   for (;; offset = 0) {
-    if (!Send(step, offset))
+    const std::optional<bool> sent = FromOffset(offset, [&] { return Send(step, offset); });
+    if (sent && !*sent)
       return false;
-    if (offset == 0 || SameDigest(step.Partial, step.Source))
+    if (sent && (offset == 0 || SameDigest(step.Partial, step.Source)))
       break;
   }
   // The earlier file stays as it was until the new one is whole.
@@ -405,8 +473,10 @@ bool TTransferRunner::Send(const FileStep &step, std::int64_t offset) {
   // that came meanwhile still keeps the earlier file.
   if (end == TFTPClient::TransferEnd::Stopped || !(*FGoOn)())
     return false;
+  FMoved = sent;
+  // Without SIZE the server's confirmation of the whole stream is all there is.
   const std::int64_t stored = ServerFileSize(step.Partial);
-  if (stored != step.Size)
+  if (stored != kUnknown && stored != step.Size)
     throw ETransferError(step.Target + ": the server holds " + std::to_string(stored) + " of " +
                          std::to_string(step.Size) + " bytes");
   return true;

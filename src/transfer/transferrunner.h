@@ -63,8 +63,8 @@ private:
     std::string Folder;
     std::string Name;
     std::string Origin;
-    std::string Partial; // chosen when the file's turn comes
-    std::int64_t Size = 0;
+    std::string Partial;   // chosen when the file's turn comes
+    std::int64_t Size = 0; // kUnknown where the server does not tell
   };
   struct Plan {
     std::vector<FileStep> Files;
@@ -81,12 +81,22 @@ private:
   // The directory on the server, made unless it is there.
   void EnsureServerDirectory(const std::string &path);
   bool IsServerDirectory(const std::string &path);
-  // A file's size on the server; -1 when the server has no such file.
+  // A file's size on the server; kAbsent when the server has no such file, kUnknown when it
+  // does not answer SIZE (then the folder's name list tells whether the file is there).
+  static constexpr std::int64_t kAbsent = -1;
+  static constexpr std::int64_t kUnknown = -2;
   std::int64_t ServerFileSize(const std::string &path);
+  bool ServerHolds(const std::string &path);
+  // Fails before anything is sent when the server cannot rename, as an upload would then be
+  // written in place.
+  void RequireServerRenames(const std::string &probe);
 
   std::string OriginOf(const char *direction, const std::string &source, std::int64_t size,
                        const std::string &time) const;
   bool Download(FileStep &step);
+  // The transfer's outcome; nullopt when the server refused to start it at the offset, which
+  // it then has learnt.
+  std::optional<bool> FromOffset(std::int64_t offset, const std::function<bool()> &transfer);
   // RETR into the file from offset on; false when stopped.
   bool Fetch(const FileStep &step, LocalFile &file, std::int64_t offset);
   bool Upload(FileStep &step);
@@ -96,8 +106,10 @@ private:
   // transfer left, renamed to a name of this transfer's own (offset: its size), or a new name
   // that nothing on the server has (offset 0).
   std::string ServerPartial(const FileStep &step, std::int64_t &offset);
-  // Names in a server folder that have the form of partials; asked once per folder and attempt.
-  const std::vector<std::string> &ServerPartialsIn(const std::string &folder);
+  // Names in a server folder that have the form of partials, as full paths.
+  std::vector<std::string> ServerPartialsIn(const std::string &folder);
+  // The names in a server folder, asked once per folder and attempt.
+  const std::vector<std::string> &ServerNamesIn(const std::string &folder);
   // Whether the server's digest of the server file, where it offers one, equals the local
   // file's. A resumed file is checked whole, as the bytes kept from before may be another's.
   bool SameDigest(const std::string &serverPath, const std::string &localPath);
@@ -111,9 +123,17 @@ private:
   const ProgressFn *FProgress = nullptr;
   const GoOnFn *FGoOn = nullptr;
   TTransferMemo *FMemo = nullptr;
-  std::map<std::string, std::vector<std::string>> FServerPartials; // of the attempt in hand
+  std::map<std::string, std::vector<std::string>> FServerNames; // of the attempt in hand
+  // What the connection's server refuses; learnt anew on each connection.
+  struct Lessons {
+    bool SizeRefused = false;
+    bool RenameChecked = false;
+    bool RestartRefused = false; // REST before a transfer, although FEAT offers REST STREAM
+  };
+  Lessons FLessons;
   std::int64_t FExpected = 0;
-  std::int64_t FDone = 0; // bytes of the plan's files before the one in hand
+  std::int64_t FDone = 0;  // bytes of the plan's files before the one in hand
+  std::int64_t FMoved = 0; // bytes the file in hand holds at its end
   std::optional<FileStep> FCurrent;
 };
 

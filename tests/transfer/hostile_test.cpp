@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <fstream>
+#include <map>
+#include <mutex>
 
 namespace qm {
 namespace {
@@ -76,6 +78,85 @@ private:
   Sender FSender;
 };
 
+// A scripted server that keeps what is uploaded in memory: STOR, SIZE, RNFR/RNTO, DELE and
+// the name list answer for those files. storeBreaks: the first STOR breaks off after that many
+// bytes, with the control connection (0: never).
+class ScriptedStoreServer : public ScriptedFtpServer {
+public:
+  explicit ScriptedStoreServer(std::string features, std::size_t storeBreaks = 0) {
+    Reply("FEAT", "211-Features:\r\n" + features + "211 End\r\n");
+    Reply("CWD", "550 Not a directory.\r\n");
+    Reply("MKD", "550 Exists.\r\n");
+    On("SIZE", [this](Session &session, const std::string &name) {
+      std::lock_guard lock(FLock);
+      const auto file = FFiles.find(name);
+      session.Send(file == FFiles.end() ? "550 No such file.\r\n"
+                                        : "213 " + std::to_string(file->second.size()) + "\r\n");
+    });
+    On("REST", [this](Session &session, const std::string &argument) {
+      FOffset = std::stoull(argument);
+      session.Send("350 Restarting.\r\n");
+    });
+    On("STOR", [this, storeBreaks](Session &session, const std::string &name) {
+      session.Send("150 Ok to send data.\r\n");
+      if (!session.AcceptData()) {
+        session.Send("425 No data connection.\r\n");
+        return;
+      }
+      const bool breaks = storeBreaks > 0 && FStores++ == 0;
+      const std::string bytes = session.ReceiveData(breaks ? storeBreaks : std::string::npos);
+      {
+        std::lock_guard lock(FLock);
+        std::string &file = FFiles[name];
+        file = file.substr(0, FOffset.exchange(0)) + bytes;
+      }
+      if (breaks) {
+        session.Drop();
+        return;
+      }
+      session.CloseData();
+      session.Send("226 Transfer complete.\r\n");
+    });
+    On("RNFR", [this](Session &session, const std::string &name) {
+      std::lock_guard lock(FLock);
+      FRenaming = FFiles.count(name) ? name : "";
+      session.Send(FRenaming.empty() ? "550 No such file.\r\n" : "350 Ready.\r\n");
+    });
+    On("RNTO", [this](Session &session, const std::string &name) {
+      std::lock_guard lock(FLock);
+      FFiles[name] = FFiles[FRenaming];
+      FFiles.erase(FRenaming);
+      session.Send("250 Renamed.\r\n");
+    });
+    On("DELE", [this](Session &session, const std::string &name) {
+      std::lock_guard lock(FLock);
+      FFiles.erase(name);
+      session.Send("250 Deleted.\r\n");
+    });
+  }
+  std::map<std::string, std::string> Files() const {
+    std::lock_guard lock(FLock);
+    return FFiles;
+  }
+  void Put(const std::string &name, const std::string &bytes) {
+    std::lock_guard lock(FLock);
+    FFiles[name] = bytes;
+  }
+
+private:
+  mutable std::mutex FLock;
+  std::map<std::string, std::string> FFiles;
+  std::string FRenaming;
+  std::atomic<std::size_t> FOffset{0};
+  std::atomic<int> FStores{0};
+};
+
+bool Sent(const ScriptedFtpServer &server, const std::string &prefix) {
+  const std::vector<std::string> commands = server.Commands();
+  return std::any_of(commands.begin(), commands.end(),
+                     [&](const std::string &line) { return line.rfind(prefix, 0) == 0; });
+}
+
 class HostileTransferTest : public test::TransferQueueFixture, public testing::Test {
 protected:
   TFTPServerRecord Login(const ScriptedFtpServer &server) const {
@@ -117,6 +198,78 @@ TEST_F(HostileTransferTest, AResumedDownloadIsCheckedWholeAndFetchedAgainWhenItD
   EXPECT_EQ(std::count(commands.begin(), commands.end(), "XSHA256 /f.bin"), 1);
   EXPECT_EQ(std::count(commands.begin(), commands.end(), "REST 50000"), 1);
   EXPECT_EQ(retrievals.load(), 3);
+}
+
+TEST_F(HostileTransferTest, ADownloadWithoutSizeEndsWithTheServersConfirmation) {
+  const std::string content = Pattern(70'000, 5);
+  ScriptedFileServer server(content, " REST STREAM\r\n");
+  server.Reply("SIZE", "502 Command not implemented.\r\n");
+  const TTransferInfo info = WaitForEnd(queue.Download(Login(server), "/f.bin", local.path()));
+  ASSERT_EQ(info.State, TTransferState::Done) << info.FailureText;
+  EXPECT_EQ(ReadAll(Local("f.bin")), content);
+  EXPECT_EQ(BytesReported(info.Id), static_cast<std::int64_t>(content.size()));
+}
+
+TEST_F(HostileTransferTest, AServerThatRefusesARestartGetsTheWholeFile) {
+  const std::string content = Pattern(100'000, 6);
+  {
+    ScriptedFileServer server(content, " REST STREAM\r\n");
+    server.Reply("REST", "451 Restart not allowed.\r\n");
+    std::atomic<int> retrievals{0};
+    server.SetSender([&](ScriptedFtpServer::Session &session, std::int64_t) {
+      const bool first = ++retrievals == 1;
+      session.SendData(first ? content.substr(0, 40'000) : content);
+      session.CloseData();
+      if (first)
+        session.Drop();
+      else
+        session.Send("226 Transfer complete.\r\n");
+    });
+    const TTransferInfo info = WaitForEnd(queue.Download(Login(server), "/f.bin", local.path()));
+    ASSERT_EQ(info.State, TTransferState::Done) << info.FailureText;
+    EXPECT_EQ(ReadAll(Local("f.bin")), content);
+    EXPECT_TRUE(Sent(server, "REST 40000"));
+  }
+  {
+    // proftpd offers REST STREAM yet refuses REST before STOR.
+    ScriptedStoreServer server(" REST STREAM\r\n", 30'000);
+    server.Reply("REST", "451 Restart not allowed.\r\n");
+    std::ofstream(Local("up.bin"), std::ios::binary) << content;
+    const TTransferInfo info = WaitForEnd(queue.Upload(Login(server), Local("up.bin"), "/in"));
+    ASSERT_EQ(info.State, TTransferState::Done) << info.FailureText;
+    EXPECT_TRUE(Sent(server, "REST 30000"));
+    EXPECT_EQ(server.Files(), (std::map<std::string, std::string>{{"/in/up.bin", content}}));
+  }
+}
+
+TEST_F(HostileTransferTest, UploadsKeepTheirRuleWhereSizeOrRenameIsMissing) {
+  const std::string content = Pattern(50'000, 7);
+  std::ofstream(Local("up.bin"), std::ios::binary) << content;
+  {
+    // Without SIZE the name list tells what is there, and the 226 that the file is whole.
+    ScriptedStoreServer server(" REST STREAM\r\n");
+    server.Reply("SIZE", "500 Unknown command.\r\n");
+    TTransferInfo info = WaitForEnd(queue.Upload(Login(server), Local("up.bin"), "/in"));
+    ASSERT_EQ(info.State, TTransferState::Done) << info.FailureText;
+    EXPECT_EQ(server.Files(), (std::map<std::string, std::string>{{"/in/up.bin", content}}));
+    EXPECT_FALSE(Sent(server, "DELE"));
+    server.SetListing("/in/up.bin\r\n");
+    info = WaitForEnd(queue.Upload(Login(server), Local("up.bin"), "/in"));
+    EXPECT_EQ(info.State, TTransferState::Failed);
+    EXPECT_NE(info.FailureText.find("exists"), std::string::npos) << info.FailureText;
+    const std::vector<std::string> commands = server.Commands();
+    EXPECT_EQ(std::count_if(commands.begin(), commands.end(),
+                            [](const std::string &line) { return line.rfind("STOR", 0) == 0; }),
+              1);
+  }
+  {
+    ScriptedStoreServer server("");
+    server.Reply("RNFR", "502 Command not implemented.\r\n");
+    const TTransferInfo info = WaitForEnd(queue.Upload(Login(server), Local("up.bin"), "/in"));
+    EXPECT_EQ(info.State, TTransferState::Failed);
+    EXPECT_NE(info.FailureText.find("does not rename"), std::string::npos) << info.FailureText;
+    EXPECT_FALSE(Sent(server, "STOR"));
+  }
 }
 
 TEST_F(HostileTransferTest, CancelIsHeardInEveryPhase) {
