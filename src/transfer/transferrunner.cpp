@@ -358,6 +358,11 @@ bool TTransferRunner::Fetch(const FileStep &step, LocalFile &file, std::int64_t 
   const auto end = FClient.Retrieve(
       step.Source, offset,
       [&](const char *data, std::size_t size) {
+        // Not a byte beyond what the server announced reaches the disk.
+        if (step.Size >= 0 &&
+            static_cast<std::uint64_t>(size) > static_cast<std::uint64_t>(step.Size - received))
+          throw ETransferError(step.Source + ": the server sent more than the " +
+                               std::to_string(step.Size) + " bytes it announced");
         file.Write(data, size);
         received += static_cast<std::int64_t>(size);
         Report(FDone + received);

@@ -4,6 +4,7 @@
 #include "transferfixture.h"
 
 #include "fixtures/scriptedserver.h"
+#include "support/patternfile.h"
 #include "transfer/digests.h"
 
 #include <gtest/gtest.h>
@@ -270,6 +271,25 @@ TEST_F(HostileTransferTest, UploadsKeepTheirRuleWhereSizeOrRenameIsMissing) {
     EXPECT_NE(info.FailureText.find("does not rename"), std::string::npos) << info.FailureText;
     EXPECT_FALSE(Sent(server, "STOR"));
   }
+}
+
+TEST_F(HostileTransferTest, ADownloadStopsAtTheFirstByteBeyondTheAnnouncedSize) {
+  const std::string content = Pattern(1000, 8);
+  ScriptedFileServer server(content, "");
+  server.SetSender([&](ScriptedFtpServer::Session &session, std::int64_t) {
+    session.SendData(content);
+    const std::string more(64 * 1024, 'M');
+    for (int piece = 0; piece < 4000 && session.PassiveOpen(); ++piece)
+      session.SendData(more);
+    session.CloseData();
+    session.Send("226 Transfer complete.\r\n");
+  });
+  const TTransferInfo info = WaitForEnd(queue.Download(Login(server), "/f.bin", local.path()));
+  EXPECT_EQ(info.State, TTransferState::Failed);
+  EXPECT_NE(info.FailureText.find("more than the 1000 bytes"), std::string::npos)
+      << info.FailureText;
+  EXPECT_LE(BytesReported(info.Id), 1000);
+  EXPECT_TRUE(test::TreeEntries(local.path()).empty());
 }
 
 TEST_F(HostileTransferTest, CancelIsHeardInEveryPhase) {
