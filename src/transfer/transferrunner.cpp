@@ -23,6 +23,13 @@ bool NotImplemented(const EFTPReplyError &refusal) {
   return refusal.Code() == 500 || refusal.Code() == 502;
 }
 
+// The sum of two byte counts; -1 (unknown) when either is unknown or the sum would not fit, as
+// a hostile server's SIZE replies near 2^63 would have it.
+std::int64_t CountedSum(std::int64_t a, std::int64_t b) {
+  std::int64_t sum = 0;
+  return a < 0 || b < 0 || __builtin_add_overflow(a, b, &sum) ? -1 : sum;
+}
+
 std::string NameOf(const std::string &path, char separator) {
   return LastComponent(WithoutTrailingSeparators(path, separator), separator);
 }
@@ -73,7 +80,7 @@ bool TTransferRunner::Run(const TTransferRequest &request, TTransferMemo &memo,
     return false;
   FExpected = 0;
   for (const FileStep &step : plan.Files)
-    FExpected = FExpected < 0 || step.Size < 0 ? -1 : FExpected + step.Size;
+    FExpected = CountedSum(FExpected, step.Size);
   FDone = 0;
   Report(FDone);
   for (FileStep step : plan.Files) {

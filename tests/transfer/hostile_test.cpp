@@ -292,6 +292,23 @@ TEST_F(HostileTransferTest, ADownloadStopsAtTheFirstByteBeyondTheAnnouncedSize) 
   EXPECT_TRUE(test::TreeEntries(local.path()).empty());
 }
 
+TEST_F(HostileTransferTest, SizesNearTheLargestNumberAreCountedWithoutOverflow) {
+  ScriptedFileServer server(Pattern(10, 9), "");
+  server.On("CWD", [](ScriptedFtpServer::Session &session, const std::string &path) {
+    session.Send(path == "/t" ? "250 Directory changed.\r\n" : "550 Not a directory.\r\n");
+  });
+  server.SetListing("a\r\nb\r\n");
+  server.Reply("SIZE", "213 9223372036854775000\r\n");
+  const TTransferInfo info = WaitForEnd(queue.Download(Login(server), "/t", local.path()));
+  EXPECT_EQ(info.State, TTransferState::Failed);
+  EXPECT_NE(info.FailureText.find("/t/a"), std::string::npos) << info.FailureText;
+  EXPECT_NE(info.FailureText.find("/t/b"), std::string::npos) << info.FailureText;
+  for (const TTransferProgress &progress : progressEvents) {
+    EXPECT_GE(progress.BytesExpected, -1);
+    EXPECT_GE(progress.BytesDone, 0);
+  }
+}
+
 TEST_F(HostileTransferTest, CancelIsHeardInEveryPhase) {
   struct Case {
     const char *Phase;
