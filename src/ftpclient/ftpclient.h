@@ -149,9 +149,12 @@ public:
   static constexpr std::chrono::milliseconds kCancelSlice{100};
   // Whether the server takes REST before RETR and STOR (FEAT lists "REST STREAM").
   bool RestartsStreams() const { return FQuirks.RestStream; }
-  // RETR name; with an offset, REST offset first, so the file comes from there on.
-  TransferEnd Retrieve(const std::string &name, std::int64_t offset, const TransferSink &sink,
-                       const TransferGoOn &goOn);
+  // RETR name; with an offset, REST offset first, so the file comes from there on. announced:
+  // the file's size where the server told it (SIZE), else -1. A secured data connection that
+  // the server closes without close_notify is whole when it brought the file up to announced,
+  // and cut short (EFTPSocketError) otherwise.
+  TransferEnd Retrieve(const std::string &name, std::int64_t offset, std::int64_t announced,
+                       const TransferSink &sink, const TransferGoOn &goOn);
   // STOR name; with an offset, REST offset first, so the server keeps what lies before it.
   TransferEnd Store(const std::string &name, std::int64_t offset, const TransferSource &source,
                     const TransferGoOn &goOn);

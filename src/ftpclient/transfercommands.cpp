@@ -105,11 +105,13 @@ TFTPClient::TransferEnd TFTPClient::MoveData(std::unique_ptr<DataConnection> &da
 }
 
 TFTPClient::TransferEnd TFTPClient::Retrieve(const std::string &name, std::int64_t offset,
-                                             const TransferSink &sink, const TransferGoOn &goOn) {
+                                             std::int64_t announced, const TransferSink &sink,
+                                             const TransferGoOn &goOn) {
   std::unique_ptr<DataConnection> data;
   const FTPReply reply = StartTransfer(data, "RETR", name, offset);
   std::vector<char> buffer(kPieceBytes);
   Deadline idleEnd = Clock::now() + FReadTimeout.load();
+  std::int64_t position = offset;
   return MoveData(
       data, reply,
       [&] {
@@ -121,10 +123,16 @@ TFTPClient::TransferEnd TFTPClient::Retrieve(const std::string &name, std::int64
           // Only the short slice ran out: look at goOn again and go on waiting.
           if (error.ErrorNumber() == wsa::kTimedOut && Clock::now() < idleEnd)
             return true;
+          // Servers that close without close_notify: the count tells whether all came.
+          if (data->EndedWithoutCloseNotify() && announced >= 0 && position == announced) {
+            AddTrace("* data ended without close_notify after the whole file");
+            return false;
+          }
           throw;
         }
         if (count == 0)
           return false;
+        position += static_cast<std::int64_t>(count);
         idleEnd = Clock::now() + FReadTimeout.load();
         sink(buffer.data(), count);
         return true;

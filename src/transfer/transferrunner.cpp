@@ -363,7 +363,7 @@ bool TTransferRunner::Fetch(const FileStep &step, LocalFile &file, std::int64_t 
   std::int64_t received = offset;
   Report(FDone + received);
   const auto end = FClient.Retrieve(
-      step.Source, offset,
+      step.Source, offset, step.Size,
       [&](const char *data, std::size_t size) {
         // Not a byte beyond what the server announced reaches the disk.
         if (step.Size >= 0 &&

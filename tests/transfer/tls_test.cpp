@@ -40,6 +40,32 @@ TEST_P(TransferTLSTest, SecuredDownloadAndUploadArriveWhole) {
   EXPECT_TRUE(TraceHasPrefix("* data TLS"));
 }
 
+// pyftpdlib, told to close its data connections without close_notify: a download whose byte
+// count is the size announced is whole.
+TEST(TransferTLSCloseTest, ADataConnectionEndingWithoutCloseNotifyIsCompleteAtTheAnnouncedSize) {
+  test::TransferQueueFixtureAlone fixture;
+  std::unique_ptr<test::PyFtpdServer> server;
+  try {
+    server = std::make_unique<test::PyFtpdServer>("127.0.0.1", test::ServerTLS::Explicit);
+    server->SetDataCloseNotify(false);
+    server->Restart();
+  } catch (const std::exception &error) {
+    FAIL() << "server did not start: " << error.what();
+  }
+  test::WritePatternFile(server->root() + "/abrupt.bin", 300'000, 6);
+  TFTPTLSSettings tls;
+  tls.Mode = TFTPTLSMode::Required;
+  tls.CAFile = test::ServerCertificates().CAFile;
+  const TTransferInfo down = fixture.WaitForEnd(fixture.queue.Download(
+      fixture.Login(*server), "/abrupt.bin", fixture.local.path(), false, tls));
+  ASSERT_EQ(down.State, TTransferState::Done) << down.FailureText;
+  EXPECT_TRUE(
+      test::SameBytes(server->root() + "/abrupt.bin", fixture.local.path() + "/abrupt.bin"));
+  // Taken as it came, without a second attempt.
+  const std::vector<std::string> trace = fixture.queue.Trace();
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), "> RETR /abrupt.bin"), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, TransferTLSTest, test::BothServers(), KindName);
 
 } // namespace

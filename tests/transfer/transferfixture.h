@@ -74,4 +74,13 @@ protected:
   std::vector<TTransferInfo> doneEvents;
 };
 
+// The fixture on its own, for a test that is not one of a suite's.
+class TransferQueueFixtureAlone : public TransferQueueFixture {
+public:
+  using TransferQueueFixture::local;
+  using TransferQueueFixture::Login;
+  using TransferQueueFixture::queue;
+  using TransferQueueFixture::WaitForEnd;
+};
+
 } // namespace qm::test
