@@ -18,6 +18,12 @@ constexpr char kServerSeparator = '/';
 constexpr int kMaxTreeDepth = 100;
 constexpr int kPermanentReplyClass = 5;
 
+// The connection went while a listing was read: the listing tells only the text of why.
+class EListingConnectionLost : public EFTPError {
+public:
+  using EFTPError::EFTPError;
+};
+
 // "500 Unknown command", "502 Command not implemented": the server lacks the command itself.
 bool NotImplemented(const EFTPReplyError &refusal) {
   return refusal.Code() == 500 || refusal.Code() == 502;
@@ -58,11 +64,16 @@ void TTransferRunner::Connect(const TTransferRequest &request) {
 }
 
 bool TTransferRunner::Resumable(const std::exception &failure) const {
-  if (FClient.Connected() || dynamic_cast<const ETransferError *>(&failure))
+  if (FClient.Connected())
     return false;
-  // A refusal for good ("530 Login incorrect") stays one on the next attempt.
+  // Only what can change: a connection that broke, timed out or was refused, and a server's
+  // refusal for now ("421 Too many users"). A refusal for good ("530 Login incorrect"), a
+  // certificate or a setting refused, a broken reply stay the same on the next attempt.
+  if (dynamic_cast<const EFTPSocketError *>(&failure) ||
+      dynamic_cast<const EListingConnectionLost *>(&failure))
+    return true;
   const auto *reply = dynamic_cast<const EFTPReplyError *>(&failure);
-  return !reply || reply->Code() / 100 != kPermanentReplyClass;
+  return reply && reply->Code() / 100 != kPermanentReplyClass;
 }
 
 bool TTransferRunner::Run(const TTransferRequest &request, TTransferMemo &memo,
@@ -87,6 +98,9 @@ bool TTransferRunner::Run(const TTransferRequest &request, TTransferMemo &memo,
     if (!goOn())
       return false;
     if (memo.Finished.count(step.Target) == 0) {
+      // A refused entry may have cost the connection (what the server still sent for it is
+      // unknown): the next entry has a new one.
+      Connect(request);
       FCurrent = step;
       try {
         if (!(download ? Download(step) : Upload(step)))
@@ -175,7 +189,7 @@ TTransferRunner::Plan TTransferRunner::PlanDownload(const TTransferRequest &requ
     const DirectoryListing listing = ReadDirectoryEntries(FClient, level.Server, kServerSeparator);
     if (!listing.Error.empty()) {
       if (!FClient.Connected())
-        throw EFTPError(listing.Error);
+        throw EListingConnectionLost(listing.Error);
       memo.Refused.insert(level.Server + ": " + listing.Error);
     }
     for (const DirectoryEntry &entry : listing.Entries) {

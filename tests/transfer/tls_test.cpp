@@ -1,6 +1,7 @@
 // Transfers take the browsing connection's TLS setting: each data connection is secured.
 #include "transferfixture.h"
 
+#include "fixtures/scriptedserver.h"
 #include "fixtures/testcertificates.h"
 #include "support/patternfile.h"
 
@@ -64,6 +65,49 @@ TEST(TransferTLSCloseTest, ADataConnectionEndingWithoutCloseNotifyIsCompleteAtTh
   // Taken as it came, without a second attempt.
   const std::vector<std::string> trace = fixture.queue.Trace();
   EXPECT_EQ(std::count(trace.begin(), trace.end(), "> RETR /abrupt.bin"), 1);
+}
+
+// Refusals that no later attempt can change end the transfer at the first attempt.
+TEST(TransferTLSRefusalTest, PermanentRefusalsAreNotTriedAgain) {
+  std::unique_ptr<test::PyFtpdServer> secured;
+  try {
+    secured = std::make_unique<test::PyFtpdServer>("127.0.0.1", test::ServerTLS::Explicit);
+  } catch (const std::exception &error) {
+    FAIL() << "server did not start: " << error.what();
+  }
+  test::ScriptedFtpServer plain;
+  plain.Reply("AUTH", "500 AUTH not understood.\r\n");
+  struct Case {
+    const char *Name;
+    const char *Host; // "secured" or "plain"
+    TFTPTLSSettings TLS;
+    const char *Failure;
+  };
+  TFTPTLSSettings otherPin;
+  otherPin.Mode = TFTPTLSMode::Required;
+  otherPin.Fingerprint = std::string(64, 'a');
+  TFTPTLSSettings badPin = otherPin;
+  badPin.Fingerprint = "not a fingerprint";
+  TFTPTLSSettings required;
+  required.Mode = TFTPTLSMode::Required;
+  const Case cases[] = {
+      {"refused certificate", "secured", otherPin, "refused"},
+      {"malformed pin", "secured", badPin, "ingerprint"},
+      {"TLS refused", "plain", required, "refused TLS"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.Name);
+    test::TransferQueueFixtureAlone fixture;
+    const bool onSecured = std::string(c.Host) == "secured";
+    const TFTPServerRecord login =
+        onSecured ? fixture.Login(*secured) : TFTPServerRecord{"user", plain.host(), "", "secret"};
+    const TTransferInfo info = fixture.WaitForEnd(
+        fixture.queue.Download(login, "/f.bin", fixture.local.path(), false, c.TLS));
+    EXPECT_EQ(info.State, TTransferState::Failed);
+    EXPECT_NE(info.FailureText.find(c.Failure), std::string::npos) << info.FailureText;
+    const std::vector<std::string> trace = fixture.queue.Trace();
+    EXPECT_LE(std::count(trace.begin(), trace.end(), "* disconnected -> connected"), 1);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, TransferTLSTest, test::BothServers(), KindName);
