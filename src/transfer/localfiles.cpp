@@ -46,7 +46,10 @@ std::string PartialPrefix(const std::string &name, const std::string &origin) {
 }
 
 [[noreturn]] void FailWithErrno(const std::string &what, const std::string &path) {
-  throw ETransferError(what + " " + path + ": " + std::strerror(errno));
+  const std::string text = what + " " + path + ": " + std::strerror(errno);
+  if (errno == ENOSPC || errno == EDQUOT)
+    throw ELocalDiskFull(text);
+  throw ETransferError(text);
 }
 
 } // namespace

@@ -16,6 +16,12 @@ public:
   using std::runtime_error::runtime_error;
 };
 
+// The local disk or the user's quota is full ("No space left on device").
+class ELocalDiskFull : public ETransferError {
+public:
+  using ETransferError::ETransferError;
+};
+
 // The path of name directly inside folder. A name from the server is only a name: one that is
 // empty, ".", "..", or holds a separator or NUL would write elsewhere, and one longer than the
 // local system takes would fail half-way; each throws ETransferError naming it.

@@ -36,6 +36,18 @@ std::int64_t CountedSum(std::int64_t a, std::int64_t b) {
   return a < 0 || b < 0 || __builtin_add_overflow(a, b, &sum) ? -1 : sum;
 }
 
+// A name that holds CR, LF or NUL cannot be sent as a command's argument: the entry is
+// refused by name, with those bytes shown as escapes; empty for a name that can travel.
+std::string UnsendableName(const std::string &name, const std::string &folder) {
+  if (name.find_first_of(std::string("\r\n\0", 3)) == std::string::npos)
+    return {};
+  std::string shown;
+  for (const char c : name)
+    shown += c == '\r' ? "\\r" : c == '\n' ? "\\n" : c == '\0' ? "\\0" : std::string(1, c);
+  return "The name \"" + shown + "\" in " + folder +
+         " holds a line break or NUL byte, which no FTP command can carry; it was left out";
+}
+
 std::string NameOf(const std::string &path, char separator) {
   return LastComponent(WithoutTrailingSeparators(path, separator), separator);
 }
@@ -106,7 +118,8 @@ bool TTransferRunner::Run(const TTransferRequest &request, TTransferMemo &memo,
         if (!(download ? Download(step) : Upload(step)))
           return false;
       } catch (const ETransferError &refusal) {
-        if (!plan.Tree)
+        // A full disk fails every entry after it alike: it ends the tree, said once.
+        if (!plan.Tree || dynamic_cast<const ELocalDiskFull *>(&refusal))
           throw;
         memo.Refused.insert(refusal.what());
         DiscardPartial();
@@ -198,6 +211,10 @@ TTransferRunner::Plan TTransferRunner::PlanDownload(const TTransferRequest &requ
       // What a transfer left here is no file of the tree.
       if (IsPartialName(entry.Name))
         continue;
+      if (const std::string refusal = UnsendableName(entry.Name, level.Server); !refusal.empty()) {
+        memo.Refused.insert(refusal);
+        continue;
+      }
       const std::string server = JoinServerPath(level.Server, entry.Name, kServerSeparator);
       try {
         if (!entry.Directory)
@@ -262,6 +279,13 @@ TTransferRunner::Plan TTransferRunner::PlanUpload(const TTransferRequest &reques
     const std::string folder =
         relative.empty() ? top : JoinServerPath(top, relative, kServerSeparator);
     const std::string entryName = entry.path().filename().string();
+    if (const std::string refusal = UnsendableName(entryName, entry.path().parent_path());
+        !refusal.empty()) {
+      memo.Refused.insert(refusal);
+      if (entry.is_directory() && !entry.is_symlink())
+        walk.disable_recursion_pending();
+      continue;
+    }
     try {
       if (entry.is_symlink())
         memo.Refused.insert(entry.path().string() + " is a link; it was not sent");

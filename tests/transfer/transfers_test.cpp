@@ -10,6 +10,11 @@
 #include <filesystem>
 #include <map>
 
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
+
 namespace qm {
 namespace {
 
@@ -186,6 +191,57 @@ TEST_P(TransferTest, ServerNamesNeverWriteOutsideTheTargetFolder) {
   EXPECT_EQ(parent.State, TTransferState::Failed);
   EXPECT_NE(parent.FailureText.find("\"..\""), std::string::npos) << parent.FailureText;
   EXPECT_EQ(test::TreeEntries(local.path()), (std::vector<std::string>{"evil/", "evil/ok.txt"}));
+}
+
+TEST_P(TransferTest, ANameWithALineBreakIsRefusedByNameAndTheTreeGoesOn) {
+  server->MakeDir(dir + "/crtree");
+  server->WriteFile(dir + "/crtree/bad\rname.txt", "bad");
+  server->WriteFile(dir + "/crtree/good.txt", "good");
+  const TTransferInfo down = Download(Remote("crtree"));
+  EXPECT_EQ(down.State, TTransferState::Failed);
+  EXPECT_NE(down.FailureText.find("bad\\rname.txt"), std::string::npos) << down.FailureText;
+  EXPECT_EQ(test::TreeEntries(Local("crtree")), std::vector<std::string>{"good.txt"});
+
+  std::ofstream(Local("crtree/up\rname.txt")) << "bad";
+  server->MakeDir(dir + "/crback");
+  const TTransferInfo up = Upload(Local("crtree"), Remote("crback"));
+  EXPECT_EQ(up.State, TTransferState::Failed);
+  EXPECT_NE(up.FailureText.find("up\\rname.txt"), std::string::npos) << up.FailureText;
+  EXPECT_EQ(test::TreeEntries(OnServer("crback/crtree")), std::vector<std::string>{"good.txt"});
+}
+
+// A small file system of its own, mounted for the test (the tests run as root for vsftpd).
+class SmallDisk {
+public:
+  explicit SmallDisk(std::size_t bytes) {
+    const std::string options = "size=" + std::to_string(bytes);
+    mounted = ::mount("tmpfs", dir.path().c_str(), "tmpfs", 0, options.c_str()) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted)
+      ::umount(dir.path().c_str());
+  }
+  std::string path() const { return dir.path(); }
+  test::TempDir dir{"qm-small-disk"};
+  bool mounted = false;
+};
+
+TEST_P(TransferTest, AFullDiskEndsATreeWithItsOwnCause) {
+  SmallDisk disk(256 * 1024);
+  ASSERT_TRUE(disk.mounted) << "tmpfs could not be mounted: " << std::strerror(errno);
+  server->MakeDir(dir + "/fulltree");
+  for (const char *name : {"a.bin", "b.bin", "c.bin", "d.bin"})
+    test::WritePatternFile(OnServer(std::string("fulltree/") + name), 100'000, 4);
+  const TTransferInfo down =
+      WaitForEnd(queue.Download(Login(*server), Remote("fulltree"), disk.path()));
+  EXPECT_EQ(down.State, TTransferState::Failed);
+  const std::string cause = std::strerror(ENOSPC);
+  const std::size_t first = down.FailureText.find(cause);
+  EXPECT_NE(first, std::string::npos) << down.FailureText;
+  EXPECT_EQ(down.FailureText.find(cause, first + 1), std::string::npos) << down.FailureText;
+  EXPECT_TRUE(PartialsIn(disk.path() + "/fulltree").empty());
+  const std::vector<std::string> trace = queue.Trace();
+  EXPECT_LE(std::count(trace.begin(), trace.end(), "* disconnected -> connected"), 2);
 }
 
 TEST_P(TransferTest, AHostMayFreeTheQueueFromItsOwnEvent) {
