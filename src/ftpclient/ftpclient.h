@@ -75,6 +75,12 @@ public:
   // True exactly while connected and logged in. A time-out, a dropped connection or a broken
   // reply closes the connection, so this then answers false and the next Connect starts anew.
   bool Connected() const { return FState.load() == State::LoggedIn; }
+  // True exactly while the control connection is secured (any thread). With "when available"
+  // TLS a server that refuses AUTH TLS gets a plain session, password included: false then.
+  bool Encrypted() const { return FEncrypted.load(); }
+  // Called on the worker thread, during Connect, when a session goes on less safe than asked:
+  // "when available" TLS that the server refused. Set before Connect.
+  std::function<void(const std::string &warning)> OnWarning;
   // What this connection's server has taught the client (worker thread).
   bool EpsvRefused() const { return FQuirks.EpsvRefused; }
   bool Utf8On() const { return FQuirks.Utf8On; }
@@ -213,6 +219,7 @@ private:
 
   Interruption FInterruption;
   std::atomic<State> FState{State::Disconnected};
+  std::atomic<bool> FEncrypted{false};
   TFTPTransferType FTransferType = TFTPTransferType::Binary;
   std::atomic<std::chrono::milliseconds> FConnectTimeout{kDefaultConnectTimeout};
   std::atomic<std::chrono::milliseconds> FReadTimeout{kDefaultReadTimeout};

@@ -186,6 +186,8 @@ void TTransferQueue::Finish(TTransferJob &job, TTransferState state, const std::
   std::lock_guard lock(FLock);
   job.Info.State = state;
   job.Info.FailureText = failure;
+  for (const std::string &warning : job.Memo.Warnings)
+    job.Info.Warning += (job.Info.Warning.empty() ? "" : "\n") + warning;
   FOutbox.push_back(DoneEvent(job.Info));
 }
 

@@ -54,7 +54,12 @@ std::string NameOf(const std::string &path, char separator) {
 
 } // namespace
 
-TTransferRunner::TTransferRunner() = default;
+TTransferRunner::TTransferRunner() {
+  FClient.OnWarning = [this](const std::string &warning) {
+    if (FMemo)
+      FMemo->Warnings.insert(warning);
+  };
+}
 
 TTransferRunner::~TTransferRunner() {
   FClient.Quit();

@@ -23,6 +23,7 @@ struct TTransferMemo {
   // Target on the server -> the partial an earlier attempt wrote there, for servers that
   // hide it from their listings.
   std::map<std::string, std::string> Partials;
+  std::set<std::string> Warnings; // the client's, one a line
 };
 
 // Carries out transfers over a connection of its own.

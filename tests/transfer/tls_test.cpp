@@ -110,6 +110,23 @@ TEST(TransferTLSRefusalTest, PermanentRefusalsAreNotTriedAgain) {
   }
 }
 
+TEST(TransferTLSWarningTest, APlainFallBackIsAWarningOfTheTransfer) {
+  test::TransferQueueFixtureAlone fixture;
+  std::unique_ptr<test::RealFtpServer> server;
+  try {
+    server = test::StartServer(test::ServerKind::Pyftpd);
+  } catch (const std::exception &error) {
+    FAIL() << "server did not start: " << error.what();
+  }
+  server->WriteFile("plain.txt", "plain");
+  TFTPTLSSettings tls;
+  tls.Mode = TFTPTLSMode::WhenAvailable;
+  const TTransferInfo info = fixture.WaitForEnd(fixture.queue.Download(
+      fixture.Login(*server), "/plain.txt", fixture.local.path(), false, tls));
+  ASSERT_EQ(info.State, TTransferState::Done) << info.FailureText;
+  EXPECT_NE(info.Warning.find("unencrypted"), std::string::npos) << info.Warning;
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, TransferTLSTest, test::BothServers(), KindName);
 
 } // namespace
