@@ -8,16 +8,17 @@ namespace qm {
 
 TTransferQueue::TTransferQueue()
     : FDelivery(std::make_unique<QTimer>()), FThread(std::make_unique<TTransferThread>(*this)) {
+  FClient = &FThread->Client();
   FDelivery->setInterval(kDeliveryMs);
   QObject::connect(FDelivery.get(), &QTimer::timeout, [this] { Deliver(); });
 }
 
 TTransferQueue::~TTransferQueue() {
   *FAlive = false;
-  {
-    std::lock_guard lock(FLock);
-    FStopping = true;
-  }
+  // Going away, the queue still removes a partial file and logs out, but waits only briefly
+  // for a server.
+  FClient->SetConnectTimeout(kStopWait);
+  FClient->SetReadTimeout(kStopWait);
   CancelAll();
   FThread.reset(); // joins the thread before the jobs and the outbox go
   // A host may free the queue from inside one of its events, which the timer's signal runs:
@@ -95,7 +96,7 @@ void TTransferQueue::Cancel(int id) {
       StartDelivery();
     } else if (job->Info.State == TTransferState::Running) {
       // Under the lock: the thread lets the client wait again only once this has happened.
-      FThread->Client().Interrupt();
+      FClient->Interrupt();
       lock.unlock();
       FThread->Wake();
     }
@@ -147,7 +148,7 @@ TTransferJob *TTransferQueue::StartNext() {
       continue;
     job->Info.State = TTransferState::Running;
     // A cancel of the transfer before may have ended a wait after that transfer had ended.
-    FThread->Client().ClearInterruption();
+    FClient->ClearInterruption();
     job->AttemptStart = std::chrono::steady_clock::now();
     return job.get();
   }
@@ -156,9 +157,7 @@ TTransferJob *TTransferQueue::StartNext() {
 
 void TTransferQueue::SettleCancel() {
   std::lock_guard lock(FLock);
-  // Going away, the queue waits for no server.
-  if (!FStopping)
-    FThread->Client().ClearInterruption();
+  FClient->ClearInterruption();
 }
 
 void TTransferQueue::PostProgress(TTransferJob &job, std::int64_t done, std::int64_t expected) {

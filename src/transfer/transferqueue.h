@@ -2,6 +2,7 @@
 
 #include "transfer/transfertypes.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -12,6 +13,7 @@ class QTimer;
 
 namespace qm {
 
+class TFTPClient;
 class TTransferThread;
 struct TTransferJob;
 
@@ -33,7 +35,8 @@ struct TTransferJob;
 class TTransferQueue {
 public:
   TTransferQueue();
-  // Stops the transfer in hand (leaving no partial file) and the thread.
+  // Stops the transfer in hand and the thread. The partial file goes too; on a server that
+  // answers nothing the destructor gives that a few waits of kStopWait.
   ~TTransferQueue();
   TTransferQueue(const TTransferQueue &) = delete;
   TTransferQueue &operator=(const TTransferQueue &) = delete;
@@ -80,15 +83,18 @@ private:
   void StartDelivery();
 
   static constexpr int kDeliveryMs = 10;
+  // How long each wait for the server may last while the destructor removes a partial upload.
+  static constexpr std::chrono::milliseconds kStopWait{500};
 
-  mutable std::mutex FLock; // guards every job's Info, FOutbox and FStopping
-  bool FStopping = false;   // set by the destructor
+  mutable std::mutex FLock; // guards every job's Info and FOutbox
   std::vector<std::unique_ptr<TTransferJob>> FJobs;
   std::vector<std::function<void()>> FOutbox;
   int FNextId = 1;
   std::unique_ptr<QTimer> FDelivery;                           // user-interface thread
   std::shared_ptr<bool> FAlive = std::make_shared<bool>(true); // cleared by the destructor
   std::unique_ptr<TTransferThread> FThread;
+  // The thread's client, reached by the thread also while FThread is being reset.
+  TFTPClient *FClient = nullptr;
 };
 
 } // namespace qm

@@ -185,6 +185,31 @@ TEST_P(InterruptedTest, TwoTransfersOfOneNameAtOnceNeverMix) {
   EXPECT_TRUE(PartialsIn(server->root() + "/up").empty());
 }
 
+TEST_P(InterruptedTest, AQueueFreedMidTransferLeavesNoPartialFile) {
+  for (const TTransferDirection direction :
+       {TTransferDirection::Download, TTransferDirection::Upload}) {
+    const bool download = direction == TTransferDirection::Download;
+    SCOPED_TRACE(download ? "download" : "upload");
+    const std::string in = local.path() + "/in";
+    fs::create_directories(in);
+    auto own = std::make_unique<TTransferQueue>();
+    std::int64_t moved = 0;
+    own->OnProgress = [&](const TTransferProgress &progress) { moved = progress.BytesDone; };
+    if (download)
+      own->Download(Login(*server), "/big.bin", in);
+    else
+      own->Upload(Login(*server), local.path() + "/big.bin", "/up");
+    ASSERT_TRUE(test::PumpUntil([&] { return moved >= 1 << 20; }));
+    own.reset();
+    if (download) {
+      EXPECT_TRUE(PartialsIn(in).empty());
+    } else {
+      EXPECT_TRUE(test::PumpUntil([&] { return PartialsIn(server->root() + "/up").empty(); },
+                                  std::chrono::seconds(5)));
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, InterruptedTest, test::BothServers(), KindName);
 
 } // namespace
