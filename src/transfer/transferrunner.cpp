@@ -1,5 +1,6 @@
 #include "transfer/transferrunner.h"
 
+#include "ftpclient/address.h"
 #include "ftpworker/directoryentries.h"
 #include "libbits/localpath.h"
 #include "transfer/digests.h"
@@ -188,12 +189,15 @@ TTransferRunner::FileStep TTransferRunner::DownloadStep(const std::string &sourc
 TTransferRunner::Plan TTransferRunner::PlanDownload(const TTransferRequest &request,
                                                     TTransferMemo &memo) {
   Plan plan;
-  const std::string name = NameOf(request.Source, kServerSeparator);
+  std::string name = NameOf(request.Source, kServerSeparator);
   if (!IsServerDirectory(request.Source)) {
     plan.Files.push_back(DownloadStep(request.Source, request.TargetFolder, name));
     return plan;
   }
   plan.Tree = true;
+  // The server's root has no name of its own: its tree goes into a folder named after the host.
+  if (name.empty() && WithoutTrailingSeparators(request.Source, kServerSeparator) == "/")
+    name = ParseHostPort(request.Server.HostName).Host;
   struct Level {
     std::string Server, Local;
     int Depth;

@@ -244,6 +244,22 @@ TEST_P(TransferTest, AFullDiskEndsATreeWithItsOwnCause) {
   EXPECT_LE(std::count(trace.begin(), trace.end(), "* disconnected -> connected"), 2);
 }
 
+TEST_P(TransferTest, TheServersRootComesIntoAFolderNamedAfterTheHost) {
+  std::unique_ptr<test::RealFtpServer> own;
+  try {
+    own = test::StartServer(GetParam());
+  } catch (const std::exception &error) {
+    FAIL() << "server did not start: " << error.what();
+  }
+  own->MakeDir("pub");
+  own->WriteFile("pub/a.txt", "a");
+  own->WriteFile("top.txt", "top");
+  const TTransferInfo info = WaitForEnd(queue.Download(Login(*own), "/", local.path()));
+  ASSERT_EQ(info.State, TTransferState::Done) << info.FailureText;
+  EXPECT_EQ(test::TreeEntries(Local("127.0.0.1")),
+            (std::vector<std::string>{"pub/", "pub/a.txt", "top.txt"}));
+}
+
 TEST_P(TransferTest, AHostMayFreeTheQueueFromItsOwnEvent) {
   server->WriteFile(dir + "/a.txt", "a");
   server->WriteFile(dir + "/b.txt", "b");
