@@ -171,34 +171,56 @@ protected:
 
 TEST_F(HostileTransferTest, AResumedDownloadIsCheckedWholeAndFetchedAgainWhenItDiffers) {
   const std::string content = Pattern(100'000, 3);
-  ScriptedFileServer server(content, " REST STREAM\r\n XSHA256\r\n");
-  { std::ofstream(Local("whole.bin"), std::ios::binary) << content; }
-  const std::string digest = LocalFileDigest(Local("whole.bin"), "SHA-256");
-  std::remove(Local("whole.bin").c_str());
-  server.Reply("XSHA256", "250 " + digest + "\r\n");
-  // The first attempt breaks off half-way; the rest the server then sends is another file's.
-  std::atomic<int> retrievals{0};
-  server.SetSender([&](ScriptedFtpServer::Session &session, std::int64_t offset) {
-    const int retrieval = ++retrievals;
-    if (retrieval == 1) {
-      session.SendData(content.substr(0, content.size() / 2));
+  const std::string file = Local("whole.bin");
+  { std::ofstream(file, std::ios::binary) << content; }
+  struct Case {
+    const char *Feature;   // as FEAT lists it
+    const char *Algorithm; // of the digest the server gives
+    const char *Asked;     // the command that asks for it
+    std::string Reply;     // before and after the digest
+    std::string ReplyEnd;
+  };
+  const Case cases[] = {
+      {" XSHA256", "SHA-256", "XSHA256 /f.bin", "250 ", ""},
+      {" HASH SHA-1;SHA-256*;MD5", "SHA-256", "HASH /f.bin", "213 SHA-256 0-99999 ", " /f.bin"},
+      {" HASH SHA-1*;MD5", "SHA-1", "HASH /f.bin", "213 SHA-1 0-99999 ", " /f.bin"},
+      // Chosen with OPTS HASH first: MD5 is the one in use.
+      {" HASH SHA-256;MD5*", "SHA-256", "HASH /f.bin", "213 SHA-256 0-99999 ", " /f.bin"},
+      {" XMD5", "MD5", "XMD5 /f.bin", "250 ", ""},
+      {" XCRC", "CRC32", "XCRC /f.bin", "250 ", ""},
+  };
+  int round = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.Feature);
+    const std::string in = Local(std::to_string(++round));
+    std::filesystem::create_directory(in);
+    ScriptedFileServer server(content, std::string(" REST STREAM\r\n") + c.Feature + "\r\n");
+    const std::string verb = std::string(c.Asked).substr(0, std::string(c.Asked).find(' '));
+    server.Reply(verb, c.Reply + LocalFileDigest(file, c.Algorithm) + c.ReplyEnd + "\r\n");
+    // The first attempt breaks off half-way; the rest the server then sends is another file's.
+    std::atomic<int> retrievals{0};
+    server.SetSender([&](ScriptedFtpServer::Session &session, std::int64_t offset) {
+      const int retrieval = ++retrievals;
+      if (retrieval == 1) {
+        session.SendData(content.substr(0, content.size() / 2));
+        session.CloseData();
+        session.Drop();
+        return;
+      }
+      const std::string rest = content.substr(static_cast<std::size_t>(offset));
+      session.SendData(retrieval == 2 ? std::string(rest.size(), 'Z') : rest);
       session.CloseData();
-      session.Drop();
-      return;
-    }
-    const std::string rest = content.substr(static_cast<std::size_t>(offset));
-    session.SendData(retrieval == 2 ? std::string(rest.size(), 'Z') : rest);
-    session.CloseData();
-    session.Send("226 Transfer complete.\r\n");
-  });
-  const TTransferInfo info = WaitForEnd(queue.Download(Login(server), "/f.bin", local.path()));
-  ASSERT_EQ(info.State, TTransferState::Done) << info.FailureText;
-  EXPECT_EQ(ReadAll(Local("f.bin")), content);
-  EXPECT_TRUE(PartialsIn(local.path()).empty());
-  const std::vector<std::string> commands = server.Commands();
-  EXPECT_EQ(std::count(commands.begin(), commands.end(), "XSHA256 /f.bin"), 1);
-  EXPECT_EQ(std::count(commands.begin(), commands.end(), "REST 50000"), 1);
-  EXPECT_EQ(retrievals.load(), 3);
+      session.Send("226 Transfer complete.\r\n");
+    });
+    const TTransferInfo info = WaitForEnd(queue.Download(Login(server), "/f.bin", in));
+    ASSERT_EQ(info.State, TTransferState::Done) << info.FailureText;
+    EXPECT_EQ(ReadAll(in + "/f.bin"), content);
+    EXPECT_TRUE(PartialsIn(in).empty());
+    const std::vector<std::string> commands = server.Commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), c.Asked), 1);
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "REST 50000"), 1);
+    EXPECT_EQ(retrievals.load(), 3);
+  }
 }
 
 TEST_F(HostileTransferTest, ADownloadWithoutSizeEndsWithTheServersConfirmation) {

@@ -1,9 +1,12 @@
 // Which server names may become local file names.
+#include "transfer/digests.h"
 #include "transfer/localfiles.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
+#include <fstream>
 #include <string>
 
 namespace qm {
@@ -54,6 +57,25 @@ TEST(PartialName, SaysWhatItIsPartOfAndIsNeverTheSameTwice) {
   EXPECT_TRUE(IsPartialName(".big.bin.qmpart")); // as earlier versions named them
   EXPECT_FALSE(IsPartialOf(".big.bin.qmpart", "big.bin", origin));
   EXPECT_FALSE(IsPartialName("big.qmpart"));
+}
+
+TEST(LocalFileDigest, GivesTheKnownValuesOfEachAlgorithm) {
+  const std::string path = testing::TempDir() + "/qm-digest-check.txt";
+  std::ofstream(path, std::ios::binary) << "123456789";
+  struct Case {
+    const char *Algorithm;
+    const char *Hex;
+  };
+  const Case cases[] = {
+      {"SHA-256", "15e2b0d3c33891ebb0f1ef609ec419420c20e320ce94c65fbc8c3312448eb225"},
+      {"SHA-1", "f7c3bc1d808e04732adf679965ccc34ca7ae3441"},
+      {"MD5", "25f9e794323b453885f5181f1b624d0b"},
+      {"CRC32", "cbf43926"},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(LocalFileDigest(path, c.Algorithm), c.Hex) << c.Algorithm;
+  EXPECT_THROW(LocalFileDigest(path, "SHA-512"), ETransferError);
+  std::remove(path.c_str());
 }
 
 } // namespace
