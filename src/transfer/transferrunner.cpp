@@ -542,10 +542,13 @@ bool TTransferRunner::Send(const FileStep &step, std::int64_t offset) {
 }
 
 void TTransferRunner::DiscardPartial() {
-  if (!FCurrent)
+  // Before its partial was chosen, a file has none.
+  if (!FCurrent || FCurrent->Partial.empty())
     return;
   const FileStep step = *FCurrent;
   FCurrent.reset();
+  if (FMemo)
+    FMemo->Partials.erase(step.Target);
   if (FRequest.Direction == TTransferDirection::Download) {
     RemoveLocalFile(step.Partial);
     return;
