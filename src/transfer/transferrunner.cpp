@@ -454,9 +454,16 @@ const std::vector<std::string> &TTransferRunner::ServerNamesIn(const std::string
 
 std::vector<std::string> TTransferRunner::ServerPartialsIn(const std::string &folder) {
   std::vector<std::string> partials;
-  for (const std::string &name : ServerNamesIn(folder))
-    if (IsPartialName(name))
-      partials.push_back(JoinServerPath(folder, name, kServerSeparator));
+  try {
+    for (const std::string &name : ServerNamesIn(folder))
+      if (IsPartialName(name))
+        partials.push_back(JoinServerPath(folder, name, kServerSeparator));
+  } catch (const EFTPError &) {
+    // Without the list the upload starts afresh. pyftpdlib now and then ends a secured
+    // listing without close_notify, which the client does not take as whole.
+    if (!FClient.Connected())
+      throw;
+  }
   return partials;
 }
 
