@@ -151,17 +151,25 @@ void LocalFile::Truncate() {
     FailWithErrno("Cannot write", FPath);
 }
 
+std::vector<std::string> LocalPartialsIn(const std::string &folder) {
+  std::vector<std::string> partials;
+  DIR *directory = ::opendir(folder.c_str());
+  while (const dirent *entry = directory ? ::readdir(directory) : nullptr)
+    if (IsPartialName(entry->d_name))
+      partials.push_back(entry->d_name);
+  if (directory)
+    ::closedir(directory);
+  return partials;
+}
+
 LocalPartial OpenLocalPartial(const std::string &folder, const std::string &name,
-                              const std::string &origin, std::int64_t maxKept) {
+                              const std::string &origin, std::int64_t maxKept,
+                              const std::vector<std::string> &present) {
   if (maxKept > 0) {
-    DIR *directory = ::opendir(folder.c_str());
-    std::vector<std::string> candidates;
-    while (const dirent *entry = directory ? ::readdir(directory) : nullptr)
-      if (IsPartialOf(entry->d_name, name, origin))
-        candidates.push_back(ConcatToFullFileName(folder, entry->d_name));
-    if (directory)
-      ::closedir(directory);
-    for (const std::string &path : candidates) {
+    for (const std::string &candidate : present) {
+      if (!IsPartialOf(candidate, name, origin))
+        continue;
+      const std::string path = ConcatToFullFileName(folder, candidate);
       std::optional<LocalFile> file = LocalFile::ForResuming(path);
       const std::int64_t kept = file ? file->Size() : -1;
       if (kept > 0 && kept <= maxKept)

@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace qm {
 
@@ -85,10 +86,14 @@ struct LocalPartial {
   std::string Path;
   std::int64_t Kept = 0;
 };
-// Takes up a partial of name and origin in folder that holds 1 to maxKept bytes and no other
-// transfer holds; else makes a new one. maxKept < 1: always a new one.
+// The names in folder that have the form of partials.
+std::vector<std::string> LocalPartialsIn(const std::string &folder);
+// Takes up a partial of name and origin among the names present in folder that holds 1 to
+// maxKept bytes and no other transfer holds; else makes a new one. maxKept < 1: always a new
+// one.
 LocalPartial OpenLocalPartial(const std::string &folder, const std::string &name,
-                              const std::string &origin, std::int64_t maxKept);
+                              const std::string &origin, std::int64_t maxKept,
+                              const std::vector<std::string> &present);
 
 // Moves the finished partial file to its final path. Without overwrite a file that appeared
 // at the final path meanwhile is kept and ETransferError thrown.

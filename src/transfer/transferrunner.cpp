@@ -6,7 +6,6 @@
 #include "transfer/digests.h"
 #include "transfer/localfiles.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <utility>
 
@@ -101,7 +100,8 @@ bool TTransferRunner::Run(const TTransferRequest &request, TTransferMemo &memo,
   FGoOn = &goOn;
   FMemo = &memo;
   FCurrent.reset();
-  FServerNames.clear();
+  FServerFolders.clear();
+  FLocalPartials.clear();
   Connect(request);
   const bool download = request.Direction == TTransferDirection::Download;
   const Plan plan = download ? PlanDownload(request, memo) : PlanUpload(request, memo);
@@ -350,8 +350,8 @@ bool TTransferRunner::ServerHolds(const std::string &path) {
   if (size != kUnknown)
     return size >= 0;
   const std::string folder = path.substr(0, path.rfind(kServerSeparator));
-  const std::vector<std::string> &names = ServerNamesIn(folder.empty() ? "/" : folder);
-  return std::find(names.begin(), names.end(), NameOf(path, kServerSeparator)) != names.end();
+  return ListedServerFolder(folder.empty() ? "/" : folder)
+             .Names.count(NameOf(path, kServerSeparator)) > 0;
 }
 
 void TTransferRunner::RequireServerRenames(const std::string &probe) {
@@ -375,7 +375,14 @@ bool TTransferRunner::Download(FileStep &step) {
   // What an earlier transfer of the same file left is kept where the server can send the rest.
   const bool restarts = FClient.RestartsStreams() && !FLessons.RestartRefused;
   const std::int64_t resumable = restarts ? step.Size : 0;
-  LocalPartial partial = OpenLocalPartial(step.Folder, step.Name, step.Origin, resumable);
+  // The folder is read once per attempt: a tree of many files into one folder must not read
+  // it again for each.
+  auto known = FLocalPartials.find(step.Folder);
+  if (known == FLocalPartials.end() && resumable > 0)
+    known = FLocalPartials.emplace(step.Folder, LocalPartialsIn(step.Folder)).first;
+  static const std::vector<std::string> kNone;
+  const std::vector<std::string> &present = known == FLocalPartials.end() ? kNone : known->second;
+  LocalPartial partial = OpenLocalPartial(step.Folder, step.Name, step.Origin, resumable, present);
   step.Partial = FCurrent->Partial = partial.Path;
   for (std::int64_t offset = partial.Kept;; offset = 0) {
     const std::optional<bool> fetched =
@@ -437,34 +444,37 @@ bool TTransferRunner::SameDigest(const std::string &serverPath, const std::strin
   return !server || server->Hex == LocalFileDigest(localPath, server->Algorithm);
 }
 
-const std::vector<std::string> &TTransferRunner::ServerNamesIn(const std::string &folder) {
-  const auto known = FServerNames.find(folder);
-  if (known != FServerNames.end())
+const TTransferRunner::ServerFolder &
+TTransferRunner::ListedServerFolder(const std::string &folder) {
+  const auto known = FServerFolders.find(folder);
+  if (known != FServerFolders.end())
     return known->second;
-  std::vector<std::string> &names = FServerNames[folder];
+  std::vector<std::string> lines;
   try {
-    FClient.List(names, folder, false);
+    FClient.List(lines, folder, false);
   } catch (const EFTPReplyError &) {
     // "450 No files found" from some servers for an empty folder.
   }
-  for (std::string &name : names)
-    name = LastComponent(name, kServerSeparator);
-  return names;
+  ServerFolder &listed = FServerFolders[folder];
+  for (const std::string &line : lines) {
+    const std::string name = LastComponent(line, kServerSeparator);
+    listed.Names.insert(name);
+    if (IsPartialName(name))
+      listed.Partials.push_back(JoinServerPath(folder, name, kServerSeparator));
+  }
+  return listed;
 }
 
 std::vector<std::string> TTransferRunner::ServerPartialsIn(const std::string &folder) {
-  std::vector<std::string> partials;
   try {
-    for (const std::string &name : ServerNamesIn(folder))
-      if (IsPartialName(name))
-        partials.push_back(JoinServerPath(folder, name, kServerSeparator));
+    return ListedServerFolder(folder).Partials;
   } catch (const EFTPError &) {
     // Without the list the upload starts afresh. pyftpdlib now and then ends a secured
     // listing without close_notify, which the client does not take as whole.
     if (!FClient.Connected())
       throw;
+    return {};
   }
-  return partials;
 }
 
 std::string TTransferRunner::ServerPartial(const FileStep &step, std::int64_t &offset) {

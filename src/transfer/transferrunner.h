@@ -109,8 +109,13 @@ private:
   std::string ServerPartial(const FileStep &step, std::int64_t &offset);
   // Names in a server folder that have the form of partials, as full paths.
   std::vector<std::string> ServerPartialsIn(const std::string &folder);
-  // The names in a server folder, asked once per folder and attempt.
-  const std::vector<std::string> &ServerNamesIn(const std::string &folder);
+  // A server folder's names, and the partials among them as full paths.
+  struct ServerFolder {
+    std::set<std::string> Names;
+    std::vector<std::string> Partials;
+  };
+  // Asked once per folder and attempt.
+  const ServerFolder &ListedServerFolder(const std::string &folder);
   // Whether the server's digest of the server file, where it offers one, equals the local
   // file's. A resumed file is checked whole, as the bytes kept from before may be another's.
   bool SameDigest(const std::string &serverPath, const std::string &localPath);
@@ -124,7 +129,9 @@ private:
   const ProgressFn *FProgress = nullptr;
   const GoOnFn *FGoOn = nullptr;
   TTransferMemo *FMemo = nullptr;
-  std::map<std::string, std::vector<std::string>> FServerNames; // of the attempt in hand
+  // Of the attempt in hand: names in server folders, partials in local folders.
+  std::map<std::string, ServerFolder> FServerFolders;
+  std::map<std::string, std::vector<std::string>> FLocalPartials;
   // What the connection's server refuses; learnt anew on each connection.
   struct Lessons {
     bool SizeRefused = false;
