@@ -527,7 +527,17 @@ bool TTransferRunner::Upload(FileStep &step) {
       break;
   }
   // The earlier file stays as it was until the new one is whole.
-  FClient.Rename(step.Partial, step.Target);
+  try {
+    FClient.Rename(step.Partial, step.Target);
+  } catch (const EFTPReplyError &refusal) {
+    if (!FClient.Connected())
+      throw;
+    // The whole file stays under its partial name, where the same upload later takes it up
+    // and only renames it.
+    FCurrent.reset();
+    throw ETransferError(step.Target + ": the server refused the rename (" + refusal.what() +
+                         "); the whole file is on the server as " + step.Partial);
+  }
   FMemo->Partials.erase(step.Target);
   return true;
 }

@@ -286,6 +286,19 @@ TEST_F(HostileTransferTest, UploadsKeepTheirRuleWhereSizeOrRenameIsMissing) {
               1);
   }
   {
+    // A rename refused after the upload keeps the whole file under its partial name.
+    ScriptedStoreServer server("");
+    server.Reply("RNTO", "553 Rename not permitted.\r\n");
+    const TTransferInfo info = WaitForEnd(queue.Upload(Login(server), Local("up.bin"), "/in"));
+    EXPECT_EQ(info.State, TTransferState::Failed);
+    EXPECT_NE(info.FailureText.find("Rename not permitted"), std::string::npos) << info.FailureText;
+    const std::map<std::string, std::string> files = server.Files();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_NE(info.FailureText.find(files.begin()->first), std::string::npos) << info.FailureText;
+    EXPECT_EQ(files.begin()->second, content);
+    EXPECT_FALSE(Sent(server, "DELE"));
+  }
+  {
     ScriptedStoreServer server("");
     server.Reply("RNFR", "502 Command not implemented.\r\n");
     const TTransferInfo info = WaitForEnd(queue.Upload(Login(server), Local("up.bin"), "/in"));
