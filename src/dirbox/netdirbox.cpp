@@ -499,4 +499,8 @@ void TINetDirBx::CreateWnd() {
     AddRootLine(NoHostBMP.get());
 }
 
+bool TINetDirBx::Encrypted() const {
+  return HasWorker() && FFTPThread->Encrypted();
+}
+
 } // namespace qm

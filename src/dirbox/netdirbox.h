@@ -178,6 +178,9 @@ public:
   // or walk), so that a host can tell its user why; empty until the first. OnLastFailure fires
   // on the user-interface thread for every failure, after LastFailure holds its text.
   const std::string &LastFailure() const { return FLastFailure; }
+  // Whether the worker's session with the server is secured now. A "when available" session
+  // that the server kept plain says so through OnLastFailure as well.
+  bool Encrypted() const;
   std::function<void(const std::string &text)> OnLastFailure;
 
   std::unique_ptr<TBitmap> HostBMP;

@@ -110,6 +110,7 @@ void TFTPClient::LearnRestStream() {
 void TFTPClient::CloseConnection() {
   FControlReader.reset();
   FControlTLS.reset();
+  FEncrypted = false;
   FControl.reset();
   FTLS.reset();
   ChangeState(State::Disconnected);
@@ -172,6 +173,9 @@ bool TFTPClient::StartTLS(TFTPTLSMode mode) {
     throw EFTPError("The server refused TLS, which is required: " + reply.Text() +
                     "; nothing more was sent");
   AddTrace("* TLS refused: plain FTP");
+  if (OnWarning)
+    OnWarning("The server refused TLS (" + reply.Text() +
+              "); the session goes on unencrypted, the password included");
   return false;
 }
 
@@ -179,6 +183,7 @@ void TFTPClient::SecureControl() {
   FControlReader.reset();
   FControlTLS = FTLS->SecureControl(*FControl, Clock::now() + FReadTimeout.load());
   FControlReader = std::make_unique<LineReader>(*FControlTLS);
+  FEncrypted = true;
   AddTrace("* TLS " + FControlTLS->Version());
 }
 
@@ -202,6 +207,7 @@ void TFTPClient::NegotiateFeatures() {
   const FTPReply features = Exchange("FEAT");
   if (features.Class() != 2)
     return;
+  FQuirks.Features = features;
   if (ListsFeature(features, "REST STREAM"))
     LearnRestStream();
   if (ListsFeature(features, "UTF8") && Exchange("OPTS UTF8 ON").Class() == 2)
@@ -356,6 +362,12 @@ std::int64_t TFTPClient::Size(const std::string &name) {
   RequireSafeArgument(name, "The file name");
   RequireLoggedIn();
   return ParseSizeReply(Command(WithArgument("SIZE", name), 2));
+}
+
+std::string TFTPClient::ModificationTime(const std::string &name) {
+  RequireSafeArgument(name, "The file name");
+  RequireLoggedIn();
+  return FirstLineValue(Command(WithArgument("MDTM", name), 2));
 }
 
 void TFTPClient::Noop() {

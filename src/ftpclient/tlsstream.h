@@ -73,6 +73,9 @@ public:
   // Sends the TLS shutdown, waiting for room to write it no later than the deadline; a
   // connection already broken is left as it is. Never throws.
   void Shutdown(Deadline deadline) noexcept;
+  // Whether the last read failed because the peer closed the connection without close_notify:
+  // the bytes before may be all there was, or cut short by anyone on the way.
+  bool EndedWithoutCloseNotify() const { return FEndedWithoutCloseNotify; }
 
 private:
   friend class TLSContext;
@@ -85,7 +88,8 @@ private:
 
   Socket &FSocket;
   SSL *FSSL;
-  bool FBroken = false;     // after a failure OpenSSL must not be asked to shut down
+  bool FBroken = false; // after a failure OpenSSL must not be asked to shut down
+  bool FEndedWithoutCloseNotify = false;
   std::string FFingerprint; // "AB:CD:...", of the server's certificate
   std::string FRefusal;     // why the certificate was refused; empty when it was not
 };

@@ -135,6 +135,11 @@ TFTPTLSSettings TFTPDirThread::TLS() const {
   return client ? client->TLS() : TFTPTLSSettings();
 }
 
+bool TFTPDirThread::Encrypted() const {
+  const TFTPClient *client = FFTP.load();
+  return client && client->Encrypted();
+}
+
 bool TFTPDirThread::Connected() const {
   const TFTPClient *client = FFTP.load();
   return client && client->Connected();
@@ -169,6 +174,8 @@ void TFTPDirThread::Execute() {
       client->SetReadTimeout(*FReadTimeout);
     if (FTearingDown)
       client->Interrupt();
+    // A session less safe than asked reaches the host as its failures do.
+    client->OnWarning = [this](const std::string &warning) { RunRecordFailure(warning); };
     FFTP = client;
   }
   while (!Terminated()) {

@@ -76,6 +76,7 @@ public:
   std::string Password() const;
   TFTPTLSSettings TLS() const;
   bool Connected() const;
+  bool Encrypted() const;
   // The FTP client's trace of commands and replies (for tests); it may be switched on before
   // the client exists, and is empty until then.
   void SetTraceEnabled(bool enabled);

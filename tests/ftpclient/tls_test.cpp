@@ -206,9 +206,12 @@ TEST_P(TLSServerTest, TheRightPinLogsInWithoutTrustStoreOrMatchingName) {
   auto client = NewClient(ByOtherName(server), test::kWriteUser, test::kWritePassword);
   client->SetTLS(pinned);
   client->Connect();
+  EXPECT_TRUE(client->Encrypted());
   std::vector<std::string> lines;
   client->List(lines, "", false);
   EXPECT_EQ(TraceCount(*client, "* data TLS resumed"), 1);
+  client->Quit();
+  EXPECT_FALSE(client->Encrypted());
 }
 
 TEST_P(TLSServerTest, RequiredIsRefusedByAPlainServerAndWhenAvailableFallsBack) {
@@ -221,8 +224,13 @@ TEST_P(TLSServerTest, RequiredIsRefusedByAPlainServerAndWhenAvailableFallsBack) 
 
   auto available = NewClient(server.host(), test::kWriteUser, test::kWritePassword);
   available->SetTLS(Trusting(TFTPTLSMode::WhenAvailable));
+  std::vector<std::string> warnings;
+  available->OnWarning = [&](const std::string &warning) { warnings.push_back(warning); };
   available->Connect();
   EXPECT_TRUE(TraceHas(*available, "* TLS refused: plain FTP"));
+  EXPECT_FALSE(available->Encrypted());
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("unencrypted"), std::string::npos) << warnings[0];
   EXPECT_FALSE(TraceHas(*available, "> PROT P"));
   std::vector<std::string> lines;
   available->List(lines, "", false);
