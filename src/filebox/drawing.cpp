@@ -2,6 +2,7 @@
 // column; and the column offsets, laid out from the widest field of every line.
 #include "dirbox/netdirbox.h"
 #include "filebox/netfilebox.h"
+#include "ftpworker/listingparser.h"
 #include "platform/bitmap.h"
 #include "platform/strings.h"
 
@@ -19,6 +20,41 @@ constexpr int kLastTab = 5;
 // A field's rest after a tab is a short string: longer texts lose their end.
 constexpr std::size_t kMaxRest = 255;
 
+bool IsControl(unsigned char c) {
+  return c < 0x20 || c == 0x7f;
+}
+
+bool HoldsControl(std::string_view text) {
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return IsControl(static_cast<unsigned char>(c)); });
+}
+
+// What a drawn text is: a name, a details line's name field (where a NUL stands for a tab), or
+// a later field of a details line (where a tab is the rest of the line drawn whole).
+enum class Field { Name, DetailsName, Detail };
+
+// A text as drawn and measured: each control character as its picture (U+2400 to U+241F,
+// U+2421 for DEL), as file dialogs show them, so that "tab<TAB>here.txt" never looks like
+// two fields or like "tabhere.txt".
+std::string Pictured(std::string_view text, Field field) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char byte : text) {
+    auto c = static_cast<unsigned char>(byte);
+    if (!IsControl(c) || (field == Field::Detail && byte == '\t')) {
+      shown += byte;
+      continue;
+    }
+    if (field == Field::DetailsName && byte == kTabInDetailsName)
+      c = '\t';
+    const unsigned picture = c == 0x7f ? 0x2421 : 0x2400 + c;
+    shown += '\xe2'; // the UTF-8 of U+2400 to U+243F
+    shown += char(0x80 | ((picture >> 6) & 0x3f));
+    shown += char(0x80 | (picture & 0x3f));
+  }
+  return shown;
+}
+
 } // namespace
 
 void TINetFileBx::BumpTabs(const std::string &line) {
@@ -30,8 +66,13 @@ void TINetFileBx::WidenTabs(std::array<std::int32_t, 5> &tabs, const std::string
   for (int field = 1; field <= kMeasuredFields && !rest.empty(); ++field) {
     const std::size_t tab = rest.find('\t');
     const std::string_view text = rest.substr(0, tab);
+    const int width =
+        HoldsControl(text)
+            ? FColumnWidths.Width(Canvas()->Font(),
+                                  Pictured(text, field == 1 ? Field::DetailsName : Field::Detail))
+            : FColumnWidths.Width(Canvas()->Font(), text);
     std::int32_t &entry = tabs[TabSlot(field + 1)];
-    entry = std::max(entry, FColumnWidths.Width(Canvas()->Font(), text) + kColumnGap);
+    entry = std::max(entry, width + kColumnGap);
     if (tab == std::string_view::npos)
       break;
     rest.remove_prefix(tab + 1);
@@ -52,6 +93,11 @@ void TINetFileBx::DrawItem(int index, const QRect &rect, TOwnerDrawState) {
     canvas.BrushCopy(target, *glyph, QRect(0, 0, glyph->Width(), height),
                      glyph->Pixel(0, height - 1));
   }
+  // A name is one field, whatever it holds.
+  if (!FFileDetails) {
+    canvas.TextOut(rect.x() + Tab(1), rect.y(), Pictured(Strings(index), Field::Name));
+    return;
+  }
   int x = 0;
   int entry = 1;
   std::string rest = Strings(index);
@@ -67,7 +113,8 @@ void TINetFileBx::DrawItem(int index, const QRect &rect, TOwnerDrawState) {
       field = std::move(rest);
       rest.clear();
     }
-    canvas.TextOut(rect.x() + x, rect.y(), field);
+    canvas.TextOut(rect.x() + x, rect.y(),
+                   Pictured(field, entry == 1 ? Field::DetailsName : Field::Detail));
     entry = std::min(entry + 1, kLastTab);
   }
 }

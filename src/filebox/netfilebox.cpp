@@ -3,9 +3,12 @@
 #include "dirbox/netdirbox.h"
 #include "dirtree/dirrecobj.h"
 #include "ftpworker/dirthread.h"
+#include "ftpworker/listingparser.h"
 #include "platform/bitmap.h"
 #include "platform/edit.h"
 #include "platform/updatebracket.h"
+
+#include <algorithm>
 
 namespace qm {
 
@@ -83,7 +86,11 @@ std::string TINetFileBx::ExtractShortFileName(const std::string &itemText) const
   if (!FFileDetails)
     return itemText;
   const std::size_t tab = itemText.find('\t');
-  return tab == std::string::npos ? std::string() : itemText.substr(0, tab);
+  if (tab == std::string::npos)
+    return std::string();
+  std::string name = itemText.substr(0, tab);
+  std::replace(name.begin(), name.end(), kTabInDetailsName, '\t');
+  return name;
 }
 
 const TStringList *TINetFileBx::SourceList() const {

@@ -81,7 +81,8 @@ public:
 
   // Whether a short name passes the mask (sub-masks separated by ';').
   bool MatchMask(const std::string &fileName) const;
-  // In details mode the text before the first tab, otherwise the whole text.
+  // In details mode the text before the first tab (a tab of the name read back from the line's
+  // kTabInDetailsName), otherwise the whole text.
   std::string ExtractShortFileName(const std::string &itemText) const;
 
   // The short name of the current item when it is selected, else empty; bytes as listed.

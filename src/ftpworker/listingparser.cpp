@@ -67,7 +67,8 @@ public:
     AddField(text.substr(std::size_t(first) - 1, std::size_t(last) - std::size_t(first) + 1));
   }
   void AddField(std::string_view field) { FFields[FCount++] = field; }
-  // The name (with the mark in front of a directory's), then each field behind a tab.
+  // The name (with the mark in front of a directory's, its tabs as kTabInDetailsName), then
+  // each field behind a tab.
   std::string Joined() const {
     std::size_t size = (FMark ? 1 : 0) + FName.size() + FCount;
     for (std::size_t i = 0; i < FCount; ++i)
@@ -77,7 +78,7 @@ public:
     char *out = line.data();
     if (FMark)
       *out++ = FMark;
-    out = std::copy(FName.begin(), FName.end(), out);
+    out = std::replace_copy(FName.begin(), FName.end(), out, '\t', kTabInDetailsName);
     for (std::size_t i = 0; i < FCount; ++i)
       out = std::copy(FFields[i].begin(), FFields[i].end(), out + 1); // behind its tab
     return line;

@@ -1,0 +1,125 @@
+// The names the file box hands out and draws, for names that hold what a details line or a
+// display cannot carry as they are: tabs, control characters, bytes that are not UTF-8.
+#include "dirbox/netdirbox.h"
+#include "filebox/netfilebox.h"
+#include "filebox/netfiledrag.h"
+#include "fileboxfixture.h"
+#include "platform/edit.h"
+#include "support/serverboxes.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <memory>
+#include <set>
+
+namespace qm {
+namespace {
+
+using test::ClickLine;
+using test::PressKey;
+using test::PumpUntil;
+using test::TypeText;
+
+constexpr char kTabName[] = "tab\there.txt";
+
+class FileBoxNamesTest : public test::FileBoxOnServer {
+protected:
+  // The row whose entry has the name; -1 when none has.
+  int RowOf(const std::string &name) {
+    for (int row = 0; row < files->Count(); ++row) {
+      files->SetItemIndex(row);
+      if (files->GetFileName() == name)
+        return row;
+    }
+    return -1;
+  }
+
+  // What a row of the box shows in its name column, against the text written there alone.
+  void ExpectNameDrawnAs(int row, const std::string &shown) {
+    files->SetItemIndex(-1);
+    const int width = TCanvas(files->Font()).TextWidth(shown);
+    const QImage drawn = files->viewport()->grab().toImage().copy(
+        QRect(files->Tab(1), row * files->ItemHeight(), width, files->ItemHeight()));
+    QImage expected(drawn.size(), drawn.format());
+    expected.fill(files->palette().color(QPalette::Base));
+    {
+      TCanvas canvas(&expected);
+      canvas.SetFont(files->Font());
+      canvas.SetBrushColor(files->palette().color(QPalette::Base));
+      canvas.SetFontColor(files->palette().color(QPalette::Text));
+      canvas.TextOut(0, 0, shown);
+    }
+    EXPECT_EQ(drawn, expected) << shown;
+  }
+
+  Commands RenamesSince(std::size_t mark) {
+    EXPECT_TRUE(Published([&] { box->Update(); }));
+    Commands renames;
+    for (const std::string &command : CommandsSince(mark))
+      if (command.starts_with("RNFR ") || command.starts_with("RNTO "))
+        renames.push_back(command);
+    return renames;
+  }
+};
+
+class FileBoxTabNamesTest : public FileBoxNamesTest {
+protected:
+  void SetUp() override { StartWith({"tab\tdir"}, {"tab", kTabName}); }
+};
+
+TEST_P(FileBoxTabNamesTest, EveryModeHandsOutTheEntrysOwnNameTabsAndAll) {
+  for (const bool details : {false, true}) {
+    SCOPED_TRACE(details ? "details" : "names");
+    files->SetLongFormFiles(details);
+    ASSERT_EQ(files->Count(), 3);
+    std::set<std::string> names;
+    for (int row = 0; row < files->Count(); ++row) {
+      ClickLine(*files, row);
+      names.insert(files->GetFileName());
+      EXPECT_TRUE(OnDisk(files->GetFullFileName())) << files->GetFullFileName();
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"/tab\tdir", "tab", kTabName}));
+    ClickLine(*files, RowOf(kTabName));
+    EXPECT_FALSE(files->SelectedIsDir());
+    const std::unique_ptr<TNetFileDrag> drag(files->GetDragObject());
+    ASSERT_TRUE(drag);
+    EXPECT_EQ(drag->FullNetFileName(), std::string("/") + kTabName);
+    ClickLine(*files, RowOf("/tab\tdir"));
+    EXPECT_TRUE(files->SelectedIsDir());
+    EXPECT_EQ(files->GetFullFileName(), "/tab\tdir");
+  }
+}
+
+TEST_P(FileBoxTabNamesTest, DeletingAndRenamingActOnTheSelectedEntry) {
+  files->SetLongFormFiles(true);
+  ClickLine(*files, RowOf(kTabName));
+  files->RenameEdit();
+  TEdit *edit = files->InPlaceEdit();
+  ASSERT_TRUE(edit && PumpUntil([&] { return edit->Focused(); }));
+  EXPECT_EQ(edit->Text(), kTabName);
+  const std::size_t mark = TraceMark();
+  PressKey(edit, Qt::Key_End);
+  TypeText(edit, " 2");
+  ASSERT_TRUE(Published([&] { PressKey(edit, Qt::Key_Return, "\r"); }));
+  EXPECT_EQ(RenamesSince(mark),
+            (Commands{std::string("RNFR /") + kTabName, std::string("RNTO /") + kTabName + " 2"}));
+  EXPECT_TRUE(OnDisk(std::string("/") + kTabName + " 2"));
+  ClickLine(*files, RowOf(std::string(kTabName) + " 2"));
+  ASSERT_TRUE(Published([&] { box->DeleteFile(files->GetFullFileName()); }));
+  EXPECT_FALSE(OnDisk(std::string("/") + kTabName + " 2"));
+  EXPECT_TRUE(OnDisk("/tab"));
+}
+
+TEST_P(FileBoxTabNamesTest, ATabIsDrawnVisiblyInBothModes) {
+  const std::string shown = "tab\xe2\x90\x89here.txt"; // U+2409, the picture of a tab
+  ExpectNameDrawnAs(RowOf(kTabName), shown);
+  files->SetLongFormFiles(true);
+  ExpectNameDrawnAs(RowOf(kTabName), shown);
+  ExpectNameDrawnAs(RowOf("tab"), "tab");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothServers, FileBoxTabNamesTest, test::BothServers(), test::KindName);
+
+} // namespace
+} // namespace qm
