@@ -177,6 +177,8 @@ private:
   std::string FullPathOf(const std::string &shortName) const;
   // Hides the in-place edit without renaming.
   void CancelRename();
+  // Reports through the directory box's error event why nothing was renamed.
+  void ReportRenameError(const std::string &refusal);
   // Why a typed name cannot be the new name of an entry; empty when it can.
   std::string RefusalOf(const std::string &newName) const;
 

@@ -70,9 +70,22 @@ void TINetFileBx::InPlaceEditOnExit(TObject *sender) {
   if (!FInPlaceEdit || sender != FInPlaceEdit)
     return;
   FInPlaceEdit->SetVisible(false);
+  // A replacement character stands for a byte that is not UTF-8; a name without it is not the
+  // one the user saw.
+  if (FInPlaceEdit->LostBytes()) {
+    ReportRenameError("the new name lost or gained a \xef\xbf\xbd, which stands for a byte "
+                      "that is not UTF-8; type the name again from the old one");
+    return;
+  }
   const std::string typed = FInPlaceEdit->Text();
   if (typed != FOldFileName)
     RenameFile(FOldFileName, typed);
+}
+
+void TINetFileBx::ReportRenameError(const std::string &refusal) {
+  if (FNetDirectoryList)
+    if (TFTPDirThread *worker = FNetDirectoryList->FTPThread())
+      worker->ReportFTPErrors(kRenameError + refusal);
 }
 
 std::string TINetFileBx::RefusalOf(const std::string &newName) const {
@@ -98,8 +111,7 @@ void TINetFileBx::RenameFile(const std::string &oldName, const std::string &newN
     bare.erase(0, 1);
   const std::string refusal = RefusalOf(bare);
   if (!refusal.empty()) {
-    if (TFTPDirThread *worker = FNetDirectoryList->FTPThread())
-      worker->ReportFTPErrors(kRenameError + refusal);
+    ReportRenameError(refusal);
     return;
   }
   // Full paths: a bare name would be taken from the server's working directory, and a

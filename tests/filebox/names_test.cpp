@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -120,6 +121,54 @@ TEST_P(FileBoxTabNamesTest, ATabIsDrawnVisiblyInBothModes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothServers, FileBoxTabNamesTest, test::BothServers(), test::KindName);
+
+// vsftpd lists a name's bytes as they are on disk, UTF-8 or not.
+class FileBoxLatin1NamesTest : public FileBoxNamesTest {
+protected:
+  void SetUp() override { StartWith({}, {kLatin1, "b.txt"}); }
+  static constexpr char kLatin1[] = "caf\xe9 latin1.txt";
+
+  // Opens the edit over the entry, types after its name and presses Enter; the renames sent.
+  Commands AppendInEdit(const std::string &entry, const std::function<void(TEdit *)> &keys) {
+    ClickLine(*files, RowOf(entry));
+    files->RenameEdit();
+    TEdit *edit = files->InPlaceEdit();
+    EXPECT_TRUE(edit && PumpUntil([&] { return edit->Focused(); }));
+    const std::size_t mark = TraceMark();
+    keys(edit);
+    PressKey(edit, Qt::Key_Return, "\r");
+    return RenamesSince(mark);
+  }
+};
+
+TEST_P(FileBoxLatin1NamesTest, EditingANameThatIsNotUtf8KeepsItsBytes) {
+  // Shown as the box draws it, the byte as a replacement character.
+  const Commands renamed = AppendInEdit(kLatin1, [](TEdit *edit) {
+    EXPECT_EQ(edit->text(), QString::fromUtf8("caf\xef\xbf\xbd latin1.txt"));
+    PressKey(edit, Qt::Key_End);
+    TypeText(edit, " 2");
+  });
+  EXPECT_EQ(renamed, (Commands{"RNFR /caf\xe9 latin1.txt", "RNTO /caf\xe9 latin1.txt 2"}));
+  EXPECT_TRUE(OnDisk("/caf\xe9 latin1.txt 2"));
+  EXPECT_TRUE(reports.empty());
+}
+
+TEST_P(FileBoxLatin1NamesTest, AnEditThatLosesWhatAReplacementCharacterStoodForIsRefused) {
+  // The character deleted: the user saw no byte go, so nothing is sent.
+  const Commands renamed = AppendInEdit(kLatin1, [](TEdit *edit) {
+    PressKey(edit, Qt::Key_Home);
+    for (int i = 0; i < 4; ++i)
+      PressKey(edit, Qt::Key_Delete);
+    TypeText(edit, "cafe");
+  });
+  EXPECT_EQ(renamed, Commands{});
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_TRUE(reports[0].starts_with("Rename Error:: ")) << reports[0];
+  EXPECT_TRUE(OnDisk(std::string("/") + kLatin1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Vsftpd, FileBoxLatin1NamesTest, testing::Values(test::ServerKind::Vsftpd),
+                         test::KindName);
 
 } // namespace
 } // namespace qm
