@@ -131,6 +131,7 @@ void TINetFileBx::ReadFileNames() {
   }
   if (Count() == 0)
     AddObject(kNoFiles, nullptr);
+  FollowRenamedEntry();
 }
 
 bool TINetFileBx::StageFileNames(std::chrono::steady_clock::time_point deadline) {

@@ -123,6 +123,9 @@ protected:
   void CreateWnd() override;
   void DrawItem(int index, const QRect &rect, TOwnerDrawState state) override;
   void FontChanged() override;
+  // The in-place edit stays over its entry, and renames as a loss of focus does once the entry
+  // leaves the view.
+  void RowsMoved() override;
   // Runs Change when the user made another item current.
   void Click() override;
   virtual void Change();
@@ -175,6 +178,9 @@ private:
   std::string FailedListingLine() const;
   // A shown name as a full path of the directory read last.
   std::string FullPathOf(const std::string &shortName) const;
+  // After a reread: the row the entry being renamed stands at now; the edit goes without
+  // renaming when the entry is gone.
+  void FollowRenamedEntry();
   // Hides the in-place edit without renaming.
   void CancelRename();
   // Reports through the directory box's error event why nothing was renamed.
@@ -196,6 +202,7 @@ private:
   ColumnWidths FColumnWidths;
   TEdit *FInPlaceEdit = nullptr; // owned by the box as its component
   std::string FOldFileName;
+  int FRenameRow = -1; // the row of the entry being renamed
   std::string FFailedListingLine;
   std::unique_ptr<Reread> FStaged; // made ahead for the next reread
 };

@@ -36,6 +36,7 @@ void TINetFileBx::RenameEdit() {
   const std::string name = GetFileName();
   if (name.empty())
     return;
+  FRenameRow = ItemIndex();
   FInPlaceEdit->SetTop((ItemIndex() - TopIndex()) * ItemHeight());
   FInPlaceEdit->SetWidth(Width() - FInPlaceEdit->Left());
   FInPlaceEdit->SetHeight(ItemHeight());
@@ -44,6 +45,29 @@ void TINetFileBx::RenameEdit() {
   FInPlaceEdit->SetText(FOldFileName);
   FInPlaceEdit->SetFocus();
   FInPlaceEdit->SelectAll();
+}
+
+void TINetFileBx::FollowRenamedEntry() {
+  if (!FInPlaceEdit || !FInPlaceEdit->Visible())
+    return;
+  FRenameRow = -1;
+  for (int row = 0; row < Count() && FRenameRow < 0; ++row)
+    if (IsEntry(row) && ExtractShortFileName(Strings(row)) == FOldFileName)
+      FRenameRow = row;
+  if (FRenameRow < 0)
+    CancelRename(); // the entry is gone
+}
+
+void TINetFileBx::RowsMoved() {
+  if (!FInPlaceEdit || !FInPlaceEdit->Visible())
+    return;
+  const QRect row = ItemRect(FRenameRow);
+  if (FRenameRow < 0 || FRenameRow >= Count() || row.top() < 0 ||
+      row.top() + ItemHeight() > viewport()->height()) {
+    FInPlaceEdit->SetVisible(false); // the exit this raises renames
+    return;
+  }
+  FInPlaceEdit->SetTop(row.top());
 }
 
 void TINetFileBx::InPlaceEditOnKeyPress(TObject *, char &key) {

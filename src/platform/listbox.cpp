@@ -458,6 +458,7 @@ void TCustomListBox::SetTopIndex(int index) {
   topIndex_ = std::clamp(index, 0, MaxTopIndex());
   SyncScrollBar();
   viewport()->update();
+  RowsMoved();
 }
 
 void TCustomListBox::SetItemHeight(int height) {
@@ -520,6 +521,7 @@ void TCustomListBox::Refresh() {
   refreshPending_ = false;
   SyncScrollBar();
   viewport()->update();
+  RowsMoved();
 }
 
 void TCustomListBox::SyncScrollBar() {
@@ -680,6 +682,7 @@ void TCustomListBox::resizeEvent(QResizeEvent *event) {
   topIndex_ = TopIndex();
   if (!syncing_)
     SyncScrollBar();
+  RowsMoved();
 }
 
 void TCustomListBox::scrollContentsBy(int, int) {
@@ -687,6 +690,7 @@ void TCustomListBox::scrollContentsBy(int, int) {
     return;
   topIndex_ = std::clamp(verticalScrollBar()->value(), 0, MaxTopIndex());
   viewport()->update();
+  RowsMoved();
 }
 
 } // namespace qm

@@ -162,6 +162,9 @@ public:
 
 protected:
   virtual void CreateWnd() {}
+  // Runs after the rows in view may have moved: the box scrolled (scroll bar, wheel, keys or
+  // code), was resized, or its items changed.
+  virtual void RowsMoved() {}
   // Draws one item with Canvas(), whose brush and font colour are already those of the
   // item's state. A rectangle's exclusive bottom is rect.y() + rect.height(). The default
   // fills the rectangle and writes the text 2 pixels in.
