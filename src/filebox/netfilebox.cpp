@@ -48,6 +48,7 @@ void TINetFileBx::SetFileEdit(TEdit *edit) {
     return;
   FreeNotification(FFileEdit);
   FFileEdit->SetText(EditText());
+  FNameInFileEdit = GetFileName();
 }
 
 void TINetFileBx::Notification(TComponent *component, TOperation operation) {
@@ -132,6 +133,14 @@ void TINetFileBx::ReadFileNames() {
   if (Count() == 0)
     AddObject(kNoFiles, nullptr);
   FollowRenamedEntry();
+  // Nothing is selected in what was read: the next click on any line is a change, and the
+  // file edit no longer names an entry of what the box showed before (a text the user typed
+  // there meanwhile stays).
+  FLastIndex = -1;
+  FSelectionBeforeDrag.reset();
+  if (FFileEdit && !FNameInFileEdit.empty() && FFileEdit->Text() == FNameInFileEdit)
+    FFileEdit->SetText(FMask);
+  FNameInFileEdit.clear();
 }
 
 bool TINetFileBx::StageFileNames(std::chrono::steady_clock::time_point deadline) {
@@ -239,6 +248,7 @@ void TINetFileBx::Change() {
   if (FFileEdit) {
     FFileEdit->SetText(EditText());
     FFileEdit->SelectAll();
+    FNameInFileEdit = GetFileName();
   }
   if (OnChange)
     OnChange(this);

@@ -131,6 +131,8 @@ protected:
   virtual void Change();
   // The drop target follows the pointer while it is within the glyph column.
   void DragOver(TObject *source, int x, int y, TDragState state, bool &accept) override;
+  // The selection the drag moved is put back once the host's drop handler has read it.
+  void DragDrop(TObject *source, int x, int y) override;
   // A directory entry opens in the directory box, instead of firing OnDblClick.
   void DblClick() override;
 
@@ -191,6 +193,7 @@ private:
   TBitmap *FFolderBMP = nullptr;
   bool FFileDetails = false;
   TEdit *FFileEdit = nullptr;
+  std::string FNameInFileEdit; // the selected name the box put into the file edit last
   std::string FDirPath;
   std::string FMask = "*.*";
   std::array<std::int32_t, 5> FTabs{};
@@ -205,6 +208,14 @@ private:
   int FRenameRow = -1; // the row of the entry being renamed
   std::string FFailedListingLine;
   std::unique_ptr<Reread> FStaged; // made ahead for the next reread
+  // What the user had selected when a drag came over the box, put back when it leaves.
+  struct Selection {
+    int current = -1;
+    int top = 0;
+    std::vector<int> selected; // with MultiSelect
+  };
+  std::optional<Selection> FSelectionBeforeDrag;
+  void RestoreSelectionAfterDrag();
 };
 
 } // namespace qm

@@ -209,6 +209,20 @@ TEST_P(FileBoxServerTest, TheFileEditMirrorsTheSelectionOrTheMask) {
   EXPECT_EQ(files->FileEdit(), nullptr);
 }
 
+TEST_P(FileBoxServerTest, AfterARereadNothingOfTheOldSelectionStays) {
+  auto *edit = new TEdit(&form);
+  files->SetFileEdit(edit);
+  std::vector<std::string> changes;
+  files->OnChange = [&](TObject *) { changes.push_back(files->GetFileName()); };
+  ClickLine(*files, 0);
+  ASSERT_EQ(edit->Text(), "/" + std::string(kLongDirectory));
+  ASSERT_TRUE(Published([&] { box->SetDirectory("/pub"); }));
+  EXPECT_EQ(edit->Text(), "*.*"); // nothing is selected in the new directory
+  ClickLine(*files, 0);           // the row at the index that was current before
+  EXPECT_EQ(edit->Text(), "inner.txt");
+  EXPECT_EQ(changes, (std::vector<std::string>{"/" + std::string(kLongDirectory), "inner.txt"}));
+}
+
 TEST_P(FileBoxServerTest, ARemovedDirectoryBoxLeavesNoGlyphBehind) {
   files->SetShowGlyphs(true);
   files->SetLongFormFiles(true);
