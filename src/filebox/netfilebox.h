@@ -79,7 +79,8 @@ public:
   bool ShowGlyphs() const { return FShowGlyphs; }
   void SetShowGlyphs(bool show);
 
-  // Whether a short name passes the mask (sub-masks separated by ';').
+  // Whether a short name passes the mask: wildcard patterns separated by ';' (MatchesFileMask);
+  // a directory passes every mask.
   bool MatchMask(const std::string &fileName) const;
   // In details mode the text before the first tab (a tab of the name read back from the line's
   // kTabInDetailsName), otherwise the whole text.

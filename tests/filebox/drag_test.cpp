@@ -142,7 +142,7 @@ TEST_P(FileBoxDragTest, TheSelectionGivesOneDirectoryOneFileSeveralFilesOrNothin
 }
 
 TEST_P(FileBoxDragTest, PlaceholdersAndAnUnlinkedBoxGiveNoDrag) {
-  files->SetMask("*.none");
+  ASSERT_TRUE(Published([&] { box->SetDirectory("/docs"); }));
   ClickLine(*files, 0); // - No Files -
   EXPECT_EQ(files->GetDragObject(), nullptr);
   TINetFileBx alone;

@@ -70,7 +70,7 @@ TEST_P(FileBoxRenameTest, WithoutASelectedEntryNothingIsOffered) {
   files->RenameEdit();
   ASSERT_TRUE(files->InPlaceEdit()); // made on the first call all the same
   EXPECT_FALSE(files->InPlaceEdit()->Visible());
-  files->SetMask("*.none"); // only the placeholder line is left
+  ASSERT_TRUE(Published([&] { box->SetDirectory("/docs"); })); // only the placeholder line
   ASSERT_EQ(Lines(*files), std::vector<std::string>{"- No Files -"});
   ClickLine(*files, 0);
   files->RenameEdit();

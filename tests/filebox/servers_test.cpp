@@ -103,26 +103,38 @@ TEST_P(FileBoxServerTest, DetailsModeShowsEveryListedLineWithItsGlyph) {
 }
 
 TEST_P(FileBoxServerTest, MaskFiltersTheListingWhereItApplies) {
+  // Directories show whatever the mask.
+  const std::vector<std::string> directories(kAllNames.begin(), kAllNames.begin() + 3);
+  const auto with = [&](std::vector<std::string> files) {
+    files.insert(files.begin(), directories.begin(), directories.end());
+    return files;
+  };
   files->SetMask("*.txt");
-  EXPECT_EQ(Lines(*files),
-            (std::vector<std::string>{"/docs.txt", "a.txt", "notes.txt.bak", "README.txt"}));
+  EXPECT_EQ(Lines(*files), with({"a.txt", "README.txt"}));
   files->SetLongFormFiles(true);
   std::vector<std::string> names;
   for (int i = 0; i < files->Count(); ++i)
     names.push_back(files->ExtractShortFileName(files->Strings(i)));
-  EXPECT_EQ(names, (std::vector<std::string>{"/docs.txt", "a.txt", "notes.txt.bak", "README.txt"}));
+  EXPECT_EQ(names, with({"a.txt", "README.txt"}));
   files->SetLongFormFiles(false);
-  // Masks that show everything without a test of their own; "*.*x" alone would match nothing.
-  for (const char *mask : {"", "*.*", "*.*x", "*.txt;*.*", "*.gif;*.*;*.jpg"}) {
+  files->SetMask("*.txt; *.jpg");
+  EXPECT_EQ(Lines(*files), with({"a.txt", "image.jpg", "README.txt"}));
+  files->SetMask("*e*");
+  EXPECT_EQ(Lines(*files), with({"image.jpg", "Makefile", "notes.txt.bak", "README.txt"}));
+  // Masks that show everything without a test of their own.
+  for (const char *mask : {"", "*.*", "*", "*.txt;*.*", "*.gif;*.*;*.jpg", "*.gif; *"}) {
     files->SetMask(mask);
     EXPECT_EQ(Lines(*files), kAllNames) << "mask '" << mask << "'";
   }
-  files->SetMask("*.none");
-  EXPECT_EQ(Lines(*files), std::vector<std::string>{"- No Files -"});
+  files->SetMask("*.*x");
+  EXPECT_EQ(Lines(*files), directories);
 }
 
 TEST_P(FileBoxServerTest, ColumnsTakeTheWidestFieldOfEveryLineAlsoOfHiddenOnes) {
-  files->SetMask("*.txt"); // hides the long directory, the widest first field
+  // Directories show whatever the mask: a longer file is the widest first field, and hidden.
+  server->WriteFile("a_file_whose_name_is_longer_than_that_of_the_long_directory.bin", "x");
+  ASSERT_TRUE(Published([&] { box->Update(); }));
+  files->SetMask("*.txt");
   files->SetLongFormFiles(true);
   EXPECT_EQ(files->Tab(2), WidestFirstField(false));
   EXPECT_GT(files->Tab(2), WidestFirstField(true));
