@@ -15,8 +15,6 @@ namespace {
 
 constexpr int kColumnGap = 10;
 constexpr int kGlyphIndent = 2;
-constexpr int kMeasuredFields = 4;
-constexpr int kLastTab = 5;
 // A field's rest after a tab is a short string: longer texts lose their end.
 constexpr std::size_t kMaxRest = 255;
 
@@ -30,7 +28,7 @@ bool HoldsControl(std::string_view text) {
 }
 
 // What a drawn text is: a name, a details line's name field (where a NUL stands for a tab), or
-// a later field of a details line (where a tab is the rest of the line drawn whole).
+// a later field of a details line.
 enum class Field { Name, DetailsName, Detail };
 
 // A text as drawn and measured: each control character as its picture (U+2400 to U+241F,
@@ -41,7 +39,7 @@ std::string Pictured(std::string_view text, Field field) {
   shown.reserve(text.size());
   for (const char byte : text) {
     auto c = static_cast<unsigned char>(byte);
-    if (!IsControl(c) || (field == Field::Detail && byte == '\t')) {
+    if (!IsControl(c)) {
       shown += byte;
       continue;
     }
@@ -55,28 +53,44 @@ std::string Pictured(std::string_view text, Field field) {
   return shown;
 }
 
+Field FieldOf(int field) {
+  return field == 1 ? Field::DetailsName : Field::Detail;
+}
+
 } // namespace
 
 void TINetFileBx::BumpTabs(const std::string &line) {
   WidenTabs(FTabs, line);
 }
 
-void TINetFileBx::WidenTabs(std::array<std::int32_t, 5> &tabs, const std::string &line) {
+void TINetFileBx::WidenTabs(Tabs &tabs, const std::string &line) {
   std::string_view rest = line;
-  for (int field = 1; field <= kMeasuredFields && !rest.empty(); ++field) {
+  for (int field = 1; !rest.empty(); ++field) {
     const std::size_t tab = rest.find('\t');
     const std::string_view text = rest.substr(0, tab);
-    const int width =
-        HoldsControl(text)
-            ? FColumnWidths.Width(Canvas()->Font(),
-                                  Pictured(text, field == 1 ? Field::DetailsName : Field::Detail))
-            : FColumnWidths.Width(Canvas()->Font(), text);
+    const int width = HoldsControl(text)
+                          ? FColumnWidths.Width(Canvas()->Font(), Pictured(text, FieldOf(field)))
+                          : FColumnWidths.Width(Canvas()->Font(), text);
+    if (tabs.size() < TabSlot(field + 1) + 1)
+      tabs.resize(TabSlot(field + 1) + 1, 0);
     std::int32_t &entry = tabs[TabSlot(field + 1)];
     entry = std::max(entry, width + kColumnGap);
     if (tab == std::string_view::npos)
       break;
     rest.remove_prefix(tab + 1);
   }
+}
+
+int TINetFileBx::ColumnLeft(int field) const {
+  int x = 0;
+  int spacing = 0;
+  for (int entry = 1; entry <= field; ++entry) {
+    // A field past those the reread measured follows the last column's spacing.
+    if (entry <= int(FTabs.size()) && (FTabs[TabSlot(entry)] != 0 || entry == 1))
+      spacing = FTabs[TabSlot(entry)];
+    x += spacing;
+  }
+  return x;
 }
 
 void TINetFileBx::DrawItem(int index, const QRect &rect, TOwnerDrawState) {
@@ -98,24 +112,22 @@ void TINetFileBx::DrawItem(int index, const QRect &rect, TOwnerDrawState) {
     canvas.TextOut(rect.x() + Tab(1), rect.y(), Pictured(Strings(index), Field::Name));
     return;
   }
-  int x = 0;
-  int entry = 1;
-  std::string rest = Strings(index);
-  while (!rest.empty()) {
-    x += Tab(entry);
-    const std::size_t tab = rest.find('\t');
-    std::string field;
-    if (tab != std::string::npos && tab >= 1) {
-      field = rest.substr(0, tab);
-      rest = rest.substr(tab + 1, kMaxRest);
-    } else {
-      // No tab, or one in front: the whole rest is one field, tabs and all.
-      field = std::move(rest);
-      rest.clear();
-    }
-    canvas.TextOut(rect.x() + x, rect.y(),
-                   Pictured(field, entry == 1 ? Field::DetailsName : Field::Detail));
-    entry = std::min(entry + 1, kLastTab);
+  // Every field at its own column, an empty one too. Past the first tab a line is drawn up to
+  // kMaxRest characters.
+  const std::string &line = Strings(index);
+  const std::size_t firstTab = line.find('\t');
+  const std::string_view rest = firstTab == std::string::npos
+                                    ? std::string_view(line)
+                                    : std::string_view(line).substr(0, firstTab + 1 + kMaxRest);
+  std::size_t begin = 0;
+  for (int field = 1; begin <= rest.size(); ++field) {
+    const std::size_t tab = rest.find('\t', begin);
+    const std::string_view text = rest.substr(begin, tab - begin);
+    if (!text.empty())
+      canvas.TextOut(rect.x() + ColumnLeft(field), rect.y(), Pictured(text, FieldOf(field)));
+    if (tab == std::string_view::npos)
+      break;
+    begin = tab + 1;
   }
 }
 
@@ -132,6 +144,7 @@ void TINetFileBx::FontChanged() {
   // The columns were measured in the old font: lay them out again for the lines read last.
   if (FFileDetails && FNetDirectoryList) {
     if (const TStringList *source = SourceList()) {
+      FTabs.resize(kLeastTabs);
       std::fill(FTabs.begin() + 1, FTabs.end(), 0);
       for (int i = 0; i < source->Count(); ++i)
         BumpTabs(source->Strings(i));

@@ -103,7 +103,7 @@ void TINetFileBx::ReadFileNames() {
   TUpdateBracket bracket(*this);
   std::unique_ptr<Reread> staged = std::move(FStaged); // this reread takes it, or nobody
   Clear();
-  FTabs.fill(0);
+  FTabs.assign(kLeastTabs, 0);
   if (!FNetDirectoryList) {
     // Nothing left refers to a directory box's glyphs.
     FGlyphSource = nullptr;
@@ -127,6 +127,7 @@ void TINetFileBx::ReadFileNames() {
   std::unique_ptr<Reread> reread = staged && Fits(*staged) ? std::move(staged) : NewReread();
   if (reread) {
     ContinueReread(*reread, std::nullopt);
+    FTabs.resize(std::max(FTabs.size(), reread->tabs.size()), 0);
     std::copy(reread->tabs.begin() + 1, reread->tabs.end(), FTabs.begin() + 1);
     TakeItems(reread->items);
   }

@@ -107,15 +107,18 @@ public:
   // platform, which frees it when the drag ends.
   TNetFileDrag *GetDragObject();
 
-  // Widens the detail columns (entries 2 to 5) by the first four fields of one line.
+  // Widens the detail columns by every field of one line: field k feeds entry k + 1.
   void BumpTabs(const std::string &line);
   void ResetItemHeight();
 
   char Separator() const { return FSeparator; }
   const std::string &DirPath() const { return FDirPath; }
   TBitmap *FolderBMP() const { return FFolderBMP; }
-  // Column offset entry 1 to 5, in pixels.
-  int Tab(int entry) const { return FTabs[TabSlot(entry)]; }
+  // Column offset entry 1 to 5 and on, in pixels: entry 1 the glyph column, entry k + 1 the
+  // widest field k of the lines read + 10 (0 past the fields of the widest line).
+  int Tab(int entry) const { return TabSlot(entry) < FTabs.size() ? FTabs[TabSlot(entry)] : 0; }
+  // Where field k (from 1) of a details line is drawn, from the item's left edge.
+  int ColumnLeft(int field) const;
 
   TNotifyEvent OnChange;
 
@@ -143,6 +146,8 @@ private:
 
   friend class TINetDirBx; // clears the back link directly when it links another box
 
+  using Tabs = std::vector<std::int32_t>;
+  static constexpr std::size_t kLeastTabs = 5;
   static std::size_t TabSlot(int entry) { return std::size_t(entry - 1); }
   int &TabEntry(int entry) { return FTabs[TabSlot(entry)]; }
   bool MaskApplies() const;
@@ -158,7 +163,7 @@ private:
     std::uint64_t publication = 0; // of the worker's lists
     int next = 0;                  // the next position in the order shown
     Items items;
-    std::array<std::int32_t, 5> tabs{};
+    Tabs tabs = Tabs(kLeastTabs, 0);
   };
   // A reread of the lists as they are now; nil when there is no list to read.
   std::unique_ptr<Reread> NewReread();
@@ -166,8 +171,8 @@ private:
   // Takes lines into the reread until all are taken (true) or the deadline passed.
   bool ContinueReread(Reread &reread,
                       std::optional<std::chrono::steady_clock::time_point> deadline);
-  // Widens entries 2 to 5 by the first four fields of one line.
-  void WidenTabs(std::array<std::int32_t, 5> &tabs, const std::string &line);
+  // Widens the entries by every field of one line.
+  void WidenTabs(Tabs &tabs, const std::string &line);
   // Forgets the items and glyph of a directory box that is going away.
   void DropGlyphs();
   // Text shown in the file edit: the selected name, else the mask.
@@ -197,7 +202,7 @@ private:
   std::string FNameInFileEdit; // the selected name the box put into the file edit last
   std::string FDirPath;
   std::string FMask = "*.*";
-  std::array<std::int32_t, 5> FTabs{};
+  Tabs FTabs = Tabs(kLeastTabs, 0);
   TINetDirBx *FNetDirectoryList = nullptr;
   char FSeparator = '/';
   int FLastIndex = -1;

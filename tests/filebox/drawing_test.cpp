@@ -92,7 +92,7 @@ TEST_F(FileBoxLinesTest, NtLinesShowThreeColumnsAndTheFifthEntryStaysZero) {
   test::KeepPicture(*files, "filebox_nt_details");
 }
 
-TEST_F(FileBoxLinesTest, FieldsCutAtTabsTakeTheirColumnsAndSixthFieldsFollowEntryFive) {
+TEST_F(FileBoxLinesTest, EveryFieldCutAtTabsTakesAColumnOfItsOwn) {
   LogIn(kNtListing);
   ShowDetails(
       {"first\tsecond\tthird\tfourth\tfifth\tsixth\tseventh", "double\t\tafter\tempty", "x\ty\tz"});
@@ -105,7 +105,10 @@ TEST_F(FileBoxLinesTest, FieldsCutAtTabsTakeTheirColumnsAndSixthFieldsFollowEntr
   };
   EXPECT_EQ(files->Tab(2), widest({"first", "double", "x"}));
   EXPECT_EQ(files->Tab(3), widest({"second", "", "y"}));
-  EXPECT_EQ(files->Tab(5), widest({"fourth", "empty"})); // fifth and later fields: unmeasured
+  EXPECT_EQ(files->Tab(5), widest({"fourth", "empty"}));
+  EXPECT_EQ(files->Tab(6), widest({"fifth"}));
+  EXPECT_EQ(files->Tab(8), widest({"seventh"}));
+  EXPECT_EQ(files->Tab(9), 0);
   for (int row = 0; row < files->Count(); ++row)
     ExpectFieldsAtTheirColumns(*files, row);
 }

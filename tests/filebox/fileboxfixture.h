@@ -122,26 +122,15 @@ inline std::vector<std::optional<int>> InkStartsAfter(TCustomListBox &box, int r
   return found;
 }
 
-// Each field's first ink in a drawn row of a file box lies where the box's columns put it.
+// Each field's first ink in a drawn row of a file box lies where the box's columns put it:
+// every field, an empty one too, at a column of its own.
 inline void ExpectFieldsAtTheirColumns(TINetFileBx &box, int row) {
   const std::vector<std::string> fields = Fields(box.Strings(row));
   std::vector<int> searchStarts;
   std::vector<std::optional<int>> expected;
-  int x = 0;
-  bool drawnWhole = false;
-  for (std::size_t k = 0; k < fields.size() && !drawnWhole; ++k) {
-    x += box.Tab(std::min(int(k) + 1, 5));
-    // A field that is empty makes the rest after it one field, tabs and all.
-    std::string field = fields[k];
-    if (field.empty() && k + 1 < fields.size()) {
-      const std::string &line = box.Strings(row);
-      std::size_t at = 0;
-      for (std::size_t tabs = 0; tabs < k; ++tabs)
-        at = line.find('\t', at) + 1;
-      field = line.substr(at);
-      drawnWhole = true;
-    }
-    const std::optional<int> offset = InkOffset(box.Font(), field);
+  for (std::size_t k = 0; k < fields.size(); ++k) {
+    const int x = box.ColumnLeft(int(k) + 1);
+    const std::optional<int> offset = InkOffset(box.Font(), fields[k]);
     // Ink that reaches left of its column is still the field's own.
     searchStarts.push_back(x + std::min(0, offset.value_or(0)));
     expected.push_back(InkAt(x, offset));

@@ -142,6 +142,25 @@ TEST_P(FileBoxServerTest, ColumnsTakeTheWidestFieldOfEveryLineAlsoOfHiddenOnes) 
     test::ExpectFieldsAtTheirColumns(*files, row);
 }
 
+TEST_P(FileBoxServerTest, ALinksTargetTakesAColumnOfItsOwnBehindTheOwners) {
+  std::filesystem::create_directory_symlink("pub", server->root() + "/link");
+  ASSERT_TRUE(Published([&] { box->Update(); }));
+  files->SetLongFormFiles(true);
+  int linkRow = -1;
+  for (int row = 0; row < files->Count(); ++row)
+    if (files->ExtractShortFileName(files->Strings(row)) == "link")
+      linkRow = row;
+  ASSERT_NE(linkRow, -1);
+  const std::vector<std::string> fields = Fields(files->Strings(linkRow));
+  ASSERT_EQ(fields.size(), 6u) << files->Strings(linkRow);
+  EXPECT_NE(fields[5].find("pub"), std::string::npos) << fields[5];
+  EXPECT_GE(files->ColumnLeft(6),
+            files->ColumnLeft(5) + TCanvas(files->Font()).TextWidth(fields[4]) + 10);
+  for (int row = 0; row < files->Count(); ++row)
+    test::ExpectFieldsAtTheirColumns(*files, row);
+  test::KeepPicture(*files, "filebox_link_" + Kind());
+}
+
 TEST_P(FileBoxServerTest, AFontChangeLaysTheColumnsOutAgain) {
   files->SetLongFormFiles(true);
   files->resize(2000, 400);
