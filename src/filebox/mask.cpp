@@ -10,8 +10,7 @@ bool TINetFileBx::MaskApplies() const {
 }
 
 bool TINetFileBx::MatchMask(const std::string &fileName) const {
-  const bool directory = !fileName.empty() && fileName[0] == FSeparator;
-  return directory || MatchesFileMask(fileName, FMask);
+  return IsDirectoryText(fileName) || MatchesFileMask(fileName, FMask);
 }
 
 } // namespace qm

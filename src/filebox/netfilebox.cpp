@@ -112,6 +112,7 @@ void TINetFileBx::ReadFileNames() {
     return;
   }
   FSeparator = FNetDirectoryList->DirectorySeparator();
+  SetSortFirst(FSeparator); // directories first, whatever the file names begin with
   const TDirRecObj *current = FNetDirectoryList->CurrentDir();
   const std::string dirPath = current ? current->Path() : std::string();
   // A name typed for an entry of another directory would rename in this one.
@@ -163,6 +164,7 @@ std::unique_ptr<TINetFileBx::Reread> TINetFileBx::NewReread() {
   reread->mask = FMask;
   reread->font = Canvas()->Font();
   reread->publication = FNetDirectoryList->FTPThread()->Publication();
+  reread->items = Items(FSeparator);
   reread->items.Reserve(source->Count());
   reread->items.Hold(reread->texts);
   return reread;
@@ -186,13 +188,19 @@ bool TINetFileBx::ContinueReread(Reread &reread,
       FNetDirectoryList->FTPThread()->ShownOrder(reread.source);
   const bool filtered = MaskApplies();
   const int count = int(source.size());
-  for (int taken = 0; reread.next < count; ++reread.next, ++taken) {
+  // In the worker's order the directories are taken in a pass of their own, before the files,
+  // as the box shows them; without it the box sorts what it took.
+  const int passes = order ? 2 : 1;
+  for (int taken = 0; reread.next < passes * count; ++reread.next, ++taken) {
     // Some lines at least, so that every slice gets on.
     if (deadline && taken > 0 && taken % kLinesBetweenClockReads == 0 &&
         std::chrono::steady_clock::now() > *deadline)
       return false;
-    const std::size_t i = order ? (*order)[std::size_t(reread.next)] : std::size_t(reread.next);
+    const int position = reread.next % count;
+    const std::size_t i = order ? (*order)[std::size_t(position)] : std::size_t(position);
     const TStringList::Item &entry = source[i];
+    if (order && IsDirectoryText(entry.text) != (reread.next < count))
+      continue;
     // Every line widens the columns, also those the mask hides.
     if (reread.details)
       WidenTabs(reread.tabs, entry.text);

@@ -151,6 +151,9 @@ private:
   static std::size_t TabSlot(int entry) { return std::size_t(entry - 1); }
   int &TabEntry(int entry) { return FTabs[TabSlot(entry)]; }
   bool MaskApplies() const;
+  bool IsDirectoryText(const std::string &text) const {
+    return !text.empty() && text[0] == FSeparator;
+  }
   // The directory box's list that the current mode shows; nil without a worker.
   const TStringList *SourceList() const;
   // A reread's items and columns, made from what it names; a piece at a time when staged.

@@ -102,8 +102,8 @@ void TCustomListBox::AddObject(const std::string &text, TObject *object) {
     InsertAt(SortedPosition(text), Item(text, object));
   } else {
     // In order already (the common case of a sorted listing): no merge needed later.
-    const bool inPlace = settled_ == items_.size() &&
-                         (items_.empty() || !CollatesBefore(text, items_.back().Text()));
+    const bool inPlace =
+        settled_ == items_.size() && (items_.empty() || !Before(text, items_.back().Text()));
     items_.push_back(Item(text, object));
     if (inPlace)
       settled_ = items_.size();
@@ -164,13 +164,14 @@ void TCustomListBox::Items::AddShared(const std::string &text, TObject *object) 
 }
 
 void TCustomListBox::Items::NoteOrder(const std::string &text) {
-  if (ordered_ && !items_.empty() && CollatesBefore(text, items_.back().Text()))
+  if (ordered_ && !items_.empty() && SortsBefore(text, items_.back().Text(), sortFirst_))
     ordered_ = false;
 }
 
 void TCustomListBox::Items::Append(Items &other) {
-  if (!other.ordered_ || (!items_.empty() && !other.items_.empty() &&
-                          CollatesBefore(other.items_.front().Text(), items_.back().Text())))
+  if (!other.ordered_ ||
+      (!items_.empty() && !other.items_.empty() &&
+       SortsBefore(other.items_.front().Text(), items_.back().Text(), sortFirst_)))
     ordered_ = false;
   items_.insert(items_.end(), std::make_move_iterator(other.items_.begin()),
                 std::make_move_iterator(other.items_.end()));
@@ -183,7 +184,7 @@ void TCustomListBox::TakeItems(Items &items) {
   Clear();
   items_.swap(items.items_);
   holds_.swap(items.holds_);
-  settled_ = !sorted_ || items.ordered_ ? items_.size() : 0;
+  settled_ = !sorted_ || (items.ordered_ && items.sortFirst_ == sortFirst_) ? items_.size() : 0;
   items.ordered_ = true;
   ItemsChanged();
 }
@@ -195,10 +196,9 @@ void TCustomListBox::AppendItems(Items &items) {
     for (Item &item : items.items_)
       InsertAt(SortedPosition(item.Text()), std::move(item));
   } else {
-    const bool inPlace =
-        !sorted_ ||
-        (items.ordered_ && (items_.empty() || items.items_.empty() ||
-                            !CollatesBefore(items.items_.front().Text(), items_.back().Text())));
+    const bool inPlace = !sorted_ || (items.ordered_ && items.sortFirst_ == sortFirst_ &&
+                                      (items_.empty() || items.items_.empty() ||
+                                       !Before(items.items_.front().Text(), items_.back().Text())));
     items_.insert(items_.end(), std::make_move_iterator(items.items_.begin()),
                   std::make_move_iterator(items.items_.end()));
     if (inPlace)
@@ -215,6 +215,18 @@ int TCustomListBox::IndexOf(const std::string &text) const {
   const auto found = std::find_if(items_.begin(), items_.end(),
                                   [&text](const Item &item) { return item.Text() == text; });
   return found == items_.end() ? -1 : int(found - items_.begin());
+}
+
+void TCustomListBox::SetSortFirst(char first) {
+  if (first == sortFirst_)
+    return;
+  sortFirst_ = first;
+  if (sorted_) {
+    // Everything waits to be sorted again, in its present order, so equal texts keep it.
+    ordered_ = true;
+    settled_ = 0;
+    ItemsChanged();
+  }
 }
 
 void TCustomListBox::SetSorted(bool sorted) {
@@ -238,9 +250,7 @@ void TCustomListBox::Merge() const {
     items_[std::size_t(current_)].marks |= kCurrent;
   if (anchor_ >= 0)
     items_[std::size_t(anchor_)].marks |= kAnchor;
-  const auto before = [](const Item &a, const Item &b) {
-    return CollatesBefore(a.Text(), b.Text());
-  };
+  const auto before = [this](const Item &a, const Item &b) { return Before(a.Text(), b.Text()); };
   const auto middle = items_.begin() + std::ptrdiff_t(settled_);
   // Stable sort and merge: equal texts stay in the order they were added, after older ones.
   std::stable_sort(middle, items_.end(), before);
@@ -264,7 +274,7 @@ std::size_t TCustomListBox::SortedPosition(const std::string &text) const {
   std::size_t high = settled_;
   while (low < high) {
     const std::size_t middle = low + (high - low) / 2;
-    if (CollatesBefore(text, items_[middle].Text()))
+    if (Before(text, items_[middle].Text()))
       high = middle;
     else
       low = middle + 1;
@@ -282,8 +292,8 @@ void TCustomListBox::InsertAt(std::size_t position, Item item) {
 
 bool TCustomListBox::OrderHoldsAround(std::size_t position) const {
   const std::string &text = items_[position].Text();
-  return (position == 0 || !CollatesBefore(text, items_[position - 1].Text())) &&
-         (position + 1 == items_.size() || !CollatesBefore(items_[position + 1].Text(), text));
+  return (position == 0 || !Before(text, items_[position - 1].Text())) &&
+         (position + 1 == items_.size() || !Before(items_[position + 1].Text(), text));
 }
 
 // Selection

@@ -2,6 +2,7 @@
 
 #include "platform/canvas.h"
 #include "platform/control.h"
+#include "platform/strings.h"
 
 #include <QAbstractScrollArea>
 #include <algorithm>
@@ -28,7 +29,8 @@ using TOwnerDrawState = std::uint8_t;
 // to texts that live in storage of someone else's, which the items hold (Hold) and the box
 // holds after them until the last item goes, so that a large list is not held twice.
 //
-// Sorted lists order the whole text by CollatesBefore; an added text lands after the items
+// Sorted lists order the whole text by CollatesBefore, those that begin with SortFirst's mark
+// before all others (SortsBefore); an added text lands after the items
 // equal to it. Sorted adds are appended and merged into place at the next read of the items,
 // so that filling a large list costs O(n log n) in all; Count does not wait for that.
 // Insert puts an item exactly where asked, also in a sorted list.
@@ -81,6 +83,8 @@ public:
   // takes them over whole (TakeItems, AppendItems), so that it never shows half of them.
   class Items {
   public:
+    // Items for a box whose SortFirst is `sortFirst`.
+    explicit Items(char sortFirst = 0) : sortFirst_(sortFirst) {}
     int Count() const { return int(items_.size()); }
     void Reserve(int count) { items_.reserve(std::size_t(std::max(count, 0))); }
     void Add(const std::string &text, TObject *object);
@@ -99,7 +103,8 @@ public:
     void NoteOrder(const std::string &text);
     std::vector<Item> items_;
     Holds holds_;
-    bool ordered_ = true; // each text collates no earlier than the one before it
+    char sortFirst_;
+    bool ordered_ = true; // each text sorts no earlier than the one before it
   };
   // Replaces the items by those made ahead, leaving `items` empty; the selection and the first
   // item in view go, as with Clear. A sorted box sorts them at the next read where they are
@@ -122,6 +127,9 @@ public:
 
   bool Sorted() const { return sorted_; }
   void SetSorted(bool sorted);
+  // Texts that begin with the mark sort before all others; 0 (the default) marks none.
+  char SortFirst() const { return sortFirst_; }
+  void SetSortFirst(char first);
 
   int ItemIndex() const;
   // Makes the item current (and, without MultiSelect, selected) and scrolls it into view; an
@@ -198,6 +206,9 @@ private:
       Merge();
   }
   void Merge() const;
+  bool Before(const std::string &a, const std::string &b) const {
+    return SortsBefore(a, b, sortFirst_);
+  }
   const Item &At(int index) const;
   Item &At(int index);
   // Where a sorted add lands in the settled items: after every item that does not collate
@@ -225,6 +236,7 @@ private:
   mutable int current_ = -1;
   mutable int anchor_ = -1; // where shift-click ranges start
   bool sorted_ = false;
+  char sortFirst_ = 0;
   bool ordered_ = true; // the settled items of a sorted list are in order (no Insert broke it)
   bool multiSelect_ = false;
   bool extendedSelect_ = true;

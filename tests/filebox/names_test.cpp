@@ -122,6 +122,26 @@ TEST_P(FileBoxTabNamesTest, ATabIsDrawnVisiblyInBothModes) {
 
 INSTANTIATE_TEST_SUITE_P(BothServers, FileBoxTabNamesTest, test::BothServers(), test::KindName);
 
+class FileBoxSortingTest : public FileBoxNamesTest {
+protected:
+  void SetUp() override {
+    StartWith({"pub", "Zdir"}, {" blank.txt", "-dash.txt", "(paren).txt", "#hash.txt", "a.txt"});
+  }
+};
+
+TEST_P(FileBoxSortingTest, DirectoriesStayFirstWhateverTheFileNamesBeginWith) {
+  const std::vector<std::string> shown = {"/pub",        "/Zdir",     " blank.txt", "#hash.txt",
+                                          "(paren).txt", "-dash.txt", "a.txt"};
+  EXPECT_EQ(test::Lines(*files), shown);
+  files->SetLongFormFiles(true);
+  std::vector<std::string> names;
+  for (int row = 0; row < files->Count(); ++row)
+    names.push_back(files->ExtractShortFileName(files->Strings(row)));
+  EXPECT_EQ(names, shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothServers, FileBoxSortingTest, test::BothServers(), test::KindName);
+
 // vsftpd lists a name's bytes as they are on disk, UTF-8 or not.
 class FileBoxLatin1NamesTest : public FileBoxNamesTest {
 protected:
