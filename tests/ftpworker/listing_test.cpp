@@ -275,12 +275,30 @@ protected:
 
 TEST_F(ListingGlyphsTest, ChosenByTheFirstTextTheNameContainsFromItsSecondCharacter) {
   const std::pair<std::string, TBitmap *> cases[] = {
-      {"index.htm", &text},     {"page.HTML", &text},     {"readme.txt", &text},
-      {"notes.txt.gz", &text},  {"a.txt", &text},         {"x.htm.jpg", &text},
-      {"run.cgi", &exe},        {"default.ASP", &exe},    {"photo.jpg", &picture},
-      {"logo.BMP", &picture},   {"image.jpeg", &unknown}, {"archive.tar", &unknown},
-      {"txt", &unknown},        {".txt", &unknown},       {"", &unknown},
-      {"photo.jp g", &unknown}, {"README", &unknown},
+      {"index.htm", &text},
+      {"page.HTML", &text},
+      {"readme.txt", &text},
+      {"notes.txt.gz", &text},
+      {"a.txt", &text},
+      {"x.htm.jpg", &text},
+      {"run.cgi", &exe},
+      {"default.ASP", &exe},
+      {"photo.jpg", &picture},
+      {"logo.BMP", &picture},
+      {"image.jpeg", &unknown},
+      {"archive.tar", &unknown},
+      {"txt", &unknown},
+      {".txt", &unknown},
+      {"", &unknown},
+      {"photo.jp g", &unknown},
+      {"README", &unknown},
+      // The table the local box chooses its glyphs by, too.
+      {"setup.exe", &exe},
+      {"RUN.COM", &exe},
+      {"go.bat", &exe},
+      {"app.pif", &exe},
+      {"letter.doc", &text},
+      {"anim.GIF", &picture},
   };
   for (const auto &[name, glyph] : cases) {
     SCOPED_TRACE("name '" + name + "'");
