@@ -54,7 +54,7 @@ void TINetFileBx::DragOver(TObject *source, int x, int y, TDragState state, bool
           before.selected.push_back(i);
     FSelectionBeforeDrag = std::move(before);
   }
-  const bool inGlyphColumn = x <= ClientRect().left() + Tab(1);
+  const bool inGlyphColumn = x <= ClientRect().left() + Tab(1) - ScrolledLeft();
   const int target = inGlyphColumn ? ItemAtPos(QPoint(x, y), true) : -1;
   if (!MultiSelect()) {
     SetItemIndex(target);

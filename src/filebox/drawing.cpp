@@ -5,6 +5,9 @@
 #include "ftpworker/listingparser.h"
 #include "platform/bitmap.h"
 #include "platform/strings.h"
+#include "platform/utf8.h"
+
+#include <QFontMetrics>
 
 #include <algorithm>
 #include <string_view>
@@ -17,6 +20,8 @@ constexpr int kColumnGap = 10;
 constexpr int kGlyphIndent = 2;
 // A field's rest after a tab is a short string: longer texts lose their end.
 constexpr std::size_t kMaxRest = 255;
+// The name column is never cut narrower than this many average characters.
+constexpr int kLeastNameCharacters = 16;
 
 bool IsControl(unsigned char c) {
   return c < 0x20 || c == 0x7f;
@@ -53,6 +58,22 @@ std::string Pictured(std::string_view text, Field field) {
   return shown;
 }
 
+std::string_view Trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos)
+    return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// A name wider than its column, cut to the width with an ellipsis at its end.
+std::string Cut(const QFont &font, const std::string &shown, int width) {
+  const QString whole = FromUtf8Bytes(shown);
+  const QFontMetrics metrics(font);
+  if (metrics.horizontalAdvance(whole) <= width)
+    return shown;
+  return metrics.elidedText(whole, Qt::ElideRight, width).toStdString();
+}
+
 Field FieldOf(int field) {
   return field == 1 ? Field::DetailsName : Field::Detail;
 }
@@ -67,7 +88,8 @@ void TINetFileBx::WidenTabs(Tabs &tabs, const std::string &line) {
   std::string_view rest = line;
   for (int field = 1; !rest.empty(); ++field) {
     const std::size_t tab = rest.find('\t');
-    const std::string_view text = rest.substr(0, tab);
+    // A size is drawn without the blanks the listing's columns pad it with.
+    const std::string_view text = field == 2 ? Trimmed(rest.substr(0, tab)) : rest.substr(0, tab);
     const int width = HoldsControl(text)
                           ? FColumnWidths.Width(Canvas()->Font(), Pictured(text, FieldOf(field)))
                           : FColumnWidths.Width(Canvas()->Font(), text);
@@ -81,16 +103,29 @@ void TINetFileBx::WidenTabs(Tabs &tabs, const std::string &line) {
   }
 }
 
+int TINetFileBx::NameColumnWidth() const {
+  int others = 0;
+  for (std::size_t slot = TabSlot(3); slot < FTabs.size(); ++slot)
+    others += FTabs[slot];
+  // As wide as the widest name, unless that would push the other columns out of the box.
+  const int room = viewport()->width() - Tab(1) - others;
+  return std::min(Tab(2), std::max(FLeastNameWidth, room));
+}
+
 int TINetFileBx::ColumnLeft(int field) const {
   int x = 0;
   int spacing = 0;
   for (int entry = 1; entry <= field; ++entry) {
     // A field past those the reread measured follows the last column's spacing.
     if (entry <= int(FTabs.size()) && (FTabs[TabSlot(entry)] != 0 || entry == 1))
-      spacing = FTabs[TabSlot(entry)];
+      spacing = entry == 2 ? NameColumnWidth() : FTabs[TabSlot(entry)];
     x += spacing;
   }
   return x;
+}
+
+int TINetFileBx::ColumnsWidth() const {
+  return FFileDetails ? ColumnLeft(int(FTabs.size())) : 0;
 }
 
 void TINetFileBx::DrawItem(int index, const QRect &rect, TOwnerDrawState) {
@@ -122,9 +157,20 @@ void TINetFileBx::DrawItem(int index, const QRect &rect, TOwnerDrawState) {
   std::size_t begin = 0;
   for (int field = 1; begin <= rest.size(); ++field) {
     const std::size_t tab = rest.find('\t', begin);
-    const std::string_view text = rest.substr(begin, tab - begin);
-    if (!text.empty())
-      canvas.TextOut(rect.x() + ColumnLeft(field), rect.y(), Pictured(text, FieldOf(field)));
+    std::string_view text = rest.substr(begin, tab - begin);
+    int x = rect.x() + ColumnLeft(field);
+    if (field == 2) {
+      // Sizes end at the right of their column, so that their digits line up; the columns of
+      // a listing pad them with blanks, which a proportional font draws narrower than digits.
+      text = Trimmed(text);
+      x = rect.x() + ColumnLeft(3) - kColumnGap - FColumnWidths.Width(canvas.Font(), text);
+    }
+    if (!text.empty()) {
+      std::string shown = Pictured(text, FieldOf(field));
+      if (field == 1 && Tab(2) > NameColumnWidth())
+        shown = Cut(canvas.Font(), shown, NameColumnWidth() - kColumnGap);
+      canvas.TextOut(x, rect.y(), shown);
+    }
     if (tab == std::string_view::npos)
       break;
     begin = tab + 1;
@@ -132,6 +178,7 @@ void TINetFileBx::DrawItem(int index, const QRect &rect, TOwnerDrawState) {
 }
 
 void TINetFileBx::ResetItemHeight() {
+  FLeastNameWidth = kLeastNameCharacters * QFontMetrics(Font()).averageCharWidth() + kColumnGap;
   int height = GetFontHeight(Font()) + 1;
   if (FShowGlyphs && FFolderBMP && height < FFolderBMP->Height() + 1)
     height = FFolderBMP->Height() + 1;
@@ -148,6 +195,7 @@ void TINetFileBx::FontChanged() {
       std::fill(FTabs.begin() + 1, FTabs.end(), 0);
       for (int i = 0; i < source->Count(); ++i)
         BumpTabs(source->Strings(i));
+      SetScrollWidth(ColumnsWidth());
       Invalidate();
     }
   }

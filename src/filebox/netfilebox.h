@@ -117,7 +117,9 @@ public:
   // Column offset entry 1 to 5 and on, in pixels: entry 1 the glyph column, entry k + 1 the
   // widest field k of the lines read + 10 (0 past the fields of the widest line).
   int Tab(int entry) const { return TabSlot(entry) < FTabs.size() ? FTabs[TabSlot(entry)] : 0; }
-  // Where field k (from 1) of a details line is drawn, from the item's left edge.
+  // Where the column of field k (from 1) of a details line begins, from the item's left edge.
+  // The name column is as wide as entry 2, or narrower where that would push the other
+  // columns out of the box (names that do not fit are cut with an ellipsis).
   int ColumnLeft(int field) const;
 
   TNotifyEvent OnChange;
@@ -174,6 +176,10 @@ private:
   // Takes lines into the reread until all are taken (true) or the deadline passed.
   bool ContinueReread(Reread &reread,
                       std::optional<std::chrono::steady_clock::time_point> deadline);
+  int NameColumnWidth() const;
+  // The width of all the columns in details mode (the box scrolls sideways when they are
+  // wider than it); 0 in name mode.
+  int ColumnsWidth() const;
   // Widens the entries by every field of one line.
   void WidenTabs(Tabs &tabs, const std::string &line);
   // Forgets the items and glyph of a directory box that is going away.
@@ -206,6 +212,7 @@ private:
   std::string FDirPath;
   std::string FMask = "*.*";
   Tabs FTabs = Tabs(kLeastTabs, 0);
+  int FLeastNameWidth = 0; // by the font
   TINetDirBx *FNetDirectoryList = nullptr;
   char FSeparator = '/';
   int FLastIndex = -1;

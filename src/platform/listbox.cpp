@@ -41,7 +41,7 @@ private:
 TCustomListBox::TCustomListBox(TComponent *owner, QWidget *parent)
     : QAbstractScrollArea(parent), TControl(this, owner), canvas_(font()) {
   setFocusPolicy(Qt::StrongFocus);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   viewport()->setAcceptDrops(true);
@@ -489,7 +489,21 @@ int TCustomListBox::ItemAtPos(const QPoint &pos, bool existing) const {
 }
 
 QRect TCustomListBox::ItemRect(int index) const {
-  return QRect(0, (index - TopIndex()) * itemHeight_, viewport()->width(), itemHeight_);
+  return QRect(-ScrolledLeft(), (index - TopIndex()) * itemHeight_,
+               std::max(viewport()->width(), scrollWidth_), itemHeight_);
+}
+
+void TCustomListBox::SetScrollWidth(int width) {
+  width = std::max(width, 0);
+  if (width == scrollWidth_)
+    return;
+  scrollWidth_ = width;
+  SyncScrollBar();
+  viewport()->update();
+}
+
+int TCustomListBox::ScrolledLeft() const {
+  return horizontalScrollBar()->value();
 }
 
 void TCustomListBox::MakeVisible(int index) {
@@ -540,6 +554,10 @@ void TCustomListBox::SyncScrollBar() {
   bar->setRange(0, MaxTopIndex());
   bar->setPageStep(RowsInView());
   bar->setValue(TopIndex());
+  QScrollBar *sideways = horizontalScrollBar();
+  sideways->setRange(0, std::max(0, scrollWidth_ - viewport()->width()));
+  sideways->setPageStep(viewport()->width());
+  sideways->setSingleStep(std::max(1, itemHeight_));
   syncing_ = false;
 }
 

@@ -152,8 +152,15 @@ public:
   // The item at a point of the client area. A point outside the client area gives -1; one
   // below the last item gives -1 when existing is true, Count otherwise.
   int ItemAtPos(const QPoint &pos, bool existing) const;
-  // The item's rectangle in the client area (above or below it when out of view).
+  // The item's rectangle in the client area (above or below it when out of view; left of it
+  // by the distance scrolled sideways, and as wide as ScrollWidth when that is wider).
   QRect ItemRect(int index) const;
+  // How wide the items' drawing is, in pixels; wider than the client area, the box scrolls
+  // sideways. 0 (the default) is as wide as the client area.
+  int ScrollWidth() const { return scrollWidth_; }
+  void SetScrollWidth(int width);
+  // How far the box is scrolled sideways, in pixels.
+  int ScrolledLeft() const;
 
   // Between the outermost BeginUpdate and its EndUpdate nothing is painted and nothing is
   // laid out; EndUpdate paints once.
@@ -242,6 +249,7 @@ private:
   bool extendedSelect_ = true;
   int topIndex_ = 0;
   int itemHeight_ = 16;
+  int scrollWidth_ = 0;
   // A plain press on a selected item of a multiple selection that may be dragged keeps the
   // selection, so that all of it can be dragged; the release without a drag selects the item.
   int pressedInSelection_ = -1;

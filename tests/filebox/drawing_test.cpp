@@ -115,10 +115,10 @@ TEST_F(FileBoxLinesTest, EveryFieldCutAtTabsTakesAColumnOfItsOwn) {
 
 TEST_F(FileBoxLinesTest, TextBeyond255CharactersAfterATabIsNotDrawn) {
   LogIn(kNtListing);
-  const std::string kept(255, 'i');
-  ShowDetails({"n\t" + kept + "WWWW"});
+  const std::string kept(253, 'i'); // behind "s" and its tab
+  ShowDetails({"n\ts\t" + kept + "WWWW"});
   const TCanvas canvas(files->Font());
-  const int keptEnd = files->Tab(1) + files->Tab(2) + canvas.TextWidth(kept);
+  const int keptEnd = files->ColumnLeft(3) + canvas.TextWidth(kept);
   EXPECT_EQ(InkStartsAfter(*files, 0, {keptEnd + 2})[0], std::nullopt);
   EXPECT_NE(InkStartsAfter(*files, 0, {keptEnd - 4})[0], std::nullopt);
 }

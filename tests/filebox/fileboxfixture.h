@@ -129,10 +129,17 @@ inline void ExpectFieldsAtTheirColumns(TINetFileBx &box, int row) {
   std::vector<int> searchStarts;
   std::vector<std::optional<int>> expected;
   for (std::size_t k = 0; k < fields.size(); ++k) {
-    const int x = box.ColumnLeft(int(k) + 1);
-    const std::optional<int> offset = InkOffset(box.Font(), fields[k]);
+    std::string field = fields[k];
+    int x = box.ColumnLeft(int(k) + 1);
+    if (k == 1) {
+      // The size, without its blanks, ends at the column's right, before the gap.
+      field.erase(0, field.find_first_not_of(' '));
+      field.erase(field.find_last_not_of(' ') + 1);
+      x = box.ColumnLeft(3) - 10 - TCanvas(box.Font()).TextWidth(field);
+    }
+    const std::optional<int> offset = InkOffset(box.Font(), field);
     // Ink that reaches left of its column is still the field's own.
-    searchStarts.push_back(x + std::min(0, offset.value_or(0)));
+    searchStarts.push_back(box.ColumnLeft(int(k) + 1) + std::min(0, offset.value_or(0)));
     expected.push_back(InkAt(x, offset));
   }
   EXPECT_EQ(InkStartsAfter(box, row, searchStarts), expected) << box.Strings(row);
