@@ -4,6 +4,7 @@
 #include "platform/utf8.h"
 
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 
 namespace qm {
@@ -54,9 +55,29 @@ void TCanvas::TextOut(int x, int y, const std::string &text) {
   painter_->drawText(x, y + metrics_.ascent(), shown);
 }
 
+namespace {
+
+// The ratio of the device the painting lands on: a widget painted into another device (a
+// grab, a high-density window's backing store) paints through that device's engine.
+qreal PixelRatioOf(const QPainter &painter) {
+  const QPaintEngine *engine = painter.paintEngine();
+  if (engine && engine->paintDevice())
+    return engine->paintDevice()->devicePixelRatio();
+  return painter.device() ? painter.device()->devicePixelRatio() : 1;
+}
+
+// A source rectangle of a bitmap, in the pixels of the picture drawn for it.
+QRectF InPicture(const QRect &source, const QImage &picture) {
+  const qreal ratio = picture.devicePixelRatio();
+  return QRectF(source.x() * ratio, source.y() * ratio, source.width() * ratio,
+                source.height() * ratio);
+}
+
+} // namespace
+
 void TCanvas::Draw(int x, int y, const TBitmap &bitmap) {
   if (painter_)
-    painter_->drawImage(QPoint(x, y), bitmap.Image());
+    painter_->drawImage(QPoint(x, y), bitmap.ImageFor(PixelRatioOf(*painter_)));
 }
 
 void TCanvas::BrushCopy(const QRect &dest, const TBitmap &bitmap, const QRect &source,
@@ -65,7 +86,8 @@ void TCanvas::BrushCopy(const QRect &dest, const TBitmap &bitmap, const QRect &s
     return;
   // Under the now transparent pixels the brush shows; the others are opaque.
   painter_->fillRect(dest, brushColor_);
-  painter_->drawImage(dest, bitmap.TransparentImage(colour), source);
+  const QImage &picture = bitmap.TransparentImage(colour, PixelRatioOf(*painter_));
+  painter_->drawImage(QRectF(dest), picture, InPicture(source, picture));
 }
 
 QColor TCanvas::Pixel(int x, int y) const {

@@ -158,6 +158,34 @@ TEST_F(FileBoxLinesTest, GlyphsRaiseTheItemHeightAndNameModeTextStaysAtTheGlyphC
   EXPECT_EQ(files->ItemHeight(), textHeight);
 }
 
+TEST_F(FileBoxLinesTest, AtAScaleOfTwoGlyphsAreDrawnFromTheirTwiceAsLargePictures) {
+  LogIn(kNtListing);
+  files->SetShowGlyphs(true);
+  const TBitmap &glyph = *box->TextBMP;
+  ASSERT_EQ(glyph.Width(), 16); // the glyph itself keeps its size
+  ASSERT_EQ(glyph.Height(), 15);
+  QImage twice(":/qm/NETTXTFL@2x");
+  ASSERT_EQ(twice.size(), QSize(32, 30));
+  twice = twice.convertToFormat(QImage::Format_RGB32);
+  // Drawn as a high-density screen draws the box: every logical pixel is two by two.
+  QImage shot(files->viewport()->size() * 2, QImage::Format_RGB32);
+  shot.setDevicePixelRatio(2);
+  files->viewport()->render(&shot);
+  const int row = files->IndexOf("readme.txt");
+  const int top = row * files->ItemHeight() + (files->ItemHeight() - glyph.Height()) / 2;
+  const QImage drawn = shot.copy(QRect(2 * 2, top * 2, 32, 30));
+  const QRgb transparent = twice.pixel(0, twice.height() - 1);
+  const QRgb base = files->palette().color(QPalette::Base).rgb();
+  bool finerThanDoubled = false;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 32; ++x) {
+      const QRgb want = twice.pixel(x, y) == transparent ? base : twice.pixel(x, y);
+      ASSERT_EQ(drawn.pixel(x, y), want) << x << "," << y;
+      finerThanDoubled = finerThanDoubled || twice.pixel(x, y) != twice.pixel(x & ~1, y & ~1);
+    }
+  EXPECT_TRUE(finerThanDoubled); // not the small picture's pixels doubled
+}
+
 TEST_F(FileBoxLinesTest, MaskAndModeSettersRereadAsTheyShould) {
   LogIn(kNtListing);
   files->AddObject("marker", nullptr);
