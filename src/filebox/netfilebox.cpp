@@ -242,6 +242,29 @@ std::string TINetFileBx::FullPathOf(const std::string &name) const {
   return result;
 }
 
+std::string TINetFileBx::ItemAccessibleName(int index) const {
+  const std::string name = ExtractShortFileName(Strings(index));
+  return name.empty() ? Strings(index) : name; // a placeholder line as it reads
+}
+
+std::string TINetFileBx::ItemAccessibleDescription(int index) const {
+  if (!FFileDetails)
+    return std::string();
+  // The fields after the name, without the blanks the listing's columns pad them with.
+  std::string description;
+  const std::string &line = Strings(index);
+  for (std::size_t begin = line.find('\t'); begin != std::string::npos;) {
+    const std::size_t end = line.find('\t', begin + 1);
+    std::string field = line.substr(begin + 1, end == std::string::npos ? end : end - begin - 1);
+    field.erase(0, field.find_first_not_of(' '));
+    field.erase(field.find_last_not_of(' ') + 1);
+    if (!field.empty())
+      description += (description.empty() ? "" : ", ") + field;
+    begin = end;
+  }
+  return description;
+}
+
 bool TINetFileBx::SelectedIsDir() const {
   const std::string name = GetFileName();
   return !name.empty() && name[0] == FSeparator;

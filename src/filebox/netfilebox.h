@@ -92,6 +92,10 @@ public:
   std::string GetFullFileName() const;
   bool SelectedIsDir() const;
 
+  // Assistive technology hears an entry's short name, and in details mode its other fields.
+  std::string ItemAccessibleName(int index) const override;
+  std::string ItemAccessibleDescription(int index) const override;
+
   // In-place rename: an edit over the selected entry; leaving it renames, Escape cancels.
   void RenameEdit();
   void InPlaceEditOnKeyPress(TObject *sender, char &key);

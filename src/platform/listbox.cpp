@@ -1,8 +1,10 @@
 #include "platform/listbox.h"
 
 #include "platform/exception.h"
+#include "platform/listboxaccessible.h"
 #include "platform/strings.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -46,6 +48,7 @@ TCustomListBox::TCustomListBox(TComponent *owner, QWidget *parent)
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   viewport()->setAcceptDrops(true);
   verticalScrollBar()->setSingleStep(1);
+  InstallListBoxAccessibility();
 }
 
 TCustomListBox::~TCustomListBox() {
@@ -308,6 +311,7 @@ void TCustomListBox::SetItemIndex(int index) {
   current_ = index >= 0 && index < Count() ? index : -1;
   MakeVisible(current_);
   viewport()->update();
+  TellSelection(current_);
 }
 
 bool TCustomListBox::Selected(int index) const {
@@ -329,6 +333,41 @@ void TCustomListBox::SetSelected(int index, bool selected) {
   else
     item.marks &= std::uint8_t(~kSelected);
   viewport()->update();
+  TellSelection(index);
+}
+
+void TCustomListBox::SelectForUser(int index, bool selected) {
+  At(index);
+  if (multiSelect_) {
+    SetSelected(index, selected);
+    current_ = index;
+  } else {
+    SetItemIndex(selected ? index : -1);
+  }
+  Click();
+}
+
+void TCustomListBox::TellSelection(int index) {
+  if (!AccessibilityListens())
+    return;
+  QAccessible::Event kind = QAccessible::SelectionWithin;
+  if (index >= 0 && !multiSelect_)
+    kind = QAccessible::Selection;
+  else if (index >= 0)
+    kind = Selected(index) ? QAccessible::SelectionAdd : QAccessible::SelectionRemove;
+  QAccessibleEvent selection(this, kind);
+  if (kind != QAccessible::SelectionWithin)
+    selection.setChild(index);
+  TellAccessibility(&selection);
+  TellCurrent();
+}
+
+void TCustomListBox::TellCurrent() {
+  if (!AccessibilityListens() || current_ < 0 || !hasFocus())
+    return;
+  QAccessibleEvent focus(this, QAccessible::Focus);
+  focus.setChild(current_);
+  TellAccessibility(&focus);
 }
 
 int TCustomListBox::SelCount() const {
@@ -369,7 +408,8 @@ void TCustomListBox::SelectRange(int from, int to) {
 void TCustomListBox::ClickAt(int index, Qt::KeyboardModifiers modifiers) {
   const bool shift = modifiers & Qt::ShiftModifier;
   const bool control = modifiers & Qt::ControlModifier;
-  if (multiSelect_ && (!extendedSelect_ || (control && !shift))) {
+  const bool toggles = multiSelect_ && (!extendedSelect_ || (control && !shift));
+  if (toggles) {
     items_[std::size_t(index)].marks ^= kSelected;
     anchor_ = index;
   } else if (multiSelect_ && shift) {
@@ -386,6 +426,7 @@ void TCustomListBox::ClickAt(int index, Qt::KeyboardModifiers modifiers) {
   current_ = index;
   MakeVisible(index);
   viewport()->update();
+  TellSelection(multiSelect_ && !toggles ? -1 : index);
 }
 
 void TCustomListBox::MoveCurrent(int index, Qt::KeyboardModifiers modifiers) {
@@ -404,6 +445,12 @@ void TCustomListBox::MoveCurrent(int index, Qt::KeyboardModifiers modifiers) {
   current_ = index;
   MakeVisible(index);
   viewport()->update();
+  if (!multiSelect_)
+    TellSelection(index);
+  else if (extendedSelect_ && !(modifiers & Qt::ControlModifier))
+    TellSelection(-1);
+  else
+    TellCurrent(); // the selection stays as it was
 }
 
 bool TCustomListBox::Navigate(QKeyEvent *event) {
@@ -436,6 +483,7 @@ bool TCustomListBox::Navigate(QKeyEvent *event) {
       return false;
     items_[std::size_t(current_)].marks ^= kSelected;
     viewport()->update();
+    TellSelection(current_);
     Click();
     return true;
   default:

@@ -137,6 +137,9 @@ public:
   void SetItemIndex(int index);
   bool Selected(int index) const;
   void SetSelected(int index, bool selected);
+  // Selects or deselects an item as the user's click on it would, and reports it (Click): what
+  // assistive technology asks for.
+  void SelectForUser(int index, bool selected);
   int SelCount() const;
   bool MultiSelect() const { return multiSelect_; }
   void SetMultiSelect(bool multiSelect);
@@ -174,6 +177,11 @@ public:
 
   // Draws during DrawItem; measures with the box's font at other times.
   TCanvas *Canvas() { return &canvas_; }
+
+  // What assistive technology tells of an item: its name (the text by default) and its
+  // description (none by default).
+  virtual std::string ItemAccessibleName(int index) const { return Strings(index); }
+  virtual std::string ItemAccessibleDescription(int) const { return std::string(); }
 
 protected:
   virtual void CreateWnd() {}
@@ -224,6 +232,10 @@ private:
   void InsertAt(std::size_t position, Item item);
   bool OrderHoldsAround(std::size_t position) const;
 
+  // Tells assistive technology that the selection changed at the item (-1: anywhere) and
+  // which item is current.
+  void TellSelection(int index);
+  void TellCurrent();
   void SelectOnly(int index);
   void SelectRange(int from, int to);
   void ClickAt(int index, Qt::KeyboardModifiers modifiers);
