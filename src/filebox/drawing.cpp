@@ -74,6 +74,21 @@ std::string Cut(const QFont &font, const std::string &shown, int width) {
   return metrics.elidedText(whole, Qt::ElideRight, width).toStdString();
 }
 
+// Writes texts without a background of their own while it lives.
+class ClearBrush {
+public:
+  explicit ClearBrush(TCanvas &canvas) : canvas_(canvas), was_(canvas.BrushClear()) {
+    canvas_.SetBrushClear(true);
+  }
+  ~ClearBrush() { canvas_.SetBrushClear(was_); }
+  ClearBrush(const ClearBrush &) = delete;
+  ClearBrush &operator=(const ClearBrush &) = delete;
+
+private:
+  TCanvas &canvas_;
+  bool was_;
+};
+
 Field FieldOf(int field) {
   return field == 1 ? Field::DetailsName : Field::Detail;
 }
@@ -112,13 +127,19 @@ int TINetFileBx::NameColumnWidth() const {
   return std::min(Tab(2), std::max(FLeastNameWidth, room));
 }
 
+int TINetFileBx::ColumnSpacing(int entry, int previous, int nameWidth) const {
+  // A field past those the reread measured follows the last column's spacing.
+  if (entry > int(FTabs.size()) || (FTabs[TabSlot(entry)] == 0 && entry != 1))
+    return previous;
+  return entry == 2 ? nameWidth : FTabs[TabSlot(entry)];
+}
+
 int TINetFileBx::ColumnLeft(int field) const {
+  const int nameWidth = NameColumnWidth();
   int x = 0;
   int spacing = 0;
   for (int entry = 1; entry <= field; ++entry) {
-    // A field past those the reread measured follows the last column's spacing.
-    if (entry <= int(FTabs.size()) && (FTabs[TabSlot(entry)] != 0 || entry == 1))
-      spacing = entry == 2 ? NameColumnWidth() : FTabs[TabSlot(entry)];
+    spacing = ColumnSpacing(entry, spacing, nameWidth);
     x += spacing;
   }
   return x;
@@ -142,9 +163,15 @@ void TINetFileBx::DrawItem(int index, const QRect &rect, TOwnerDrawState) {
     canvas.BrushCopy(target, *glyph, QRect(0, 0, glyph->Width(), height),
                      glyph->Pixel(0, height - 1));
   }
+  // The line is filled already: the texts need no background of their own.
+  const ClearBrush clear(canvas);
   // A name is one field, whatever it holds.
   if (!FFileDetails) {
-    canvas.TextOut(rect.x() + Tab(1), rect.y(), Pictured(Strings(index), Field::Name));
+    const std::string &name = Strings(index);
+    if (HoldsControl(name))
+      canvas.TextOut(rect.x() + Tab(1), rect.y(), Pictured(name, Field::Name));
+    else
+      canvas.TextOut(rect.x() + Tab(1), rect.y(), name);
     return;
   }
   // Every field at its own column, an empty one too. Past the first tab a line is drawn up to
@@ -154,23 +181,31 @@ void TINetFileBx::DrawItem(int index, const QRect &rect, TOwnerDrawState) {
   const std::string_view rest = firstTab == std::string::npos
                                     ? std::string_view(line)
                                     : std::string_view(line).substr(0, firstTab + 1 + kMaxRest);
+  const int nameWidth = NameColumnWidth();
+  int left = 0; // of the field's column, from the item's left edge
+  int spacing = 0;
   std::size_t begin = 0;
   for (int field = 1; begin <= rest.size(); ++field) {
+    spacing = ColumnSpacing(field, spacing, nameWidth);
+    left += spacing;
     const std::size_t tab = rest.find('\t', begin);
     std::string_view text = rest.substr(begin, tab - begin);
-    int x = rect.x() + ColumnLeft(field);
+    int x = rect.x() + left;
     if (field == 2) {
       // Sizes end at the right of their column, so that their digits line up; the columns of
       // a listing pad them with blanks, which a proportional font draws narrower than digits.
       text = Trimmed(text);
-      x = rect.x() + ColumnLeft(3) - kColumnGap - FColumnWidths.Width(canvas.Font(), text);
+      const int right = left + ColumnSpacing(3, spacing, nameWidth) - kColumnGap;
+      x = rect.x() + right - FColumnWidths.Width(canvas.Font(), text);
     }
-    if (!text.empty()) {
-      std::string shown = Pictured(text, FieldOf(field));
-      if (field == 1 && Tab(2) > NameColumnWidth())
-        shown = Cut(canvas.Font(), shown, NameColumnWidth() - kColumnGap);
-      canvas.TextOut(x, rect.y(), shown);
-    }
+    if (field == 1 && Tab(2) > nameWidth)
+      canvas.TextOut(
+          x, rect.y(),
+          Cut(canvas.Font(), Pictured(text, Field::DetailsName), nameWidth - kColumnGap));
+    else if (HoldsControl(text))
+      canvas.TextOut(x, rect.y(), Pictured(text, FieldOf(field)));
+    else if (!text.empty())
+      canvas.TextOut(x, rect.y(), text);
     if (tab == std::string_view::npos)
       break;
     begin = tab + 1;

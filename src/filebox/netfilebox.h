@@ -181,6 +181,9 @@ private:
   bool ContinueReread(Reread &reread,
                       std::optional<std::chrono::steady_clock::time_point> deadline);
   int NameColumnWidth() const;
+  // The distance from the column before to the column of entry `entry`, given the spacing of
+  // the one before and the name column's width.
+  int ColumnSpacing(int entry, int previous, int nameWidth) const;
   // The width of all the columns in details mode (the box scrolls sideways when they are
   // wider than it); 0 in name mode.
   int ColumnsWidth() const;

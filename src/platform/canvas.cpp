@@ -28,6 +28,7 @@ void TCanvas::SetPainter(QPainter *painter) {
 void TCanvas::SetFont(const QFont &font) {
   font_ = font;
   metrics_ = QFontMetrics(font_);
+  laidOut_.clear();
   if (painter_)
     painter_->setFont(font_);
 }
@@ -45,14 +46,29 @@ void TCanvas::FillRect(const QRect &rect) {
     painter_->fillRect(rect, brushColor_);
 }
 
-void TCanvas::TextOut(int x, int y, const std::string &text) {
+const QStaticText &TCanvas::LaidOut(std::string_view text) {
+  constexpr std::size_t kMostLaidOut = 2048; // several screens of lines of a few fields
+  const auto found = laidOut_.find(text);
+  if (found != laidOut_.end())
+    return found->second;
+  if (laidOut_.size() >= kMostLaidOut)
+    laidOut_.clear();
+  QStaticText laid(QString::fromUtf8(text.data(), qsizetype(text.size())));
+  laid.setTextFormat(Qt::PlainText);
+  laid.setPerformanceHint(QStaticText::AggressiveCaching);
+  laid.prepare(QTransform(), font_);
+  return laidOut_.emplace(std::string(text), std::move(laid)).first->second;
+}
+
+void TCanvas::TextOut(int x, int y, std::string_view text) {
   if (!painter_)
     return;
-  const QString shown = FromUtf8Bytes(text);
-  painter_->fillRect(QRect(x, y, metrics_.horizontalAdvance(shown), metrics_.height()),
-                     brushColor_);
+  const QStaticText &laid = LaidOut(text);
+  if (!brushClear_)
+    painter_->fillRect(QRect(x, y, metrics_.horizontalAdvance(laid.text()), metrics_.height()),
+                       brushColor_);
   painter_->setPen(fontColor_);
-  painter_->drawText(x, y + metrics_.ascent(), shown);
+  painter_->drawStaticText(x, y, laid);
 }
 
 namespace {
