@@ -63,25 +63,14 @@ TEST_P(FileBoxColumnsTest, ALongNameIsCutWithAnEllipsisAndEveryColumnStaysInView
     EXPECT_LT(LastInk(row, files->ColumnLeft(1), files->ColumnLeft(2)), files->ColumnLeft(2) - 2);
   }
   // The cut name as it is drawn: its beginning, then the ellipsis.
-  const int row = RowOf(kLongName);
-  files->SetItemIndex(-1);
   const int nameWidth = files->ColumnLeft(2) - files->ColumnLeft(1);
-  const QImage drawn = files->viewport()->grab().toImage().copy(
-      QRect(files->ColumnLeft(1), row * files->ItemHeight(), nameWidth, files->ItemHeight()));
-  QImage expected(drawn.size(), drawn.format());
-  expected.fill(files->palette().color(QPalette::Base));
-  {
-    TCanvas canvas(&expected);
-    canvas.SetFont(files->Font());
-    canvas.SetBrushColor(files->palette().color(QPalette::Base));
-    canvas.SetFontColor(files->palette().color(QPalette::Text));
-    const QString cut =
-        QFontMetrics(files->Font())
-            .elidedText(QString::fromStdString(kLongName), Qt::ElideRight, nameWidth - 10);
-    ASSERT_TRUE(cut.endsWith(QChar(0x2026)));
-    canvas.TextOut(0, 0, cut.toStdString());
-  }
-  EXPECT_EQ(drawn, expected);
+  const QString cut =
+      QFontMetrics(files->Font())
+          .elidedText(QString::fromStdString(kLongName), Qt::ElideRight, nameWidth - 10);
+  ASSERT_TRUE(cut.endsWith(QChar(0x2026)));
+  const test::DrawnAndAlone shown =
+      test::TextAt(*files, RowOf(kLongName), files->ColumnLeft(1), nameWidth, cut.toStdString());
+  EXPECT_EQ(shown.drawn, shown.alone);
   test::KeepPicture(*files, "filebox_long_names_" + test::KindName({GetParam(), 0}));
 }
 

@@ -145,6 +145,27 @@ inline void ExpectFieldsAtTheirColumns(TINetFileBx &box, int row) {
   EXPECT_EQ(InkStartsAfter(box, row, searchStarts), expected) << box.Strings(row);
 }
 
+// What a row of the box shows from x on, as wide as given, against the text written there
+// alone in the box's font and colours (nothing selected): an equal pair shows the text.
+struct DrawnAndAlone {
+  QImage drawn, alone;
+};
+inline DrawnAndAlone TextAt(TCustomListBox &box, int row, int x, int width,
+                            const std::string &text) {
+  box.SetItemIndex(-1);
+  DrawnAndAlone pictures;
+  pictures.drawn = box.viewport()->grab().toImage().copy(
+      QRect(x, row * box.ItemHeight(), width, box.ItemHeight()));
+  pictures.alone = QImage(pictures.drawn.size(), pictures.drawn.format());
+  pictures.alone.fill(box.palette().color(QPalette::Base));
+  TCanvas canvas(&pictures.alone);
+  canvas.SetFont(box.Font());
+  canvas.SetBrushColor(box.palette().color(QPalette::Base));
+  canvas.SetFontColor(box.palette().color(QPalette::Text));
+  canvas.TextOut(0, 0, text);
+  return pictures;
+}
+
 // Keeps a picture of the box in the test's working directory (the build tree).
 inline void KeepPicture(TCustomListBox &box, const std::string &name) {
   box.viewport()->grab().save(QString::fromStdString(name + ".png"));

@@ -38,29 +38,9 @@ protected:
 
   // What a row of the box shows in its name column, against the text written there alone.
   void ExpectNameDrawnAs(int row, const std::string &shown) {
-    files->SetItemIndex(-1);
-    const int width = TCanvas(files->Font()).TextWidth(shown);
-    const QImage drawn = files->viewport()->grab().toImage().copy(
-        QRect(files->Tab(1), row * files->ItemHeight(), width, files->ItemHeight()));
-    QImage expected(drawn.size(), drawn.format());
-    expected.fill(files->palette().color(QPalette::Base));
-    {
-      TCanvas canvas(&expected);
-      canvas.SetFont(files->Font());
-      canvas.SetBrushColor(files->palette().color(QPalette::Base));
-      canvas.SetFontColor(files->palette().color(QPalette::Text));
-      canvas.TextOut(0, 0, shown);
-    }
-    EXPECT_EQ(drawn, expected) << shown;
-  }
-
-  Commands RenamesSince(std::size_t mark) {
-    EXPECT_TRUE(Published([&] { box->Update(); }));
-    Commands renames;
-    for (const std::string &command : CommandsSince(mark))
-      if (command.starts_with("RNFR ") || command.starts_with("RNTO "))
-        renames.push_back(command);
-    return renames;
+    const test::DrawnAndAlone pictures =
+        test::TextAt(*files, row, files->Tab(1), TCanvas(files->Font()).TextWidth(shown), shown);
+    EXPECT_EQ(pictures.drawn, pictures.alone) << shown;
   }
 };
 

@@ -38,15 +38,6 @@ protected:
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(files->viewport(), &wheel);
   }
-
-  Commands RenamesSince(std::size_t mark) {
-    EXPECT_TRUE(Published([&] { box->Update(); }));
-    Commands renames;
-    for (const std::string &command : CommandsSince(mark))
-      if (command.starts_with("RNFR ") || command.starts_with("RNTO "))
-        renames.push_back(command);
-    return renames;
-  }
 };
 
 TEST_P(FileBoxScrolledEditTest, TheEditMovesWithItsEntryAndRenamesItWhenItScrollsAway) {

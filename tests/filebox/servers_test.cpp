@@ -300,19 +300,9 @@ TEST_P(FileBoxBytesTest, ANameThatIsNotUtf8DrawsReadablyAndComesBackByteForByte)
   const std::vector<int> starts{files->Tab(1)};
   EXPECT_EQ(InkStartsAfter(*files, row, starts)[0],
             InkAt(files->Tab(1), InkOffset(files->Font(), "caf\xef\xbf\xbd.txt")));
-  const QImage drawn = files->viewport()->grab().toImage().copy(
-      QRect(files->Tab(1), row * files->ItemHeight(), TCanvas(files->Font()).TextWidth(name),
-            files->ItemHeight()));
-  QImage expected(drawn.size(), drawn.format());
-  expected.fill(files->palette().color(QPalette::Base));
-  {
-    TCanvas canvas(&expected);
-    canvas.SetFont(files->Font());
-    canvas.SetBrushColor(files->palette().color(QPalette::Base));
-    canvas.SetFontColor(files->palette().color(QPalette::Text));
-    canvas.TextOut(0, 0, "caf\xef\xbf\xbd.txt");
-  }
-  EXPECT_EQ(drawn, expected);
+  const test::DrawnAndAlone shown = test::TextAt(
+      *files, row, files->Tab(1), TCanvas(files->Font()).TextWidth(name), "caf\xef\xbf\xbd.txt");
+  EXPECT_EQ(shown.drawn, shown.alone);
 }
 
 INSTANTIATE_TEST_SUITE_P(Vsftpd, FileBoxBytesTest, testing::Values(ServerKind::Vsftpd),
