@@ -104,6 +104,10 @@ TEST(ListingLines, UnixStyle) {
                kFtpFtp}), 55},
       {"-rw-r--r--   1 ftp      ftp           512 Jan 15  1998 2024", "2024", false,
        Fields({"2024", Blanks(8) + "512 ", "Jan 15  1998", "-rw-r--r-- ", kFtpFtp}), 55},
+      // A tab inside a name stands in the name's field as a NUL: the fields stay apart.
+      {"-rw-r--r--   1 ftp      ftp           512 Jan 15  1998 tab\there.txt", "tab\there.txt",
+       false, Fields({std::string("tab\0here.txt", 12), Blanks(8) + "512 ", "Jan 15  1998",
+                      "-rw-r--r-- ", kFtpFtp}), 55},
       // A trailing blank belongs to the name.
       {"drwxr-xr-x   2 ftp      ftp          4096 Mar 01 12:00 pub ", "pub ", true,
        Fields({"/pub ", Blanks(7) + "4096 ", "Mar 01 12:00", "drwxr-xr-x ", kFtpFtp}), 55},
