@@ -188,19 +188,24 @@ bool TINetFileBx::ContinueReread(Reread &reread,
       FNetDirectoryList->FTPThread()->ShownOrder(reread.source);
   const bool filtered = MaskApplies();
   const int count = int(source.size());
-  // In the worker's order the directories are taken in a pass of their own, before the files,
-  // as the box shows them; without it the box sorts what it took.
-  const int passes = order ? 2 : 1;
-  for (int taken = 0; reread.next < passes * count; ++reread.next, ++taken) {
+  // The worker's order sorts the whole texts, so the directories (texts that begin with the
+  // separator) stand in one block of it: the box takes that block first, as it shows them, and
+  // then the rest in order. Without the order the box sorts what it took.
+  const auto [dirBegin, dirEnd] =
+      order ? DirectoryBlock(*order, source) : std::pair<std::size_t, std::size_t>(0, 0);
+  const std::size_t dirCount = dirEnd - dirBegin;
+  for (int taken = 0; reread.next < count; ++reread.next, ++taken) {
     // Some lines at least, so that every slice gets on.
     if (deadline && taken > 0 && taken % kLinesBetweenClockReads == 0 &&
         std::chrono::steady_clock::now() > *deadline)
       return false;
-    const int position = reread.next % count;
-    const std::size_t i = order ? (*order)[std::size_t(position)] : std::size_t(position);
+    std::size_t position = std::size_t(reread.next);
+    if (position < dirCount)
+      position += dirBegin;
+    else if (position < dirEnd)
+      position -= dirCount;
+    const std::size_t i = order ? (*order)[position] : position;
     const TStringList::Item &entry = source[i];
-    if (order && IsDirectoryText(entry.text) != (reread.next < count))
-      continue;
     // Every line widens the columns, also those the mask hides.
     if (reread.details)
       WidenTabs(reread.tabs, entry.text);
@@ -208,6 +213,27 @@ bool TINetFileBx::ContinueReread(Reread &reread,
       reread.items.AddShared(entry.text, entry.object);
   }
   return true;
+}
+
+std::pair<std::size_t, std::size_t>
+TINetFileBx::DirectoryBlock(const std::vector<std::uint32_t> &order,
+                            const std::vector<TStringList::Item> &source) const {
+  // The first byte as the collation compares it: ASCII letters without regard to case.
+  const auto folded = [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte;
+  };
+  const auto separator = folded(FSeparator);
+  const auto firstOf = [&](std::uint32_t index) {
+    const std::string &text = source[index].text;
+    return text.empty() ? -1 : int(folded(text[0]));
+  };
+  const auto begin = std::partition_point(order.begin(), order.end(), [&](std::uint32_t index) {
+    return firstOf(index) < int(separator);
+  });
+  const auto end = std::partition_point(
+      begin, order.end(), [&](std::uint32_t index) { return firstOf(index) == int(separator); });
+  return {std::size_t(begin - order.begin()), std::size_t(end - order.begin())};
 }
 
 std::string TINetFileBx::FailedListingLine() const {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qm {
@@ -177,6 +178,10 @@ private:
   // A reread of the lists as they are now; nil when there is no list to read.
   std::unique_ptr<Reread> NewReread();
   bool Fits(const Reread &reread);
+  // Where the directories stand in the worker's shown order of a list: [first, last).
+  std::pair<std::size_t, std::size_t>
+  DirectoryBlock(const std::vector<std::uint32_t> &order,
+                 const std::vector<TStringList::Item> &source) const;
   // Takes lines into the reread until all are taken (true) or the deadline passed.
   bool ContinueReread(Reread &reread,
                       std::optional<std::chrono::steady_clock::time_point> deadline);
