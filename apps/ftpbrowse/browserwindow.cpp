@@ -242,7 +242,6 @@ void BrowserWindow::Connect(const FtpLocation &location, const std::string &pass
   FLocation = location;
   FOpenTLS = tls;
   FAction = location.Path.empty() ? "log in" : "open the directory " + location.Path;
-  FFallBackLogged = false;
   SetStatus("Connecting to " + location.Host + " as " + location.User + "...");
   FFailedSinceSettled = false;
   FDirBox->ModifyServerDetails(location.Host, location.User, password);
@@ -308,10 +307,17 @@ void BrowserWindow::Refresh() {
 }
 
 void BrowserWindow::ShowFailure(const std::string &failure) {
-  FFailedSinceSettled = true;
   const qm::TFTPFailure &details = FDirBox->LastFailureDetails();
   const FailureText text =
       DescribeFailure(details, failure, {FLocation.Host, FLocation.User, FAction});
+  if (details.Kind == qm::TFTPFailureKind::TLSFellBack) {
+    // A warning of each login: the session goes on, and the status line and the padlock's
+    // place say it is plain.
+    AppendLog();
+    FLog->appendPlainText(QString::fromStdString("! " + text.Summary));
+    return;
+  }
+  FFailedSinceSettled = true;
   const bool certificate =
       details.Kind == qm::TFTPFailureKind::CertificateRefused && details.Certificate;
   if (certificate && details.Certificate->AgainstPin) {
@@ -397,13 +403,6 @@ void BrowserWindow::ShowSecurity() {
   if (security.TLSVersion.empty()) {
     FSecurity->setText(security.FellBackToPlain ? "\u26A0 Not encrypted (TLS refused)"
                                                 : "Not encrypted");
-    if (security.FellBackToPlain && !FFallBackLogged) {
-      AppendLog();
-      FLog->appendPlainText("! " + QString::fromStdString(FLocation.Host) +
-                            " refused TLS: this session is plain FTP, passwords and files "
-                            "travel unencrypted");
-      FFallBackLogged = true;
-    }
     return;
   }
   FSecurity->setText(QString::fromUtf8("\U0001F512 ") +

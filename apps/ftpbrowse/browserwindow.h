@@ -144,8 +144,7 @@ private:
   QDockWidget *FLogPane = nullptr;
   QPlainTextEdit *FLog = nullptr;
   QPushButton *FCopyLog = nullptr;
-  std::size_t FLogLines = 0;    // trace lines shown in the log
-  bool FFallBackLogged = false; // the log told of this session's fall-back to plain FTP
+  std::size_t FLogLines = 0; // trace lines shown in the log
   qm::TDirectoryListBox *FLocalDirectories = nullptr;
   qm::TLclFileBx *FLocalFiles = nullptr;
   TransferList *FTransfers = nullptr;

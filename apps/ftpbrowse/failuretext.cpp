@@ -33,6 +33,9 @@ std::string Summary(const qm::TFTPFailure &failure, const FailurePlace &place) {
     return "The certificate of " + host + " is not trusted" +
            (failure.Certificate ? " (" + failure.Certificate->Refusal + ")" : std::string()) +
            ": nothing was sent";
+  case Kind::TLSFellBack:
+    return host + " refused TLS: this session is plain FTP, passwords and files travel "
+                  "unencrypted";
   case Kind::ProtocolError:
     return host + " answered in a way FTP does not allow: the connection was closed";
   case Kind::ServerRefused:

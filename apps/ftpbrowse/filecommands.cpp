@@ -48,6 +48,14 @@ FileCommands::FileCommands(qm::TINetDirBx &dirBox, qm::TINetFileBx &fileBox)
   AddAction(FFileBox, "&New directory", Qt::Key_F7, [this] { MakeDirectory(); });
   AddAction(FDirBox, "&Remove directory", Qt::Key_Delete, [this] { RemoveSelectedDirectory(); });
   AddAction(FDirBox, "&New directory", Qt::Key_F7, [this] { MakeDirectory(); });
+  // A rename onto a name the server already holds would lose what has that name.
+  FDirBox.OnConfirmReplace = [this](const std::string &existing) {
+    return Confirm(existing + " already exists. Replace it with the renamed entry?");
+  };
+}
+
+FileCommands::~FileCommands() {
+  FDirBox.OnConfirmReplace = nullptr;
 }
 
 void FileCommands::AddAction(QWidget &box, const char *text, int key, std::function<void()> run) {

@@ -16,10 +16,15 @@ namespace ftpbrowse {
 // The commands that change the server, each in the boxes' context menus and on a key: Delete
 // removes the file box's selected file or directory (the directory with all it holds) or the
 // directory box's selected directory, F2 renames in place, F7 makes a directory in the current
-// one. Whatever removes asks first. Every command only queues a request for the box's worker.
+// one. Whatever removes, or renames onto an existing name, asks first. Every command only
+// queues a request for the box's worker.
 class FileCommands {
 public:
   FileCommands(qm::TINetDirBx &dirBox, qm::TINetFileBx &fileBox);
+  // The box may outlive the commands; its question then goes unasked.
+  ~FileCommands();
+  FileCommands(const FileCommands &) = delete;
+  FileCommands &operator=(const FileCommands &) = delete;
 
   void DeleteSelectedEntry();
   void RemoveSelectedDirectory();

@@ -4,7 +4,23 @@
 #include <QLineEdit>
 #include <QtGlobal>
 
+#include <unistd.h>
+
+#include <cstring>
+
 namespace ftpbrowse {
+
+namespace {
+// Unsetting only drops the variable's pointer: its bytes stay in the process's environment
+// block, which /proc/PID/environ shows to the user's other programs. They are wiped first.
+void WipeVariable(const char *name) {
+  const std::size_t length = std::strlen(name);
+  for (char **entry = environ; *entry; ++entry)
+    if (std::strncmp(*entry, name, length) == 0 && (*entry)[length] == '=')
+      explicit_bzero(*entry + length + 1, std::strlen(*entry + length + 1));
+  qunsetenv(name);
+}
+} // namespace
 
 bool IsAnonymous(const std::string &user) {
   return user == "anonymous" || user == "ftp";
@@ -27,7 +43,7 @@ std::optional<std::string> ObtainPassword(const std::string &user, const std::st
                                           bool mayAsk) {
   if (qEnvironmentVariableIsSet(kPasswordVariable)) {
     const QByteArray value = qgetenv(kPasswordVariable);
-    qunsetenv(kPasswordVariable);
+    WipeVariable(kPasswordVariable);
     return value.toStdString();
   }
   if (IsAnonymous(user))

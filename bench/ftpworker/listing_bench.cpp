@@ -45,7 +45,13 @@ void BM_FillListingNames(benchmark::State &state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_FillListingNames)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+// Wall-clock rates: a long listing is split on threads of the splitter's own, whose CPU time the
+// main thread's clock would leave out.
+BENCHMARK(BM_FillListingNames)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Heap bytes in use, mapped blocks included.
 std::size_t HeapInUse() {

@@ -204,7 +204,8 @@ void TINetDirBx::LaunchSetMakeDirectory(const std::string &path, bool create) {
   Push(request);
 }
 
-void TINetDirBx::LaunchRename(const std::string &oldName, const std::string &newName) {
+void TINetDirBx::LaunchRename(const std::string &oldName, const std::string &newName,
+                              bool replaceExisting) {
   if (!HasWorker())
     return;
   // The joined text alone would split a name that holds the pair separator at the wrong place.
@@ -212,6 +213,7 @@ void TINetDirBx::LaunchRename(const std::string &oldName, const std::string &new
   request->FParamList = std::make_unique<TStringList>();
   request->FParamList->Add(oldName);
   request->FParamList->Add(newName);
+  request->FReplaceExisting = replaceExisting;
   Push(request);
 }
 
@@ -495,6 +497,10 @@ void TINetDirBx::CreateWnd() {
   TCustomListBox::CreateWnd();
   if (Count() == 0)
     AddRootLine(NoHostBMP.get());
+}
+
+TFTPSessionSecurity TINetDirBx::Security() const {
+  return HasWorker() ? FFTPThread->Security() : TFTPSessionSecurity();
 }
 
 } // namespace qm

@@ -93,7 +93,10 @@ public:
   void LaunchResetFTPDir();
   void LaunchSetMakeDirectory(const std::string &path, bool create);
   void SetDirectory(const std::string &path) { LaunchSetMakeDirectory(path, false); }
-  void LaunchRename(const std::string &oldName, const std::string &newName);
+  // A rename never replaces what already has the new name on the server unless replaceExisting,
+  // or OnConfirmReplace agrees; otherwise it is refused and reported.
+  void LaunchRename(const std::string &oldName, const std::string &newName,
+                    bool replaceExisting = false);
   void DeleteFile(const std::string &fileName);
   // The flag has no effect; the names are copied, so the caller may change its list at once.
   void DeleteListOfFiles(const TStringList &names, bool unused = false);
@@ -168,6 +171,9 @@ public:
   std::function<double()> Now;
 
   std::function<void(const std::string &text)> OnReportFTPErrors;
+  // Asked on the user-interface thread when a rename's new name exists on the server (or the
+  // server cannot tell): true replaces it. Without a handler the rename is refused.
+  std::function<bool(const std::string &existing)> OnConfirmReplace;
   std::function<void(TObject *sender)> OnChange;
   // The worker's last failure, also one it sends only to the debugger output (a refused login
   // or walk), so that a host can tell its user why; empty until the first. OnLastFailure fires
@@ -175,6 +181,9 @@ public:
   const std::string &LastFailure() const { return FLastFailure; }
   // What kind of failure LastFailure is (and the certificate, for a refused one), set with it.
   const TFTPFailure &LastFailureDetails() const { return FLastFailureDetails; }
+  // How the worker's session with the server is secured now. A "when available" session that
+  // the server kept plain says so through OnLastFailure as well (TFTPFailureKind::TLSFellBack).
+  TFTPSessionSecurity Security() const;
   std::function<void(const std::string &text)> OnLastFailure;
 
   std::unique_ptr<TBitmap> HostBMP;

@@ -96,6 +96,8 @@ void TINetDirBx::FileExistsReturn(const TStringList *answer) {
              answer->Strings(0) == FExistsName) {
     if (answer->Strings(1) == kFileMissingAnswer)
       FExistsName.clear();
+    else if (answer->Strings(1) == kFileExistenceUnknownAnswer)
+      FExistsName = kFileMissingAnswer; // matches no name asked: ynDontKnow
   } else {
     FExistsName = kFileMissingAnswer; // matches no name asked: the answer did not fit
   }

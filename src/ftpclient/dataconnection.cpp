@@ -25,6 +25,10 @@ bool DataConnection::Resumed() const {
   return FTLS && FTLS->Resumed();
 }
 
+bool DataConnection::EndedWithoutCloseNotify() const {
+  return FTLS && FTLS->EndedWithoutCloseNotify();
+}
+
 Stream &DataConnection::InUse() {
   return FTLS ? static_cast<Stream &>(*FTLS) : *FSocket;
 }

@@ -33,6 +33,8 @@ public:
   void Secure(TLSContext &tls, Deadline deadline);
   bool Secured() const { return FTLS != nullptr; }
   bool Resumed() const;
+  // A secured connection whose peer closed it without close_notify (see TLSStream).
+  bool EndedWithoutCloseNotify() const;
 
   // Hands the transfer's lines (line ends removed, other bytes unchanged) to sink as they
   // arrive, until the server ends the stream. Each read waits at most idleTimeout. Throws

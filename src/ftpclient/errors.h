@@ -92,6 +92,7 @@ enum class TFTPFailureKind : std::uint8_t {
   CertificateRefused, // the server's certificate failed the check
   ServerRefused,      // the server refused a command (a 4xx or 5xx reply)
   ProtocolError,      // the server's replies broke the protocol
+  TLSFellBack, // a warning, not a failure: "when available" TLS refused, the session is plain
 };
 
 // A failure as a host reads it: its kind, the server's reply code for a refusal, and the

@@ -186,6 +186,10 @@ bool TFTPClient::StartTLS(TFTPTLSMode mode) {
                               "; nothing more was sent");
   AddTrace("* TLS refused: plain FTP");
   SetSecurity([](TFTPSessionSecurity &security) { security.FellBackToPlain = true; });
+  if (OnWarning)
+    OnWarning("The server refused TLS (" + reply.Text() +
+                  "); the session goes on unencrypted, the password included",
+              TFTPFailureKind::TLSFellBack);
   return false;
 }
 
@@ -222,6 +226,7 @@ void TFTPClient::NegotiateFeatures() {
   const FTPReply features = Exchange("FEAT");
   if (features.Class() != 2)
     return;
+  FQuirks.Features = features;
   if (ListsFeature(features, "REST STREAM"))
     LearnRestStream();
   if (ListsFeature(features, "UTF8") && Exchange("OPTS UTF8 ON").Class() == 2)
@@ -378,6 +383,12 @@ std::int64_t TFTPClient::Size(const std::string &name) {
   return ParseSizeReply(Command(WithArgument("SIZE", name), 2));
 }
 
+std::string TFTPClient::ModificationTime(const std::string &name) {
+  RequireSafeArgument(name, "The file name");
+  RequireLoggedIn();
+  return FirstLineValue(Command(WithArgument("MDTM", name), 2));
+}
+
 void TFTPClient::Noop() {
   RequireLoggedIn();
   Command("NOOP", 2);
@@ -424,6 +435,7 @@ void TFTPClient::List(std::vector<std::string> &lines, const std::string &specif
 void TFTPClient::List(const LineSink &sink, const std::string &specifier, bool details) {
   RequireSafeArgument(specifier, "The listing specifier");
   RequireLoggedIn();
+  FLastListingReply.clear();
   std::unique_ptr<DataConnection> data = OpenDataConnection();
   const char *verb = details ? "LIST" : "NLST";
   const std::string command = specifier.empty() ? verb : WithArgument(verb, specifier);
@@ -455,6 +467,7 @@ void TFTPClient::List(const LineSink &sink, const std::string &specifier, bool d
   // The server's own account of a broken transfer ("426 Transfer aborted") says more than
   // the socket's.
   Expect(reply, 2);
+  FLastListingReply = reply.Text();
   if (dataFailure)
     std::rethrow_exception(dataFailure);
 }

@@ -11,6 +11,7 @@
 #include "ftpclient/errors.h"
 #include "ftpclient/interruption.h"
 #include "ftpclient/linereader.h"
+#include "ftpclient/reply.h"
 #include "ftpclient/tlssettings.h"
 
 #include <atomic>
@@ -19,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +31,13 @@ class Socket;
 class Stream;
 class TLSContext;
 class TLSStream;
-struct FTPReply;
+
+// A digest of a file's bytes as the server computed it: Algorithm is "SHA-256", "SHA-1", "MD5"
+// or "CRC32", Hex its value in lower-case hex.
+struct TFileDigest {
+  std::string Algorithm;
+  std::string Hex;
+};
 
 // Ordinal 0 is binary: servers refuse SIZE in ASCII mode.
 enum class TFTPTransferType : std::uint8_t { Binary = 0, Ascii = 1 };
@@ -67,11 +75,17 @@ public:
   // True exactly while connected and logged in. A time-out, a dropped connection or a broken
   // reply closes the connection, so this then answers false and the next Connect starts anew.
   bool Connected() const { return FState.load() == State::LoggedIn; }
-  // How the session is secured; any thread.
+  // How the session is secured; any thread. With "when available" TLS a server that refuses
+  // AUTH TLS gets a plain session, password included: not encrypted, and fallen back, then.
   TFTPSessionSecurity Security() const;
+  // Called on the worker thread, during Connect, when a session goes on less safe than asked
+  // (its kind says how: "when available" TLS that the server refused). Set before Connect.
+  std::function<void(const std::string &warning, TFTPFailureKind kind)> OnWarning;
   // What this connection's server has taught the client (worker thread).
   bool EpsvRefused() const { return FQuirks.EpsvRefused; }
   bool Utf8On() const { return FQuirks.Utf8On; }
+  // Whether this connection's FEAT reply lists the feature ("MDTM", "REST STREAM").
+  bool Offers(std::string_view feature) const { return ListsFeature(FQuirks.Features, feature); }
 
   // Connects to the host (trying each of its addresses in order), secures the connection as
   // the TLS setting asks (AUTH TLS right after the greeting) and logs in with the user name and
@@ -91,9 +105,13 @@ public:
   // with the same details. Costs a NOOP only when the server has sent something unasked.
   bool SessionEndedByServer();
   // Ends every wait of the client at once, the one under way and all later ones, with
-  // EFTPSocketError wsa::kInterrupted: for a thread that tears down the client's user and
-  // must not wait for the server. A name lookup under way still runs to its end.
+  // EFTPSocketError wsa::kInterrupted, until ClearInterruption: for a thread that tears down
+  // the client's user or cancels its work and must not wait for the server. A name lookup
+  // under way still runs to its end.
   void Interrupt() { FInterruption.Raise(); }
+  // Lets the client wait again after Interrupt: for a user that cut one transfer short and
+  // goes on with the next (worker thread, or any thread that orders it with Interrupt).
+  void ClearInterruption() { FInterruption.Clear(); }
 
   // Each of these needs a login and throws EFTPReplyError with the server's text when the
   // server refuses. A name holding CR, LF or NUL is refused before anything is sent.
@@ -105,6 +123,11 @@ public:
   void Delete(const std::string &name);
   void Rename(const std::string &from, const std::string &to);
   std::int64_t Size(const std::string &name);
+  // MDTM (RFC 3659): the modification time as the server writes it ("20260102150405").
+  std::string ModificationTime(const std::string &name);
+  // The server's digest of the file, by the strongest way its FEAT lists: HASH (with
+  // SHA-256, SHA-1, MD5 or CRC32), XSHA256, XSHA1, XMD5, XCRC. nullopt when it lists none.
+  std::optional<TFileDigest> FileDigest(const std::string &name);
   void Noop();
   // LIST (details) or NLST, with the specifier as argument when it is not empty: each raw line
   // to sink while the transfer runs, in the server's order, line ends removed, bytes unchanged.
@@ -119,6 +142,9 @@ public:
   static constexpr std::size_t kLinesHeldAllowance = std::size_t{16} << 20;
   // Bytes the data connection of the last listing delivered, line ends included.
   std::size_t LastTransferBytes() const { return FLastTransferBytes; }
+  // The text of the last listing's final reply, where a server may say that it cut the
+  // listing short ("226 Output truncated to 10000 matches").
+  const std::string &LastListingReply() const { return FLastListingReply; }
 
   // File transfers in the current transfer type (transfercommands.cpp). The sink takes each
   // piece received, the source fills a buffer and answers 0 at the end; goOn is asked before
@@ -132,9 +158,12 @@ public:
   static constexpr std::chrono::milliseconds kCancelSlice{100};
   // Whether the server takes REST before RETR and STOR (FEAT lists "REST STREAM").
   bool RestartsStreams() const { return FQuirks.RestStream; }
-  // RETR name; with an offset, REST offset first, so the file comes from there on.
-  TransferEnd Retrieve(const std::string &name, std::int64_t offset, const TransferSink &sink,
-                       const TransferGoOn &goOn);
+  // RETR name; with an offset, REST offset first, so the file comes from there on. announced:
+  // the file's size where the server told it (SIZE), else -1. A secured data connection that
+  // the server closes without close_notify is whole when it brought the file up to announced,
+  // and cut short (EFTPSocketError) otherwise.
+  TransferEnd Retrieve(const std::string &name, std::int64_t offset, std::int64_t announced,
+                       const TransferSink &sink, const TransferGoOn &goOn);
   // STOR name; with an offset, REST offset first, so the server keeps what lies before it.
   TransferEnd Store(const std::string &name, std::int64_t offset, const TransferSource &source,
                     const TransferGoOn &goOn);
@@ -206,12 +235,14 @@ private:
   std::unique_ptr<TLSStream> FControlTLS;     // over FControl once secured
   std::unique_ptr<LineReader> FControlReader; // reads ControlStream()
   std::size_t FLastTransferBytes = 0;
+  std::string FLastListingReply;
 
   // What the server taught the client; lives as long as the connection.
   struct Quirks {
     bool EpsvRefused = false;
     bool Utf8On = false;
     bool RestStream = false;
+    FTPReply Features; // the FEAT reply; empty when the server refused FEAT
   };
   Quirks FQuirks;
 

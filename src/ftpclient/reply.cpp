@@ -2,6 +2,7 @@
 
 #include "ftpclient/errors.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace qm {
@@ -186,21 +187,69 @@ std::int64_t ParseSizeReply(const FTPReply &reply) {
   return size;
 }
 
-bool ListsFeature(const FTPReply &reply, std::string_view feature) {
-  // The features are the indented lines between the first and the last (RFC 2389).
+namespace {
+
+// Each feature line of a FEAT reply, its indent removed: the features are the indented lines
+// between the first and the last (RFC 2389). Stops when visit answers true; whether it did.
+template <typename Visit> bool AnyFeatureLine(const FTPReply &reply, Visit visit) {
   for (std::size_t index = 1; index + 1 < reply.Lines.size(); ++index) {
     std::string_view line = reply.Lines[index];
     const std::size_t first = line.find_first_not_of(' ');
     if (line.empty() || line.front() != ' ' || first == std::string_view::npos)
       continue;
     line.remove_prefix(first);
-    // A feature with a parameter ("REST STREAM") is matched whole, one without by its name.
-    const bool whole = feature.find(' ') != std::string_view::npos;
-    const std::size_t end = whole ? line.find_last_not_of(' ') + 1 : line.find(' ');
-    if (EqualNoCase(line.substr(0, end), feature))
+    if (visit(line))
       return true;
   }
   return false;
+}
+
+} // namespace
+
+bool ListsFeature(const FTPReply &reply, std::string_view feature) {
+  // A feature with a parameter ("REST STREAM") is matched whole, one without by its name.
+  const bool whole = feature.find(' ') != std::string_view::npos;
+  return AnyFeatureLine(reply, [&](std::string_view line) {
+    const std::size_t end = whole ? line.find_last_not_of(' ') + 1 : line.find(' ');
+    return EqualNoCase(line.substr(0, end), feature);
+  });
+}
+
+std::string FeatureParameters(const FTPReply &reply, std::string_view feature) {
+  std::string parameters;
+  AnyFeatureLine(reply, [&](std::string_view line) {
+    const std::size_t blank = line.find(' ');
+    if (blank == std::string_view::npos || !EqualNoCase(line.substr(0, blank), feature))
+      return false;
+    parameters = line.substr(blank + 1);
+    return true;
+  });
+  return parameters;
+}
+
+std::string FirstLineValue(const FTPReply &reply) {
+  std::string_view text = FirstLineText(reply);
+  while (!text.empty() && text.back() == ' ')
+    text.remove_suffix(1);
+  return std::string(text);
+}
+
+std::string ParseDigestReply(const FTPReply &reply, std::size_t hexDigits) {
+  const std::string_view text = FirstLineText(reply);
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = std::min(text.find(' ', start), text.size());
+    const std::string_view word = text.substr(start, end - start);
+    if (word.size() == hexDigits &&
+        word.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos) {
+      std::string digest(word);
+      for (char &c : digest)
+        c = static_cast<char>(c >= 'A' && c <= 'F' ? c - 'A' + 'a' : c);
+      return digest;
+    }
+    start = end + 1;
+  }
+  Unreadable("digest", reply);
 }
 
 } // namespace qm

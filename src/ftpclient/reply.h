@@ -61,4 +61,17 @@ std::int64_t ParseSizeReply(const FTPReply &reply);
 // for a feature given with its parameter, "REST STREAM"; letter case ignored).
 bool ListsFeature(const FTPReply &reply, std::string_view feature);
 
+// The parameter text a FEAT reply gives a feature: " HASH SHA-1;SHA-256*;MD5" gives
+// "SHA-1;SHA-256*;MD5" for "HASH"; empty when the feature is not listed or has none.
+std::string FeatureParameters(const FTPReply &reply, std::string_view feature);
+
+// The text of a reply's first line after its code, blanks at the end removed: the time of an
+// MDTM reply ("213 20260102150405").
+std::string FirstLineValue(const FTPReply &reply);
+
+// The digest of hexDigits hex digits in a reply's first line, lower case: HASH answers
+// "213 SHA-256 0-1000 9f86d0... name", XSHA256 and its kin "250 9f86d0...". Throws EFTPError
+// when the line holds no such word.
+std::string ParseDigestReply(const FTPReply &reply, std::size_t hexDigits);
+
 } // namespace qm

@@ -40,6 +40,7 @@ struct TFTPSessionSecurity {
   std::string TLSVersion;       // of the control connection ("TLSv1.3"); empty: plain FTP
   bool DataProtected = false;   // the server took PROT P: every data connection is secured
   bool FellBackToPlain = false; // TLS when available, and the server refused it
+  bool Encrypted() const { return !TLSVersion.empty(); }
   bool operator==(const TFTPSessionSecurity &) const = default;
 };
 

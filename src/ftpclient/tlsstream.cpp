@@ -302,6 +302,16 @@ void TLSStream::AwaitOrThrow(int result, Deadline deadline) {
     throw SocketTimedOut(PeerText());
   }
   FBroken = true;
+  // The peer closed the connection under the session, without close_notify: OpenSSL 3 says so
+  // by its reason, older ones by a system call failure with no error at all.
+#ifdef SSL_R_UNEXPECTED_EOF_WHILE_READING
+  FEndedWithoutCloseNotify =
+      (error == SSL_ERROR_SSL &&
+       ERR_GET_REASON(ERR_peek_error()) == SSL_R_UNEXPECTED_EOF_WHILE_READING) ||
+      (error == SSL_ERROR_SYSCALL && savedErrno == 0 && ERR_peek_error() == 0);
+#else
+  FEndedWithoutCloseNotify = error == SSL_ERROR_SYSCALL && savedErrno == 0 && ERR_peek_error() == 0;
+#endif
   if (!FCertificate.Refusal.empty()) {
     ERR_clear_error();
     throw EFTPCertificateError("The certificate of " + PeerText() + " was refused (" +

@@ -74,6 +74,9 @@ public:
   // Sends the TLS shutdown, waiting for room to write it no later than the deadline; a
   // connection already broken is left as it is. Never throws.
   void Shutdown(Deadline deadline) noexcept;
+  // Whether the last read failed because the peer closed the connection without close_notify:
+  // the bytes before may be all there was, or cut short by anyone on the way.
+  bool EndedWithoutCloseNotify() const { return FEndedWithoutCloseNotify; }
 
 private:
   friend class TLSContext;
@@ -86,7 +89,8 @@ private:
 
   Socket &FSocket;
   SSL *FSSL;
-  bool FBroken = false;         // after a failure OpenSSL must not be asked to shut down
+  bool FBroken = false; // after a failure OpenSSL must not be asked to shut down
+  bool FEndedWithoutCloseNotify = false;
   TFTPCertificate FCertificate; // the server's, as the check saw it; Refusal empty unless refused
 };
 

@@ -15,6 +15,34 @@ namespace {
 // Large enough that a loopback transfer is bound by the disk, not by system calls.
 constexpr std::size_t kPieceBytes = 256 * 1024;
 
+// The ways of asking for a digest, strongest first; HASH names its algorithms as listed here.
+struct DigestWay {
+  const char *Algorithm;
+  const char *Command; // the command of its own (proftpd's mod_digest and others)
+  std::size_t HexDigits;
+};
+constexpr DigestWay kDigestWays[] = {
+    {"SHA-256", "XSHA256", 64}, {"SHA-1", "XSHA1", 40}, {"MD5", "XMD5", 32}, {"CRC32", "XCRC", 8}};
+
+// Whether a HASH feature's list ("SHA-1;SHA-256*;MD5") holds the algorithm; selected tells
+// whether it is marked as the one in use.
+bool HashListHolds(const std::string &list, const std::string &algorithm, bool &selected) {
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    const std::size_t end = std::min(list.find(';', start), list.size());
+    std::string item = list.substr(start, end - start);
+    const bool marked = !item.empty() && item.back() == '*';
+    if (marked)
+      item.pop_back();
+    if (item == algorithm) {
+      selected = marked;
+      return true;
+    }
+    start = end + 1;
+  }
+  return false;
+}
+
 } // namespace
 
 FTPReply TFTPClient::StartTransfer(std::unique_ptr<DataConnection> &data, const char *verb,
@@ -77,11 +105,13 @@ TFTPClient::TransferEnd TFTPClient::MoveData(std::unique_ptr<DataConnection> &da
 }
 
 TFTPClient::TransferEnd TFTPClient::Retrieve(const std::string &name, std::int64_t offset,
-                                             const TransferSink &sink, const TransferGoOn &goOn) {
+                                             std::int64_t announced, const TransferSink &sink,
+                                             const TransferGoOn &goOn) {
   std::unique_ptr<DataConnection> data;
   const FTPReply reply = StartTransfer(data, "RETR", name, offset);
   std::vector<char> buffer(kPieceBytes);
   Deadline idleEnd = Clock::now() + FReadTimeout.load();
+  std::int64_t position = offset;
   return MoveData(
       data, reply,
       [&] {
@@ -93,10 +123,16 @@ TFTPClient::TransferEnd TFTPClient::Retrieve(const std::string &name, std::int64
           // Only the short slice ran out: look at goOn again and go on waiting.
           if (error.ErrorNumber() == wsa::kTimedOut && Clock::now() < idleEnd)
             return true;
+          // Servers that close without close_notify: the count tells whether all came.
+          if (data->EndedWithoutCloseNotify() && announced >= 0 && position == announced) {
+            AddTrace("* data ended without close_notify after the whole file");
+            return false;
+          }
           throw;
         }
         if (count == 0)
           return false;
+        position += static_cast<std::int64_t>(count);
         idleEnd = Clock::now() + FReadTimeout.load();
         sink(buffer.data(), count);
         return true;
@@ -121,6 +157,27 @@ TFTPClient::TransferEnd TFTPClient::Store(const std::string &name, std::int64_t 
         return true;
       },
       goOn);
+}
+
+std::optional<TFileDigest> TFTPClient::FileDigest(const std::string &name) {
+  RequireSafeArgument(name, "The file name");
+  RequireLoggedIn();
+  const std::string hashes = FeatureParameters(FQuirks.Features, "HASH");
+  for (const DigestWay &way : kDigestWays) {
+    bool selected = false;
+    if (HashListHolds(hashes, way.Algorithm, selected)) {
+      if (!selected)
+        Command(std::string("OPTS HASH ") + way.Algorithm, 2);
+      return TFileDigest{way.Algorithm,
+                         ParseDigestReply(Command(WithArgument("HASH", name), 2), way.HexDigits)};
+    }
+  }
+  for (const DigestWay &way : kDigestWays)
+    if (Offers(way.Command))
+      return TFileDigest{
+          way.Algorithm,
+          ParseDigestReply(Command(WithArgument(way.Command, name), 2), way.HexDigits)};
+  return std::nullopt;
 }
 
 } // namespace qm

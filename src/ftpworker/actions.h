@@ -57,6 +57,8 @@ std::optional<std::pair<std::string, std::string>> SplitPair(const std::string &
 // Line 2 of the answer to an existence request.
 inline constexpr char kFileExistsAnswer[] = "Some Other Funny Value ###**$$";
 inline constexpr char kFileMissingAnswer[] = "Some funny Value ***##$$#";
+// The server could not be asked, or gave no answer that tells.
+inline constexpr char kFileExistenceUnknownAnswer[] = "Existence unknown";
 
 // One request, and at the same time one link of the worker's queue: it owns the requests
 // behind it and its string-list argument.
@@ -78,6 +80,9 @@ public:
   TStringListProcedure FOnReturn;
   std::int32_t FLevels = 0;
   std::int32_t FMaxFiles = 0;
+  // A rename may replace what already has the new name (taRename with its two names in
+  // FParamList).
+  bool FReplaceExisting = false;
 };
 
 } // namespace qm

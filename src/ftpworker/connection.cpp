@@ -59,6 +59,23 @@ void TFTPDirThread::ClearNameLists() {
   });
 }
 
+std::string TFTPDirThread::LogInWhereTheUserWas() {
+  TFTPClient &client = Client();
+  client.Connect();
+  // A new login starts in the login directory: a relative name sent now would act there.
+  if (!FCurrentDir)
+    return std::string();
+  const std::string path = FCurrentDir->Path();
+  try {
+    client.ChangeDir(path);
+  } catch (const std::exception &error) {
+    client.Disconnect();
+    return "Connection Error:: logged in again, but could not go back to " + path + " (" +
+           error.what() + "); nothing was sent for the request";
+  }
+  return std::string();
+}
+
 bool TFTPDirThread::CheckCurrentConnection() {
   TFTPClient *const client = FFTP.load();
   if (!client)
@@ -68,12 +85,15 @@ bool TFTPDirThread::CheckCurrentConnection() {
   const std::string host = client->Host();
   if (host.empty())
     return false;
+  std::string lostPlace;
   try {
     if (SimpleIPConnection(HostWithoutPort(host)))
-      client->Connect();
+      lostPlace = LogInWhereTheUserWas();
   } catch (const std::exception &) {
     // A failed attempt leaves the client disconnected, which is the answer.
   }
+  if (!lostPlace.empty())
+    RunReportFTPErrors(lostPlace);
   return client->Connected();
 }
 
@@ -84,18 +104,20 @@ bool TFTPDirThread::RestoreEndedSession(bool returnToCurrentDir) {
   const bool lost = !client.Connected() && FCurrentDir && !client.Host().empty();
   if (!(lost || client.SessionEndedByServer()) || !returnToCurrentDir)
     return true;
+  std::string lostPlace;
   try {
-    client.Connect();
-    if (FCurrentDir)
-      client.ChangeDir(FCurrentDir->Path());
-    return true;
+    lostPlace = LogInWhereTheUserWas();
   } catch (const std::exception &error) {
-    // Left connected elsewhere, the request would list another directory as this one.
+    // Still away, or refusing the login: the host learns why, and the next request tries again.
     client.Disconnect();
     OutputDebugString(error.what());
     RunRecordFailure(error.what(), FailureOf(error));
     return false;
   }
+  // Logged in, but the user's directory is gone: the request is refused before a name is sent.
+  if (!lostPlace.empty())
+    RunReportFTPErrors(lostPlace);
+  return lostPlace.empty();
 }
 
 void TFTPDirThread::ChangeServer() {

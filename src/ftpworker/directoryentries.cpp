@@ -101,31 +101,55 @@ std::string WithoutTrailingSeparators(const std::string &path, char separator) {
   return trimmed;
 }
 
+bool ListingCutShort(const std::string &finalReply) {
+  std::string lower = finalReply;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) {
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : char(c);
+  });
+  return lower.find("truncated") != std::string::npos;
+}
+
 DirectoryListing ReadDirectoryEntries(TFTPClient &client, const std::string &dir, char separator) {
   DirectoryListing listing;
-  std::vector<std::string> names;
-  bool optionTaken = true;
   try {
-    client.List(names, "-p " + dir, false);
+    client.ChangeDir(dir);
+  } catch (const std::exception &error) {
+    // vsftpd answers a listing of a missing directory with an empty one; the refused CWD is
+    // the truth.
+    listing.Error = error.what();
+    return listing;
+  }
+  std::vector<std::string> names;
+  try {
+    client.List(names, "-p", false);
   } catch (const EFTPReplyError &error) {
     if (!client.Connected()) { // a 421: the server is gone, not the option refused
       listing.Error = error.what();
       return listing;
     }
-    optionTaken = false; // pyftpdlib refuses the option
+    names.clear(); // pyftpdlib refuses the option: no marks, and no names to spell by
   } catch (const std::exception &error) {
     listing.Error = error.what();
     return listing;
   }
-  if (optionTaken && HasDirectoryMarks(names)) {
+  listing.CutShort = ListingCutShort(client.LastListingReply());
+  if (HasDirectoryMarks(names)) {
     listing.Entries = EntriesFromMarkedNames(names, separator);
     return listing;
   }
   // No server here marks directories: the detailed listing tells them. vsftpd shows dot-files
-  // only when asked with "-a"; a server that refused one option takes another for a path.
+  // only when asked with "-a"; whether a server takes the option is learnt from its reply to
+  // that very command, never from another's.
   std::vector<std::string> lines;
   try {
-    client.List(lines, optionTaken ? "-a " + dir : dir, true);
+    try {
+      client.List(lines, "-a", true);
+    } catch (const EFTPReplyError &) {
+      if (!client.Connected())
+        throw;
+      client.List(lines, "", true);
+    }
+    listing.CutShort = listing.CutShort || ListingCutShort(client.LastListingReply());
   } catch (const std::exception &error) {
     listing.Error = error.what();
   }

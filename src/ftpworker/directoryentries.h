@@ -45,12 +45,22 @@ std::string JoinServerPath(const std::string &dir, const std::string &name, char
 // The path without trailing separators; a root ("/") stays.
 std::string WithoutTrailingSeparators(const std::string &path, char separator);
 
+// Whether a listing's final reply says the server sent only part of it: one server stops at a
+// count and says so only there ("226 Output truncated to 10000 matches").
+bool ListingCutShort(const std::string &finalReply);
+
 // What a directory holds, learnt from its name list, or its detailed listing where the server
-// marks no directories; Error holds the failure that cut the listing short.
+// marks no directories; Error holds the failure that cut the listing short, CutShort that the
+// server said it left entries out.
 struct DirectoryListing {
   std::vector<DirectoryEntry> Entries;
   std::string Error;
+  bool CutShort = false;
 };
+// Changes into dir and lists it there, with no path after the listing commands: some servers
+// take that argument as names and options split at blanks, and expand '*', '?' and '[' in it,
+// so that "LIST Photos 2019" lists Photos. The server stays in dir; a dir it cannot enter is an
+// Error.
 DirectoryListing ReadDirectoryEntries(TFTPClient &client, const std::string &dir, char separator);
 
 } // namespace qm

@@ -15,6 +15,9 @@ namespace {
 constexpr unsigned kPauseAfterRequestMs = 100;
 constexpr unsigned kPauseAfterFailureMs = 1000;
 constexpr char kNoDirObject[] = "No Dir Object";
+// More reports than anyone reads, each a message box without a handler: past this many, a
+// request is stopped and says so once.
+constexpr int kMaxReportsPerRequest = 20;
 } // namespace
 
 TFTPDirThread::TFTPDirThread() = default;
@@ -171,6 +174,12 @@ void TFTPDirThread::Execute() {
       client->SetReadTimeout(*FReadTimeout);
     if (FTearingDown)
       client->Interrupt();
+    // A session less safe than asked reaches the host as its failures do.
+    client->OnWarning = [this](const std::string &warning, TFTPFailureKind kind) {
+      TFTPFailure failure;
+      failure.Kind = kind;
+      RunRecordFailure(warning, failure);
+    };
     FFTP = client;
   }
   while (!Terminated()) {
@@ -185,6 +194,9 @@ void TFTPDirThread::Execute() {
       SleepUntilWoken();
       continue;
     }
+    FListingsOfRequest = 0;
+    FReportsOfRequest = 0;
+    FRequestStopped = false;
     try {
       // A change of server logs in afresh anyway. While the server stays away, a request that
       // needs it is dropped: it could only fail, and its walk would discard the tree that the
@@ -246,7 +258,8 @@ void TFTPDirThread::Dispatch() {
     // The box carries the two names apart, so that a name holding the pair separator
     // renames the file it names; code queuing the joined text directly still works.
     if (request.FParamList && request.FParamList->Count() == 2)
-      RenameFile(request.FParamList->Strings(0), request.FParamList->Strings(1));
+      RenameFile(request.FParamList->Strings(0), request.FParamList->Strings(1),
+                 request.FReplaceExisting);
     else
       RenameFile(request.FParam);
     break;
@@ -332,7 +345,23 @@ void TFTPDirThread::RunReturnProcedure() {
 }
 
 void TFTPDirThread::RunReportFTPErrors(const std::string &text, const TFTPFailure &failure) {
+  if (FRequestStopped) {
+    OutputDebugString(text); // the stop stays the request's last word to the host
+    return;
+  }
+  if (++FReportsOfRequest > kMaxReportsPerRequest) {
+    StopRequest("more than " + std::to_string(kMaxReportsPerRequest) +
+                " failures; the rest of the request was not carried out");
+    return;
+  }
   RunRecordFailure(text, failure);
+  HandOver([this, &text] { ReportFTPErrors(text); });
+}
+
+void TFTPDirThread::StopRequest(const std::string &why) {
+  FRequestStopped = true;
+  const std::string text = "Request Stopped:: " + why;
+  RunRecordFailure(text);
   HandOver([this, &text] { ReportFTPErrors(text); });
 }
 

@@ -146,13 +146,17 @@ public:
   void ReadFtpDirectoryNames();
   // The entry name of one listing line.
   std::string ExtractShortNetFileName(const std::string &line);
-  // Connects again with the client's last details when it is not connected; true when it is
-  // connected afterwards.
+  // Connects again with the client's last details when it is not connected, back in the
+  // current directory; true when it is connected there afterwards.
   bool CheckCurrentConnection();
+  // Logs in again with the client's details and goes back to the current directory. The
+  // login's failures throw; a failure to go back disconnects and is returned as its text.
+  std::string LogInWhereTheUserWas();
   // Before a request: when the server has ended the session since the last one (an idle
   // time-out, a restart) or it broke off under an earlier request, logs in again with the same
-  // details and, when returnToCurrentDir, goes back to the current directory; a failure is
-  // recorded and leaves the client disconnected (false).
+  // details and, when returnToCurrentDir, goes back to the current directory. A failed login
+  // is recorded, a directory that is gone reported; either leaves the client disconnected
+  // (false).
   bool RestoreEndedSession(bool returnToCurrentDir);
 
   // File and tree operations; all run on the worker thread and report the server's refusals.
@@ -164,11 +168,16 @@ public:
   // first, then walks back to the current directory (or the deepest one left above it).
   void DeleteDirectoryRecord(const std::string &path);
   // The old and the new name joined by the pair separator; then the tree starts anew where the
-  // server is, whatever the server said.
+  // server is, whatever the server said: in the new path of the current directory when the
+  // rename moved it.
   void RenameFile(const std::string &pairText);
-  void RenameFile(const std::string &oldName, const std::string &newName);
-  // True when the server knows the size of the file (0 too); a 550 is the answer no.
-  bool FileExists(const std::string &name);
+  // What already has the new name is replaced only when replaceExisting, or when the box's
+  // OnConfirmReplace agrees; otherwise the rename is refused and reported.
+  void RenameFile(const std::string &oldName, const std::string &newName,
+                  bool replaceExisting = false);
+  // ynYes when the server knows the size of the file (0 too), ynNo when it answers 550, and
+  // ynDontKnow when it cannot be reached or answers anything else.
+  TYesNoDontKnow FileExists(const std::string &name);
   // Appends the full path of every file below the directory of the pair (its second text
   // travels unread) to target, entering levels directory levels; ynYes only when every listing
   // succeeded and nothing was cut off.
@@ -257,6 +266,9 @@ private:
     }
   }
   enum class Removal { Removed, Failed, CutOff };
+  // Removes dir, a directory of parent's, with everything in it; or, where parent's listing
+  // shows it as a link, the link alone.
+  void RemoveDirectoryOrLink(const std::string &dir, const TDirRecObj &parent);
   // Removes dir's entries and then dir; depth counts the levels below start.
   Removal RemoveTreeLevel(const std::string &dir, const std::string &start, int depth);
   // Frees the parent's subdirectory nodes; the next listing adds the survivors again.
@@ -264,6 +276,22 @@ private:
   // Appends dir's files and walks its subdirectories; false when anything was cut off or failed.
   bool CollectFiles(const std::string &dir, const std::string &start, TStringList &target,
                     int levels, int maxFiles, int depth);
+  // After listings from inside other directories: the server goes back to the current node,
+  // or is disconnected (and the failure reported) when it cannot.
+  void ReturnToCurrentDir();
+  // Counts a listing against the request's bound; false, with one report the first time, once
+  // the request has used up its listings or has been stopped.
+  bool MayList(const std::string &dir);
+  // Ends what is left of the request's listings and shows none of its later failures: a
+  // server that shows endless trees, or refuses everything, keeps no later request waiting.
+  void StopRequest(const std::string &why);
+  // Where the current directory is once a rename of it, or of a directory above it, is done;
+  // nothing for any other rename.
+  std::optional<std::string> CurrentPathAfterRename(const std::string &oldName,
+                                                    const std::string &newName) const;
+  // Whether a rename may go onto newName: the server knows no file of that name, or the host
+  // agrees to replace it. A refusal is reported.
+  bool MayRenameOnto(const std::string &oldName, const std::string &newName);
   // The answers of the two queries, handed to the request's callback.
   void AnswerExistence();
   void AnswerAllFiles();
@@ -323,6 +351,10 @@ private:
   TYesNoDontKnow FListAllResult = TYesNoDontKnow::ynDontKnow;
   std::vector<TDirRecObj *> FDiscardedTrees; // owned; freed at the next publication
   int FHandOverDepth = 0;                    // user-interface thread only
+  // The work of the request being carried out (worker thread; reset as each request begins).
+  int FListingsOfRequest = 0;
+  int FReportsOfRequest = 0;
+  bool FRequestStopped = false;
   bool FTearingDown = false;  // guarded by FLock: no request is queued or taken once set
   bool FTraceEnabled = false; // guarded by FLock
   std::optional<std::chrono::milliseconds> FReadTimeout; // guarded by FLock; unset: the default

@@ -5,7 +5,10 @@
 #include "ftpclient/ftpclient.h"
 #include "ftpworker/directoryentries.h"
 #include "ftpworker/dirthread.h"
+#include "platform/debug.h"
 #include "platform/exception.h"
+
+#include <algorithm>
 
 namespace qm {
 
@@ -17,6 +20,9 @@ constexpr int kWorkerLevels = 40;
 // enough for the stack, one frame per level.
 constexpr int kMaxTreeDepth = 100;
 constexpr int kFileUnavailable = 550;
+// Listings one request may send: more directories than a tree removal or a recursive listing
+// meets in practice, and a bound on a server that shows a directory inside itself.
+constexpr int kMaxListingsPerRequest = 2000;
 
 bool LiesBelow(const TDirRecObj &node, const TDirRecObj &ancestor) {
   for (const TDirRecObj *above = node.Parent(); above; above = above->Parent())
@@ -57,7 +63,7 @@ void TFTPDirThread::DeleteListOfFilesFile(const TStringList *names) {
   if (!names)
     return;
   InBusySection([&] {
-    for (int i = 0; i < names->Count(); ++i)
+    for (int i = 0; i < names->Count() && !FRequestStopped; ++i)
       DeleteSingleFile(names->Strings(i)); // nested: none of them lists
     ReadFtpDirectoryNames();
   });
@@ -79,7 +85,7 @@ void TFTPDirThread::DeleteDirectoryRecord(const std::string &path) {
   if (!node || node == start)
     return;
   InBusySection([&] {
-    RemoveTreeLevel(dir, dir, 0);
+    RemoveDirectoryOrLink(dir, *node->Parent());
     // The directory's parent forgets all its subdirectories; its next listing adds the
     // survivors again. The walk then goes back to the current directory, or the deepest one
     // that survives above it.
@@ -89,19 +95,47 @@ void TFTPDirThread::DeleteDirectoryRecord(const std::string &path) {
                              : FCurrentDir  ? FCurrentDir->Path()
                                             : start->Path();
     ForgetSubdirectories(parent);
-    if (currentRemoved) {
-      // vsftpd cannot name a working directory that is gone (PWD fails), so the server
-      // leaves it first; the walk then finds it where it stays.
-      try {
-        Client().ChangeDir(stay);
-      } catch (const std::exception &error) {
-        RunReportFTPErrors(error.what(), FailureOf(error));
-      }
+    // The removal listed each directory from inside it, so the server is somewhere in the
+    // removed tree; vsftpd cannot even name a working directory that is gone (PWD fails).
+    try {
+      Client().ChangeDir(stay);
+    } catch (const std::exception &error) {
+      RunReportFTPErrors(error.what(), FailureOf(error));
     }
     SetDirectory(stay);
     if (Outermost())
       ReadFtpDirectoryNames();
   });
+}
+
+void TFTPDirThread::RemoveDirectoryOrLink(const std::string &dir, const TDirRecObj &parent) {
+  // The tree may hold a link's own path as a directory (pyftpdlib keeps it as the working
+  // directory): only the parent's listing tells what the entry is. A link is removed as a
+  // link, never entered: entered, its target's files would go.
+  const std::string name = LastComponent(dir, Separator());
+  if (!MayList(parent.Path()))
+    return;
+  const DirectoryListing listing = ReadDirectoryEntries(Client(), parent.Path(), Separator());
+  const auto entry =
+      std::find_if(listing.Entries.begin(), listing.Entries.end(),
+                   [&](const DirectoryEntry &candidate) { return candidate.Name == name; });
+  if (entry == listing.Entries.end()) {
+    const std::string why = !listing.Error.empty() ? listing.Error
+                            : listing.CutShort
+                                ? "the server cut the listing of " + parent.Path() + " short"
+                                : "it is not in the listing of " + parent.Path();
+    RunReportFTPErrors("Remove Directory Error:: " + dir + " was not removed: " + why);
+    return;
+  }
+  if (entry->Directory) {
+    RemoveTreeLevel(dir, dir, 0);
+    return;
+  }
+  try {
+    Client().Delete(dir);
+  } catch (const std::exception &error) {
+    RunReportFTPErrors(error.what(), FailureOf(error));
+  }
 }
 
 TFTPDirThread::Removal TFTPDirThread::RemoveTreeLevel(const std::string &dir,
@@ -110,24 +144,50 @@ TFTPDirThread::Removal TFTPDirThread::RemoveTreeLevel(const std::string &dir,
     RunReportFTPErrors("Remove Directory Error:: " + TooDeep(dir, start));
     return Removal::CutOff;
   }
-  const DirectoryListing listing = ReadDirectoryEntries(Client(), dir, Separator());
-  if (!listing.Error.empty()) {
-    RunReportFTPErrors(listing.Error);
-    return Removal::Failed;
-  }
   const char separator = Separator();
-  bool cutOff = false;
-  try {
-    for (const DirectoryEntry &entry : listing.Entries) {
-      const std::string path = JoinServerPath(dir, entry.Name, separator);
-      if (!entry.Directory)
-        Client().Delete(path); // a link too: removed as a link, never entered
-      else if (RemoveTreeLevel(path, start, depth + 1) == Removal::CutOff)
-        cutOff = true; // a failed subdirectory's own level reported it; the walk goes on
+  // A listing the server cut short is taken again once what it showed is gone: the entries it
+  // left out show then. A round that removes nothing ends the level.
+  for (bool whole = false; !whole;) {
+    if (!MayList(dir))
+      return Removal::CutOff;
+    const DirectoryListing listing = ReadDirectoryEntries(Client(), dir, separator);
+    if (!listing.Error.empty()) {
+      RunReportFTPErrors(listing.Error);
+      return Removal::Failed;
+    }
+    whole = !listing.CutShort;
+    int removed = 0;
+    bool cutOff = false;
+    try {
+      for (const DirectoryEntry &entry : listing.Entries) {
+        if (FRequestStopped)
+          return Removal::CutOff;
+        const std::string path = JoinServerPath(dir, entry.Name, separator);
+        if (!entry.Directory) {
+          Client().Delete(path); // a link too: removed as a link, never entered
+          ++removed;
+          continue;
+        }
+        // A failed subdirectory's own level reported it; the walk goes on.
+        const Removal subdirectory = RemoveTreeLevel(path, start, depth + 1);
+        cutOff = cutOff || subdirectory == Removal::CutOff;
+        removed += subdirectory == Removal::Removed;
+      }
+    } catch (const std::exception &error) {
+      RunReportFTPErrors(error.what(), FailureOf(error));
+      return Removal::Failed;
     }
     // Above a cut the directories cannot be empty; one report says why.
     if (cutOff)
       return Removal::CutOff;
+    if (!whole && removed == 0) {
+      RunReportFTPErrors("Remove Directory Error:: the server cut the listing of " + dir +
+                         " short, and nothing it showed could be removed; " + dir +
+                         " was not removed");
+      return Removal::Failed;
+    }
+  }
+  try {
     Client().RemoveDir(dir);
     return Removal::Removed;
   } catch (const std::exception &error) {
@@ -159,14 +219,22 @@ void TFTPDirThread::RenameFile(const std::string &pairText) {
     RenameFile(names->first, names->second);
 }
 
-void TFTPDirThread::RenameFile(const std::string &oldName, const std::string &newName) {
+void TFTPDirThread::RenameFile(const std::string &oldName, const std::string &newName,
+                               bool replaceExisting) {
   if (!FFTP.load() || newName.empty())
     return;
   InBusySection([&] {
     try {
       if (!Client().Connected())
-        Client().Connect();
-      Client().Rename(oldName, newName);
+        if (const std::string lostPlace = LogInWhereTheUserWas(); !lostPlace.empty())
+          throw Exception(lostPlace);
+      if (replaceExisting || MayRenameOnto(oldName, newName)) {
+        const std::optional<std::string> movedCurrent = CurrentPathAfterRename(oldName, newName);
+        Client().Rename(oldName, newName);
+        // pyftpdlib keeps naming the old path as the working directory, where nothing is now.
+        if (movedCurrent)
+          Client().ChangeDir(*movedCurrent);
+      }
     } catch (const std::exception &error) {
       RunReportFTPErrors(error.what(), FailureOf(error));
     }
@@ -176,20 +244,66 @@ void TFTPDirThread::RenameFile(const std::string &oldName, const std::string &ne
   });
 }
 
-bool TFTPDirThread::FileExists(const std::string &name) {
+std::optional<std::string> TFTPDirThread::CurrentPathAfterRename(const std::string &oldName,
+                                                                 const std::string &newName) const {
+  if (!FCurrentDir)
+    return std::nullopt;
+  const char separator = Separator();
+  const std::string current = FCurrentDir->Path();
+  const auto full = [&](const std::string &name) {
+    return WithoutTrailingSeparators(
+        name.starts_with(separator) ? name : JoinServerPath(current, name, separator), separator);
+  };
+  const std::string from = full(oldName);
+  const bool moves = current == from || (current.starts_with(from) && from.size() > 1 &&
+                                         current[from.size()] == separator);
+  if (!moves)
+    return std::nullopt;
+  return full(newName) + current.substr(from.size());
+}
+
+bool TFTPDirThread::MayRenameOnto(const std::string &oldName, const std::string &newName) {
+  // Servers replace an existing file on RNTO without a word. Asked of the server, not the
+  // box's list: another client may have made the name since. A directory of that name is no
+  // file to lose: the server refuses the rename, or the directory it replaces was empty.
+  const TYesNoDontKnow exists = FileExists(newName);
+  if (exists == TYesNoDontKnow::ynNo)
+    return true;
+  bool agreed = false;
+  HandOver([&] {
+    TINetDirBx *box = FDirBox.load();
+    if (!box || Terminated()) // nobody waits for the answer during teardown
+      return;
+    try {
+      agreed = box->OnConfirmReplace && box->OnConfirmReplace(newName);
+    } catch (const std::exception &error) {
+      OutputDebugString(error.what()); // a handler that fails agrees to nothing
+    }
+  });
+  if (!agreed)
+    RunReportFTPErrors("Rename Error:: " + newName +
+                       (exists == TYesNoDontKnow::ynYes ? " exists" : " may exist") + ", and " +
+                       oldName + " was not renamed onto it");
+  return agreed;
+}
+
+TYesNoDontKnow TFTPDirThread::FileExists(const std::string &name) {
+  // "No" is what the server says of a missing file; a server out of reach says nothing.
   if (name.empty() || !CheckCurrentConnection())
-    return false;
+    return TYesNoDontKnow::ynDontKnow;
   try {
     // In binary mode, which the login sets: proftpd and pyftpdlib refuse SIZE in ASCII mode.
     // A file of size 0 exists.
-    return Client().Size(name) >= 0;
+    Client().Size(name);
+    return TYesNoDontKnow::ynYes;
   } catch (const EFTPReplyError &refusal) {
-    if (refusal.Code() != kFileUnavailable) // 550: no such file, which is the answer
-      RunReportFTPErrors(refusal.what(), FailureOf(refusal));
+    if (refusal.Code() == kFileUnavailable) // 550: no such file, which is the answer
+      return TYesNoDontKnow::ynNo;
+    RunReportFTPErrors(refusal.what(), FailureOf(refusal));
   } catch (const std::exception &error) {
     RunReportFTPErrors(error.what(), FailureOf(error));
   }
-  return false;
+  return TYesNoDontKnow::ynDontKnow;
 }
 
 TYesNoDontKnow TFTPDirThread::ReadAllFilesInNetDirectory(const std::string &pairText,
@@ -202,9 +316,9 @@ TYesNoDontKnow TFTPDirThread::ReadAllFilesInNetDirectory(const std::string &pair
     return TYesNoDontKnow::ynDontKnow;
   if (pair->first.empty())
     throw Exception("Read All Files Error:: no directory given");
-  return CollectFiles(pair->first, pair->first, *target, levels, maxFiles, 0)
-             ? TYesNoDontKnow::ynYes
-             : TYesNoDontKnow::ynNo;
+  const bool complete = CollectFiles(pair->first, pair->first, *target, levels, maxFiles, 0);
+  ReturnToCurrentDir(); // each directory was listed from inside it
+  return complete ? TYesNoDontKnow::ynYes : TYesNoDontKnow::ynNo;
 }
 
 bool TFTPDirThread::CollectFiles(const std::string &dir, const std::string &start,
@@ -215,12 +329,18 @@ bool TFTPDirThread::CollectFiles(const std::string &dir, const std::string &star
     RunReportFTPErrors("Read All Files Error:: " + TooDeep(dir, start));
     return false;
   }
+  if (!MayList(dir))
+    return false;
   const char separator = Separator();
   const std::string listed = dir.back() == separator ? dir : dir + separator;
-  const DirectoryListing listing = ReadDirectoryEntries(Client(), listed, Separator());
-  bool complete = listing.Error.empty();
-  if (!complete)
+  const DirectoryListing listing =
+      ReadDirectoryEntries(Client(), WithoutTrailingSeparators(dir, separator), separator);
+  bool complete = listing.Error.empty() && !listing.CutShort;
+  if (!listing.Error.empty())
     RunReportFTPErrors(listing.Error); // the walk goes on with what was received
+  else if (listing.CutShort)
+    RunReportFTPErrors("Read All Files Error:: the server cut the listing of " + listed +
+                       " short; the files it left out are missing from the answer");
   for (const DirectoryEntry &entry : listing.Entries) {
     const std::string path = listed + entry.Name;
     if (!entry.Directory)
@@ -231,12 +351,40 @@ bool TFTPDirThread::CollectFiles(const std::string &dir, const std::string &star
   return complete;
 }
 
+void TFTPDirThread::ReturnToCurrentDir() {
+  if (!FCurrentDir || !Client().Connected())
+    return;
+  const std::string path = FCurrentDir->Path();
+  try {
+    Client().ChangeDir(path);
+  } catch (const std::exception &error) {
+    // Left elsewhere, the next relative name would act there: the next request logs in anew
+    // and goes back first, or reports why it cannot.
+    Client().Disconnect();
+    RunReportFTPErrors("Connection Error:: could not go back to " + path + " (" + error.what() +
+                           ")",
+                       FailureOf(error));
+  }
+}
+
+bool TFTPDirThread::MayList(const std::string &dir) {
+  if (FRequestStopped)
+    return false;
+  if (++FListingsOfRequest <= kMaxListingsPerRequest)
+    return true;
+  StopRequest("it would list more than " + std::to_string(kMaxListingsPerRequest) +
+              " directories; " + dir + " and what follows were not listed");
+  return false;
+}
+
 void TFTPDirThread::AnswerExistence() {
   const std::string &name = FCurrentAction->FParam;
-  const bool exists = FileExists(name);
+  const TYesNoDontKnow exists = FileExists(name);
   TStringList &answer = ClearedResultList();
   answer.Add(name);
-  answer.Add(exists ? kFileExistsAnswer : kFileMissingAnswer);
+  answer.Add(exists == TYesNoDontKnow::ynYes  ? kFileExistsAnswer
+             : exists == TYesNoDontKnow::ynNo ? kFileMissingAnswer
+                                              : kFileExistenceUnknownAnswer);
   RunReturnProcedure();
 }
 

@@ -3,6 +3,7 @@
 #include "dirbox/netdirbox.h"
 #include "dirtree/dirrecobj.h"
 #include "ftpclient/ftpclient.h"
+#include "ftpworker/directoryentries.h"
 #include "ftpworker/dirthread.h"
 #include "ftpworker/listingparser.h"
 #include "platform/thread.h"
@@ -44,6 +45,11 @@ bool TFTPDirThread::FillNameLists(TStringList &dirNames, TStringList &fileNames,
     ListingSplitter splitter(Separator(), glyphs, FUnixStructure, dirNames, fileNames, fileDetails);
     Client().List([&splitter](std::string_view line) { splitter.Add(line); }, "", true);
     splitter.Finish();
+    // Shown as it came, and the host told that it is not the whole directory.
+    if (const std::string &reply = Client().LastListingReply(); ListingCutShort(reply))
+      RunRecordFailure("Listing Incomplete:: the server sent only part of the listing of " +
+                       (FCurrentDir ? FCurrentDir->Path() : std::string("the directory")) + " (" +
+                       reply + ")");
     return true;
   } catch (const std::exception &error) {
     // The entries received before the failure go.

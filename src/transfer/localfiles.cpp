@@ -2,23 +2,54 @@
 
 #include "libbits/localpath.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
+#include <cstdio> // renameat2
 #include <cstring>
+#include <random>
+#include <string_view>
+#include <vector>
 
 namespace qm {
 
 namespace {
 
-constexpr char kPartialSuffix[] = ".qmpart";
+constexpr std::string_view kPartialSuffix = ".qmpart";
+constexpr std::size_t kRandomDigits = 16;
+// ".", ".", ORIGIN, ".", RANDOM and the suffix around the name.
+constexpr std::size_t kPartialFrame = 3 + 16 + kRandomDigits + kPartialSuffix.size();
+
+std::string HexNumber(std::uint64_t value) {
+  char text[kRandomDigits + 1];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+  return text;
+}
+
+std::string RandomPart() {
+  static thread_local std::mt19937_64 generator{[] {
+    std::random_device device;
+    return (std::uint64_t{device()} << 32) ^ device();
+  }()};
+  return HexNumber(generator());
+}
+
+// ".NAME.ORIGIN.", with NAME cut to leave room for the rest.
+std::string PartialPrefix(const std::string &name, const std::string &origin) {
+  const std::size_t room = NAME_MAX > kPartialFrame ? NAME_MAX - kPartialFrame : 0;
+  return "." + name.substr(0, room) + "." + origin + ".";
+}
 
 [[noreturn]] void FailWithErrno(const std::string &what, const std::string &path) {
-  throw ETransferError(what + " " + path + ": " + std::strerror(errno));
+  const std::string text = what + " " + path + ": " + std::strerror(errno);
+  if (errno == ENOSPC || errno == EDQUOT)
+    throw ELocalDiskFull(text);
+  throw ETransferError(text);
 }
 
 } // namespace
@@ -31,14 +62,27 @@ std::string LocalChildPath(const std::string &folder, const std::string &name) {
     throw ETransferError("The name \"" + name +
                          "\" holds a separator or NUL byte, which would write outside " + folder +
                          "; it was not written");
-  // The partial file's name is the longest this name needs.
-  if (PartialName(name).size() > NAME_MAX)
+  if (name.size() > NAME_MAX)
     throw ETransferError("The name \"" + name + "\" is longer than the local system takes");
   return ConcatToFullFileName(folder, name);
 }
 
-std::string PartialName(const std::string &name) {
-  return "." + name + kPartialSuffix;
+std::string PartialName(const std::string &name, const std::string &origin) {
+  return PartialPrefix(name, origin) + RandomPart() + std::string(kPartialSuffix);
+}
+
+bool IsPartialName(const std::string &name) {
+  return name.size() > kPartialSuffix.size() + 1 && name.front() == '.' &&
+         name.ends_with(kPartialSuffix);
+}
+
+bool IsPartialOf(const std::string &partial, const std::string &name, const std::string &origin) {
+  const std::string prefix = PartialPrefix(name, origin);
+  if (partial.size() != prefix.size() + kRandomDigits + kPartialSuffix.size() ||
+      !partial.starts_with(prefix) || !partial.ends_with(kPartialSuffix))
+    return false;
+  const std::string_view random = std::string_view(partial).substr(prefix.size(), kRandomDigits);
+  return random.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
 bool LocalExists(const std::string &path) {
@@ -51,6 +95,13 @@ std::int64_t LocalFileSize(const std::string &path) {
   if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
     return -1;
   return info.st_size;
+}
+
+std::int64_t LocalModificationTime(const std::string &path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0)
+    return 0;
+  return std::int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec;
 }
 
 void EnsureLocalDirectory(const std::string &path) {
@@ -66,13 +117,67 @@ void RemoveLocalFile(const std::string &path) {
   ::unlink(path.c_str());
 }
 
-LocalFile LocalFile::ForWriting(const std::string &path, bool append) {
-  // O_NOFOLLOW: a link planted under the partial name must not redirect the bytes.
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (append ? O_APPEND : O_TRUNC);
+LocalFile LocalFile::ForNewPartial(const std::string &path) {
+  // O_EXCL: a name that is there already (a planted link included) is never written through.
+  const int flags = O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW;
   const int fd = ::open(path.c_str(), flags, 0666);
   if (fd < 0)
     FailWithErrno("Cannot write", path);
-  return LocalFile(fd, path);
+  LocalFile file(fd, path);
+  // Held from the start, so that no transfer takes it up while this one writes it.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+    FailWithErrno("Cannot hold", path);
+  return file;
+}
+
+std::optional<LocalFile> LocalFile::ForResuming(const std::string &path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0)
+    return std::nullopt;
+  LocalFile file(fd, path);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+    return std::nullopt;
+  return file;
+}
+
+std::int64_t LocalFile::Size() const {
+  struct stat info {};
+  return ::fstat(FFd, &info) == 0 ? info.st_size : -1;
+}
+
+void LocalFile::Truncate() {
+  if (::ftruncate(FFd, 0) != 0)
+    FailWithErrno("Cannot write", FPath);
+}
+
+std::vector<std::string> LocalPartialsIn(const std::string &folder) {
+  std::vector<std::string> partials;
+  DIR *directory = ::opendir(folder.c_str());
+  while (const dirent *entry = directory ? ::readdir(directory) : nullptr)
+    if (IsPartialName(entry->d_name))
+      partials.push_back(entry->d_name);
+  if (directory)
+    ::closedir(directory);
+  return partials;
+}
+
+LocalPartial OpenLocalPartial(const std::string &folder, const std::string &name,
+                              const std::string &origin, std::int64_t maxKept,
+                              const std::vector<std::string> &present) {
+  if (maxKept > 0) {
+    for (const std::string &candidate : present) {
+      if (!IsPartialOf(candidate, name, origin))
+        continue;
+      const std::string path = ConcatToFullFileName(folder, candidate);
+      std::optional<LocalFile> file = LocalFile::ForResuming(path);
+      const std::int64_t kept = file ? file->Size() : -1;
+      if (kept > 0 && kept <= maxKept)
+        return {std::move(*file), path, kept};
+    }
+  }
+  const std::string path = ConcatToFullFileName(folder, PartialName(name, origin));
+  return {LocalFile::ForNewPartial(path), path, 0};
 }
 
 LocalFile LocalFile::ForReading(const std::string &path, std::int64_t offset) {
@@ -129,7 +234,16 @@ void PutIntoPlace(const std::string &partial, const std::string &final, bool ove
       FailWithErrno("Cannot rename to", final);
     return;
   }
-  // A hard link never replaces what is there; the partial name goes once the link stands.
+  // A rename that never replaces; where the file system lacks it, a hard link, which never
+  // replaces either (the partial name goes once the link stands).
+#ifdef RENAME_NOREPLACE
+  if (::renameat2(AT_FDCWD, partial.c_str(), AT_FDCWD, final.c_str(), RENAME_NOREPLACE) == 0)
+    return;
+  if (errno == EEXIST)
+    throw ETransferError(final + " exists; it was not overwritten");
+  if (errno != EINVAL && errno != ENOSYS)
+    FailWithErrno("Cannot rename to", final);
+#endif
   if (::link(partial.c_str(), final.c_str()) != 0) {
     if (errno == EEXIST)
       throw ETransferError(final + " exists; it was not overwritten");

@@ -8,12 +8,17 @@ namespace qm {
 
 TTransferQueue::TTransferQueue()
     : FDelivery(std::make_unique<QTimer>()), FThread(std::make_unique<TTransferThread>(*this)) {
+  FClient = &FThread->Client();
   FDelivery->setInterval(kDeliveryMs);
   QObject::connect(FDelivery.get(), &QTimer::timeout, [this] { Deliver(); });
 }
 
 TTransferQueue::~TTransferQueue() {
   *FAlive = false;
+  // Going away, the queue still removes a partial file and logs out, but waits only briefly
+  // for a server.
+  FClient->SetConnectTimeout(kStopWait);
+  FClient->SetReadTimeout(kStopWait);
   CancelAll();
   FThread.reset(); // joins the thread before the jobs and the outbox go
   // A host may free the queue from inside one of its events, which the timer's signal runs:
@@ -89,7 +94,9 @@ void TTransferQueue::Cancel(int id) {
       FOutbox.push_back(DoneEvent(job->Info));
       lock.unlock();
       StartDelivery();
-    } else {
+    } else if (job->Info.State == TTransferState::Running) {
+      // Under the lock: the thread lets the client wait again only once this has happened.
+      FClient->Interrupt();
       lock.unlock();
       FThread->Wake();
     }
@@ -140,10 +147,17 @@ TTransferJob *TTransferQueue::StartNext() {
     if (job->Info.State != TTransferState::Waiting)
       continue;
     job->Info.State = TTransferState::Running;
+    // A cancel of the transfer before may have ended a wait after that transfer had ended.
+    FClient->ClearInterruption();
     job->AttemptStart = std::chrono::steady_clock::now();
     return job.get();
   }
   return nullptr;
+}
+
+void TTransferQueue::SettleCancel() {
+  std::lock_guard lock(FLock);
+  FClient->ClearInterruption();
 }
 
 void TTransferQueue::PostProgress(TTransferJob &job, std::int64_t done, std::int64_t expected) {
@@ -171,6 +185,8 @@ void TTransferQueue::Finish(TTransferJob &job, TTransferState state, const std::
   std::lock_guard lock(FLock);
   job.Info.State = state;
   job.Info.FailureText = failure;
+  for (const std::string &warning : job.Memo.Warnings)
+    job.Info.Warning += (job.Info.Warning.empty() ? "" : "\n") + warning;
   FOutbox.push_back(DoneEvent(job.Info));
 }
 

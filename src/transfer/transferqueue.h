@@ -2,6 +2,7 @@
 
 #include "transfer/transfertypes.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -12,6 +13,7 @@ class QTimer;
 
 namespace qm {
 
+class TFTPClient;
 class TTransferThread;
 struct TTransferJob;
 
@@ -33,7 +35,8 @@ struct TTransferJob;
 class TTransferQueue {
 public:
   TTransferQueue();
-  // Stops the transfer in hand (leaving no partial file) and the thread.
+  // Stops the transfer in hand and the thread. The partial file goes too; on a server that
+  // answers nothing the destructor gives that a few waits of kStopWait.
   ~TTransferQueue();
   TTransferQueue(const TTransferQueue &) = delete;
   TTransferQueue &operator=(const TTransferQueue &) = delete;
@@ -47,8 +50,8 @@ public:
              const std::string &serverFolder, bool overwrite = false,
              const TFTPTLSSettings &tls = {});
 
-  // A waiting transfer is dropped, a running one stops soon, removing its partial file; a
-  // finished one stays as it is.
+  // A waiting transfer is dropped, a running one stops at once, whatever it waits for,
+  // removing its partial file; a finished one stays as it is.
   void Cancel(int id);
   void CancelAll();
 
@@ -70,6 +73,8 @@ private:
   friend class TTransferThread;
   // Transfer thread: the oldest waiting job, now running; nil when none waits.
   TTransferJob *StartNext();
+  // After a cancel was seen: the client, whose wait the cancel ended, may wait again.
+  void SettleCancel();
   void Finish(TTransferJob &job, TTransferState state, const std::string &failure);
   void PostProgress(TTransferJob &job, std::int64_t done, std::int64_t expected);
   std::function<void()> DoneEvent(const TTransferInfo &info);
@@ -78,6 +83,8 @@ private:
   void StartDelivery();
 
   static constexpr int kDeliveryMs = 10;
+  // How long each wait for the server may last while the destructor removes a partial upload.
+  static constexpr std::chrono::milliseconds kStopWait{500};
 
   mutable std::mutex FLock; // guards every job's Info and FOutbox
   std::vector<std::unique_ptr<TTransferJob>> FJobs;
@@ -86,6 +93,8 @@ private:
   std::unique_ptr<QTimer> FDelivery;                           // user-interface thread
   std::shared_ptr<bool> FAlive = std::make_shared<bool>(true); // cleared by the destructor
   std::unique_ptr<TTransferThread> FThread;
+  // The thread's client, reached by the thread also while FThread is being reset.
+  TFTPClient *FClient = nullptr;
 };
 
 } // namespace qm

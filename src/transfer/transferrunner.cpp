@@ -1,7 +1,9 @@
 #include "transfer/transferrunner.h"
 
+#include "ftpclient/address.h"
 #include "ftpworker/directoryentries.h"
 #include "libbits/localpath.h"
+#include "transfer/digests.h"
 #include "transfer/localfiles.h"
 
 #include <filesystem>
@@ -16,13 +18,48 @@ constexpr char kServerSeparator = '/';
 constexpr int kMaxTreeDepth = 100;
 constexpr int kPermanentReplyClass = 5;
 
+// The connection went while a listing was read: the listing tells only the text of why.
+class EListingConnectionLost : public EFTPError {
+public:
+  using EFTPError::EFTPError;
+};
+
+// "500 Unknown command", "502 Command not implemented": the server lacks the command itself.
+bool NotImplemented(const EFTPReplyError &refusal) {
+  return refusal.Code() == 500 || refusal.Code() == 502;
+}
+
+// The sum of two byte counts; -1 (unknown) when either is unknown or the sum would not fit, as
+// a hostile server's SIZE replies near 2^63 would have it.
+std::int64_t CountedSum(std::int64_t a, std::int64_t b) {
+  std::int64_t sum = 0;
+  return a < 0 || b < 0 || __builtin_add_overflow(a, b, &sum) ? -1 : sum;
+}
+
+// A name that holds CR, LF or NUL cannot be sent as a command's argument: the entry is
+// refused by name, with those bytes shown as escapes; empty for a name that can travel.
+std::string UnsendableName(const std::string &name, const std::string &folder) {
+  if (name.find_first_of(std::string("\r\n\0", 3)) == std::string::npos)
+    return {};
+  std::string shown;
+  for (const char c : name)
+    shown += c == '\r' ? "\\r" : c == '\n' ? "\\n" : c == '\0' ? "\\0" : std::string(1, c);
+  return "The name \"" + shown + "\" in " + folder +
+         " holds a line break or NUL byte, which no FTP command can carry; it was left out";
+}
+
 std::string NameOf(const std::string &path, char separator) {
   return LastComponent(WithoutTrailingSeparators(path, separator), separator);
 }
 
 } // namespace
 
-TTransferRunner::TTransferRunner() = default;
+TTransferRunner::TTransferRunner() {
+  FClient.OnWarning = [this](const std::string &warning, TFTPFailureKind) {
+    if (FMemo)
+      FMemo->Warnings.insert(warning);
+  };
+}
 
 TTransferRunner::~TTransferRunner() {
   FClient.Quit();
@@ -38,16 +75,22 @@ void TTransferRunner::Connect(const TTransferRequest &request) {
   FClient.SetTLS(request.TLS);
   FClient.SetTransferType(TFTPTransferType::Binary);
   FClient.Connect();
+  FLessons = Lessons();
   FConnectedTo = request.Server;
   FConnectedTLS = request.TLS;
 }
 
 bool TTransferRunner::Resumable(const std::exception &failure) const {
-  if (FClient.Connected() || dynamic_cast<const ETransferError *>(&failure))
+  if (FClient.Connected())
     return false;
-  // A refusal for good ("530 Login incorrect") stays one on the next attempt.
+  // Only what can change: a connection that broke, timed out or was refused, and a server's
+  // refusal for now ("421 Too many users"). A refusal for good ("530 Login incorrect"), a
+  // certificate or a setting refused, a broken reply stay the same on the next attempt.
+  if (dynamic_cast<const EFTPSocketError *>(&failure) ||
+      dynamic_cast<const EListingConnectionLost *>(&failure))
+    return true;
   const auto *reply = dynamic_cast<const EFTPReplyError *>(&failure);
-  return !reply || reply->Code() / 100 != kPermanentReplyClass;
+  return reply && reply->Code() / 100 != kPermanentReplyClass;
 }
 
 bool TTransferRunner::Run(const TTransferRequest &request, TTransferMemo &memo,
@@ -55,25 +98,34 @@ bool TTransferRunner::Run(const TTransferRequest &request, TTransferMemo &memo,
   FRequest = request;
   FProgress = &progress;
   FGoOn = &goOn;
+  FMemo = &memo;
   FCurrent.reset();
+  FServerFolders.clear();
+  FLocalPartials.clear();
   Connect(request);
   const bool download = request.Direction == TTransferDirection::Download;
   const Plan plan = download ? PlanDownload(request, memo) : PlanUpload(request, memo);
+  if (!goOn())
+    return false;
   FExpected = 0;
   for (const FileStep &step : plan.Files)
-    FExpected += step.Size;
+    FExpected = CountedSum(FExpected, step.Size);
   FDone = 0;
   Report(FDone);
-  for (const FileStep &step : plan.Files) {
+  for (FileStep step : plan.Files) {
     if (!goOn())
       return false;
     if (memo.Finished.count(step.Target) == 0) {
+      // A refused entry may have cost the connection (what the server still sent for it is
+      // unknown): the next entry has a new one.
+      Connect(request);
       FCurrent = step;
       try {
         if (!(download ? Download(step) : Upload(step)))
           return false;
       } catch (const ETransferError &refusal) {
-        if (!plan.Tree)
+        // A full disk fails every entry after it alike: it ends the tree, said once.
+        if (!plan.Tree || dynamic_cast<const ELocalDiskFull *>(&refusal))
           throw;
         memo.Refused.insert(refusal.what());
         DiscardPartial();
@@ -88,7 +140,12 @@ bool TTransferRunner::Run(const TTransferRequest &request, TTransferMemo &memo,
       FCurrent.reset();
       memo.Finished.insert(step.Target);
     }
-    FDone += step.Size;
+    FDone += step.Size >= 0 ? step.Size : FMoved;
+    Report(FDone);
+  }
+  // Sizes the server did not tell are known now: the last report says all is there.
+  if (FExpected < 0) {
+    FExpected = FDone;
     Report(FDone);
   }
   return true;
@@ -98,42 +155,75 @@ void TTransferRunner::Report(std::int64_t done) {
   (*FProgress)(done, FExpected);
 }
 
+std::string TTransferRunner::OriginOf(const char *direction, const std::string &source,
+                                      std::int64_t size, const std::string &time) const {
+  return ShortDigest(std::string(direction) + '\n' + FRequest.Server.HostName + '\n' +
+                     FRequest.Server.UserName + '\n' + source + '\n' + std::to_string(size) + '\n' +
+                     time);
+}
+
 TTransferRunner::FileStep TTransferRunner::DownloadStep(const std::string &source,
                                                         const std::string &folder,
                                                         const std::string &name) {
   FileStep step;
   step.Source = source;
   step.Target = LocalChildPath(folder, name);
-  step.Partial = ConcatToFullFileName(folder, PartialName(name));
-  step.Size = FClient.Size(source);
+  step.Folder = folder;
+  step.Name = name;
+  // Without a size the download ends where the server ends the data connection and confirms.
+  step.Size = ServerFileSize(source);
+  if (step.Size == kAbsent)
+    step.Size = kUnknown; // RETR tells why, should the file truly be missing
+  std::string time;
+  if (FClient.Offers("MDTM")) {
+    try {
+      time = FClient.ModificationTime(source);
+    } catch (const EFTPReplyError &) {
+      // Without a time the path and size still tell one file from another.
+    }
+  }
+  step.Origin = OriginOf("download", source, step.Size, time);
   return step;
 }
 
 TTransferRunner::Plan TTransferRunner::PlanDownload(const TTransferRequest &request,
                                                     TTransferMemo &memo) {
   Plan plan;
-  const std::string name = NameOf(request.Source, kServerSeparator);
+  std::string name = NameOf(request.Source, kServerSeparator);
   if (!IsServerDirectory(request.Source)) {
     plan.Files.push_back(DownloadStep(request.Source, request.TargetFolder, name));
     return plan;
   }
   plan.Tree = true;
+  // The server's root has no name of its own: its tree goes into a folder named after the host.
+  if (name.empty() && WithoutTrailingSeparators(request.Source, kServerSeparator) == "/")
+    name = ParseHostPort(request.Server.HostName).Host;
   struct Level {
     std::string Server, Local;
     int Depth;
   };
   std::vector<Level> pending{{request.Source, LocalChildPath(request.TargetFolder, name), 0}};
-  while (!pending.empty()) {
+  // A stop is heard between entries too: a large tree takes a round trip for each file.
+  while (!pending.empty() && (*FGoOn)()) {
     const Level level = std::move(pending.back());
     pending.pop_back();
     EnsureLocalDirectory(level.Local);
     const DirectoryListing listing = ReadDirectoryEntries(FClient, level.Server, kServerSeparator);
     if (!listing.Error.empty()) {
       if (!FClient.Connected())
-        throw EFTPError(listing.Error);
+        throw EListingConnectionLost(listing.Error);
       memo.Refused.insert(level.Server + ": " + listing.Error);
     }
     for (const DirectoryEntry &entry : listing.Entries) {
+      if (!(*FGoOn)())
+        break;
+      // What a transfer left here is no file of the tree.
+      if (IsPartialName(entry.Name))
+        continue;
+      if (const std::string refusal = UnsendableName(entry.Name, level.Server); !refusal.empty()) {
+        memo.Refused.insert(refusal);
+        continue;
+      }
       const std::string server = JoinServerPath(level.Server, entry.Name, kServerSeparator);
       try {
         if (!entry.Directory)
@@ -160,10 +250,13 @@ TTransferRunner::FileStep TTransferRunner::UploadStep(const std::string &source,
   FileStep step;
   step.Source = source;
   step.Target = JoinServerPath(folder, name, kServerSeparator);
-  step.Partial = JoinServerPath(folder, PartialName(name), kServerSeparator);
+  step.Folder = folder;
+  step.Name = name;
   step.Size = LocalFileSize(source);
   if (step.Size < 0)
     throw ETransferError("Cannot read " + source + ": no regular file");
+  step.Origin = OriginOf("upload", step.Target + '\n' + source, step.Size,
+                         std::to_string(LocalModificationTime(source)));
   return step;
 }
 
@@ -187,7 +280,7 @@ TTransferRunner::Plan TTransferRunner::PlanUpload(const TTransferRequest &reques
   fs::recursive_directory_iterator walk(source, error), end;
   if (error)
     throw ETransferError("Cannot read " + request.Source + ": " + error.message());
-  for (; walk != end; walk.increment(error)) {
+  for (; walk != end && (*FGoOn)(); walk.increment(error)) {
     if (error)
       throw ETransferError("Cannot read " + request.Source + ": " + error.message());
     const fs::directory_entry &entry = *walk;
@@ -195,12 +288,19 @@ TTransferRunner::Plan TTransferRunner::PlanUpload(const TTransferRequest &reques
     const std::string folder =
         relative.empty() ? top : JoinServerPath(top, relative, kServerSeparator);
     const std::string entryName = entry.path().filename().string();
+    if (const std::string refusal = UnsendableName(entryName, entry.path().parent_path());
+        !refusal.empty()) {
+      memo.Refused.insert(refusal);
+      if (entry.is_directory() && !entry.is_symlink())
+        walk.disable_recursion_pending();
+      continue;
+    }
     try {
       if (entry.is_symlink())
         memo.Refused.insert(entry.path().string() + " is a link; it was not sent");
       else if (entry.is_directory())
         EnsureServerDirectory(JoinServerPath(folder, entryName, kServerSeparator));
-      else if (entry.is_regular_file())
+      else if (entry.is_regular_file() && !IsPartialName(entryName))
         plan.Files.push_back(UploadStep(entry.path().string(), folder, entryName));
     } catch (const ETransferError &refusal) {
       memo.Refused.insert(refusal.what());
@@ -233,46 +333,216 @@ void TTransferRunner::EnsureServerDirectory(const std::string &path) {
 }
 
 std::int64_t TTransferRunner::ServerFileSize(const std::string &path) {
+  if (FLessons.SizeRefused)
+    return kUnknown;
   try {
     return FClient.Size(path);
-  } catch (const EFTPReplyError &) {
-    return -1;
+  } catch (const EFTPReplyError &refusal) {
+    if (!NotImplemented(refusal))
+      return kAbsent;
+    FLessons.SizeRefused = true;
+    return kUnknown;
   }
 }
 
-bool TTransferRunner::Download(const FileStep &step) {
+bool TTransferRunner::ServerHolds(const std::string &path) {
+  const std::int64_t size = ServerFileSize(path);
+  if (size != kUnknown)
+    return size >= 0;
+  const std::string folder = path.substr(0, path.rfind(kServerSeparator));
+  return ListedServerFolder(folder.empty() ? "/" : folder)
+             .Names.count(NameOf(path, kServerSeparator)) > 0;
+}
+
+void TTransferRunner::RequireServerRenames(const std::string &probe) {
+  if (FLessons.RenameChecked)
+    return;
+  try {
+    // A name that is not there: a server that renames answers "550 No such file".
+    FClient.Rename(probe, probe);
+  } catch (const EFTPReplyError &refusal) {
+    if (NotImplemented(refusal))
+      throw ETransferError(NameOf(probe, kServerSeparator) +
+                           ": the server does not rename files (" + refusal.what() +
+                           "), so an upload would be half-written in place; nothing was sent");
+  }
+  FLessons.RenameChecked = true;
+}
+
+bool TTransferRunner::Download(FileStep &step) {
   if (!FRequest.Overwrite && LocalExists(step.Target))
     throw ETransferError(step.Target + " exists; it was not overwritten");
-  // What an earlier attempt left is kept where the server can send the rest.
-  const std::int64_t kept = LocalFileSize(step.Partial);
-  const std::int64_t offset = FClient.RestartsStreams() && kept > 0 && kept <= step.Size ? kept : 0;
-  LocalFile file = LocalFile::ForWriting(step.Partial, offset > 0);
+  // What an earlier transfer of the same file left is kept where the server can send the rest.
+  const bool restarts = FClient.RestartsStreams() && !FLessons.RestartRefused;
+  const std::int64_t resumable = restarts ? step.Size : 0;
+  // The folder is read once per attempt: a tree of many files into one folder must not read
+  // it again for each.
+  auto known = FLocalPartials.find(step.Folder);
+  if (known == FLocalPartials.end() && resumable > 0)
+    known = FLocalPartials.emplace(step.Folder, LocalPartialsIn(step.Folder)).first;
+  static const std::vector<std::string> kNone;
+  const std::vector<std::string> &present = known == FLocalPartials.end() ? kNone : known->second;
+  LocalPartial partial = OpenLocalPartial(step.Folder, step.Name, step.Origin, resumable, present);
+  step.Partial = FCurrent->Partial = partial.Path;
+  for (std::int64_t offset = partial.Kept;; offset = 0) {
+    const std::optional<bool> fetched =
+        FromOffset(offset, [&] { return Fetch(step, partial.File, offset); });
+    if (fetched && !*fetched)
+      return false;
+    if (fetched && (offset == 0 || SameDigest(step.Source, partial.Path)))
+      break;
+    // The server would not send the rest, or the bytes kept from before were not this file's:
+    // all of it again.
+    partial.File.Truncate();
+  }
+  partial.File.Close();
+  PutIntoPlace(partial.Path, step.Target, FRequest.Overwrite);
+  return true;
+}
+
+std::optional<bool> TTransferRunner::FromOffset(std::int64_t offset,
+                                                const std::function<bool()> &transfer) {
+  try {
+    return transfer();
+  } catch (const EFTPReplyError &) {
+    // proftpd offers REST STREAM, yet refuses REST before STOR ("451"): the whole file then.
+    if (offset == 0 || !FClient.Connected())
+      throw;
+    FLessons.RestartRefused = true;
+    return std::nullopt;
+  }
+}
+
+bool TTransferRunner::Fetch(const FileStep &step, LocalFile &file, std::int64_t offset) {
   std::int64_t received = offset;
   Report(FDone + received);
   const auto end = FClient.Retrieve(
-      step.Source, offset,
+      step.Source, offset, step.Size,
       [&](const char *data, std::size_t size) {
+        // Not a byte beyond what the server announced reaches the disk.
+        if (step.Size >= 0 &&
+            static_cast<std::uint64_t>(size) > static_cast<std::uint64_t>(step.Size - received))
+          throw ETransferError(step.Source + ": the server sent more than the " +
+                               std::to_string(step.Size) + " bytes it announced");
         file.Write(data, size);
         received += static_cast<std::int64_t>(size);
         Report(FDone + received);
       },
       *FGoOn);
-  file.Close();
   // A stop that came while the server confirmed the end still counts.
   if (end == TFTPClient::TransferEnd::Stopped || !(*FGoOn)())
     return false;
-  if (received != step.Size)
+  FMoved = received;
+  if (step.Size >= 0 && received != step.Size)
     throw ETransferError(step.Source + " sent " + std::to_string(received) + " of " +
                          std::to_string(step.Size) + " bytes");
-  PutIntoPlace(step.Partial, step.Target, FRequest.Overwrite);
   return true;
 }
 
-bool TTransferRunner::Upload(const FileStep &step) {
-  if (!FRequest.Overwrite && ServerFileSize(step.Target) >= 0)
+bool TTransferRunner::SameDigest(const std::string &serverPath, const std::string &localPath) {
+  const std::optional<TFileDigest> server = FClient.FileDigest(serverPath);
+  return !server || server->Hex == LocalFileDigest(localPath, server->Algorithm);
+}
+
+const TTransferRunner::ServerFolder &
+TTransferRunner::ListedServerFolder(const std::string &folder) {
+  const auto known = FServerFolders.find(folder);
+  if (known != FServerFolders.end())
+    return known->second;
+  std::vector<std::string> lines;
+  try {
+    FClient.List(lines, folder, false);
+  } catch (const EFTPReplyError &) {
+    // "450 No files found" from some servers for an empty folder.
+  }
+  ServerFolder &listed = FServerFolders[folder];
+  for (const std::string &line : lines) {
+    const std::string name = LastComponent(line, kServerSeparator);
+    listed.Names.insert(name);
+    if (IsPartialName(name))
+      listed.Partials.push_back(JoinServerPath(folder, name, kServerSeparator));
+  }
+  return listed;
+}
+
+std::vector<std::string> TTransferRunner::ServerPartialsIn(const std::string &folder) {
+  try {
+    return ListedServerFolder(folder).Partials;
+  } catch (const EFTPError &) {
+    // Without the list the upload starts afresh. pyftpdlib now and then ends a secured
+    // listing without close_notify, which the client does not take as whole.
+    if (!FClient.Connected())
+      throw;
+    return {};
+  }
+}
+
+std::string TTransferRunner::ServerPartial(const FileStep &step, std::int64_t &offset) {
+  offset = 0;
+  std::string fresh;
+  // Random names meet only by a hostile server's doing; a few tries settle it.
+  for (int attempt = 0; attempt < 3 && fresh.empty(); ++attempt) {
+    fresh = JoinServerPath(step.Folder, PartialName(step.Name, step.Origin), kServerSeparator);
+    if (ServerHolds(fresh))
+      fresh.clear();
+  }
+  if (fresh.empty())
+    throw ETransferError(step.Target + ": the server has every partial name this transfer chose");
+  RequireServerRenames(fresh);
+  if (!FClient.RestartsStreams() || FLessons.RestartRefused || FLessons.SizeRefused)
+    return fresh;
+  std::vector<std::string> candidates = ServerPartialsIn(step.Folder);
+  const auto earlier = FMemo->Partials.find(step.Target);
+  if (earlier != FMemo->Partials.end())
+    candidates.insert(candidates.begin(), earlier->second);
+  for (const std::string &candidate : candidates) {
+    if (!IsPartialOf(NameOf(candidate, kServerSeparator), step.Name, step.Origin))
+      continue;
+    const std::int64_t kept = ServerFileSize(candidate);
+    if (kept <= 0 || kept > step.Size)
+      continue;
+    try {
+      // Renamed to a name of its own, so that no other transfer takes it up as well.
+      FClient.Rename(candidate, fresh);
+    } catch (const EFTPReplyError &) {
+      continue; // another transfer took it first
+    }
+    offset = kept;
+    return fresh;
+  }
+  return fresh;
+}
+
+bool TTransferRunner::Upload(FileStep &step) {
+  if (!FRequest.Overwrite && ServerHolds(step.Target))
     throw ETransferError(step.Target + " exists on the server; it was not overwritten");
-  const std::int64_t kept = FClient.RestartsStreams() ? ServerFileSize(step.Partial) : -1;
-  const std::int64_t offset = kept > 0 && kept <= step.Size ? kept : 0;
+  std::int64_t offset = 0;
+  step.Partial = FCurrent->Partial = ServerPartial(step, offset);
+  FMemo->Partials[step.Target] = step.Partial;
+  for (;; offset = 0) {
+    const std::optional<bool> sent = FromOffset(offset, [&] { return Send(step, offset); });
+    if (sent && !*sent)
+      return false;
+    if (sent && (offset == 0 || SameDigest(step.Partial, step.Source)))
+      break;
+  }
+  // The earlier file stays as it was until the new one is whole.
+  try {
+    FClient.Rename(step.Partial, step.Target);
+  } catch (const EFTPReplyError &refusal) {
+    if (!FClient.Connected())
+      throw;
+    // The whole file stays under its partial name, where the same upload later takes it up
+    // and only renames it.
+    FCurrent.reset();
+    throw ETransferError(step.Target + ": the server refused the rename (" + refusal.what() +
+                         "); the whole file is on the server as " + step.Partial);
+  }
+  FMemo->Partials.erase(step.Target);
+  return true;
+}
+
+bool TTransferRunner::Send(const FileStep &step, std::int64_t offset) {
   LocalFile file = LocalFile::ForReading(step.Source, offset);
   std::int64_t sent = offset;
   Report(FDone + sent);
@@ -289,20 +559,23 @@ bool TTransferRunner::Upload(const FileStep &step) {
   // that came meanwhile still keeps the earlier file.
   if (end == TFTPClient::TransferEnd::Stopped || !(*FGoOn)())
     return false;
+  FMoved = sent;
+  // Without SIZE the server's confirmation of the whole stream is all there is.
   const std::int64_t stored = ServerFileSize(step.Partial);
-  if (stored != step.Size)
+  if (stored != kUnknown && stored != step.Size)
     throw ETransferError(step.Target + ": the server holds " + std::to_string(stored) + " of " +
                          std::to_string(step.Size) + " bytes");
-  // The earlier file stays as it was until the new one is whole.
-  FClient.Rename(step.Partial, step.Target);
   return true;
 }
 
 void TTransferRunner::DiscardPartial() {
-  if (!FCurrent)
+  // Before its partial was chosen, a file has none.
+  if (!FCurrent || FCurrent->Partial.empty())
     return;
   const FileStep step = *FCurrent;
   FCurrent.reset();
+  if (FMemo)
+    FMemo->Partials.erase(step.Target);
   if (FRequest.Direction == TTransferDirection::Download) {
     RemoveLocalFile(step.Partial);
     return;

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "ftpclient/ftpclient.h"
+#include "transfer/localfiles.h"
 #include "transfer/transfertypes.h"
 
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -18,6 +20,10 @@ namespace qm {
 struct TTransferMemo {
   std::set<std::string> Finished; // targets of the files that are in place
   std::set<std::string> Refused;  // why single entries of a tree were left out
+  // Target on the server -> the partial an earlier attempt wrote there, for servers that
+  // hide it from their listings.
+  std::map<std::string, std::string> Partials;
+  std::set<std::string> Warnings; // the client's, one a line
 };
 
 // Carries out transfers over a connection of its own.
@@ -49,12 +55,17 @@ public:
   void DiscardPartial();
 
 private:
-  // One file: from Source to Target by way of Partial, all paths in full.
+  // One file: from Source to Target (Name in Folder) by way of Partial, all paths in full.
+  // Origin tells what the file is (where it comes from, its size and time): a partial is
+  // taken up only by a transfer of the same origin.
   struct FileStep {
     std::string Source;
     std::string Target;
-    std::string Partial;
-    std::int64_t Size = 0;
+    std::string Folder;
+    std::string Name;
+    std::string Origin;
+    std::string Partial;   // chosen when the file's turn comes
+    std::int64_t Size = 0; // kUnknown where the server does not tell
   };
   struct Plan {
     std::vector<FileStep> Files;
@@ -71,11 +82,43 @@ private:
   // The directory on the server, made unless it is there.
   void EnsureServerDirectory(const std::string &path);
   bool IsServerDirectory(const std::string &path);
-  // A file's size on the server; -1 when the server has no such file.
+  // A file's size on the server; kAbsent when the server has no such file, kUnknown when it
+  // does not answer SIZE (then the folder's name list tells whether the file is there).
+  static constexpr std::int64_t kAbsent = -1;
+  static constexpr std::int64_t kUnknown = -2;
   std::int64_t ServerFileSize(const std::string &path);
+  bool ServerHolds(const std::string &path);
+  // Fails before anything is sent when the server cannot rename, as an upload would then be
+  // written in place.
+  void RequireServerRenames(const std::string &probe);
 
-  bool Download(const FileStep &step);
-  bool Upload(const FileStep &step);
+  std::string OriginOf(const char *direction, const std::string &source, std::int64_t size,
+                       const std::string &time) const;
+  bool Download(FileStep &step);
+  // The transfer's outcome; nullopt when the server refused to start it at the offset, which
+  // it then has learnt.
+  std::optional<bool> FromOffset(std::int64_t offset, const std::function<bool()> &transfer);
+  // RETR into the file from offset on; false when stopped.
+  bool Fetch(const FileStep &step, LocalFile &file, std::int64_t offset);
+  bool Upload(FileStep &step);
+  // STOR of the source from offset on; false when stopped.
+  bool Send(const FileStep &step, std::int64_t offset);
+  // The partial on the server the upload goes to: one of the same origin that an earlier
+  // transfer left, renamed to a name of this transfer's own (offset: its size), or a new name
+  // that nothing on the server has (offset 0).
+  std::string ServerPartial(const FileStep &step, std::int64_t &offset);
+  // Names in a server folder that have the form of partials, as full paths.
+  std::vector<std::string> ServerPartialsIn(const std::string &folder);
+  // A server folder's names, and the partials among them as full paths.
+  struct ServerFolder {
+    std::set<std::string> Names;
+    std::vector<std::string> Partials;
+  };
+  // Asked once per folder and attempt.
+  const ServerFolder &ListedServerFolder(const std::string &folder);
+  // Whether the server's digest of the server file, where it offers one, equals the local
+  // file's. A resumed file is checked whole, as the bytes kept from before may be another's.
+  bool SameDigest(const std::string &serverPath, const std::string &localPath);
   void Report(std::int64_t done);
 
   TFTPClient FClient;
@@ -85,8 +128,20 @@ private:
   TTransferRequest FRequest;
   const ProgressFn *FProgress = nullptr;
   const GoOnFn *FGoOn = nullptr;
+  TTransferMemo *FMemo = nullptr;
+  // Of the attempt in hand: names in server folders, partials in local folders.
+  std::map<std::string, ServerFolder> FServerFolders;
+  std::map<std::string, std::vector<std::string>> FLocalPartials;
+  // What the connection's server refuses; learnt anew on each connection.
+  struct Lessons {
+    bool SizeRefused = false;
+    bool RenameChecked = false;
+    bool RestartRefused = false; // REST before a transfer, although FEAT offers REST STREAM
+  };
+  Lessons FLessons;
   std::int64_t FExpected = 0;
-  std::int64_t FDone = 0; // bytes of the plan's files before the one in hand
+  std::int64_t FDone = 0;  // bytes of the plan's files before the one in hand
+  std::int64_t FMoved = 0; // bytes the file in hand holds at its end
   std::optional<FileStep> FCurrent;
 };
 

@@ -74,6 +74,7 @@ void TTransferThread::RunJob(TTransferJob &job) {
       return;
     }
   }
+  FQueue.SettleCancel();
   FRunner.DiscardPartial();
   FQueue.Finish(job, TTransferState::Cancelled, "");
 }

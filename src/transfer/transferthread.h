@@ -30,11 +30,10 @@ struct TTransferJob {
 class TTransferThread : public TThread {
 public:
   explicit TTransferThread(TTransferQueue &queue) : FQueue(queue) {}
-  // Ends the transfer's waits for the server at once, then the thread.
+  // Ends the thread; the queue's cancel has ended the transfer's waits for the server.
   ~TTransferThread() override {
     Terminate();
     Wake();
-    FRunner.Client().Interrupt();
     TerminateAndWait();
   }
 

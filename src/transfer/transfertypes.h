@@ -37,6 +37,7 @@ struct TTransferInfo {
   TTransferState State = TTransferState::Waiting;
   TTransferProgress Progress;
   std::string FailureText; // why it failed; empty unless Failed
+  std::string Warning;     // what went less safe than asked (TLS refused); empty when nothing
 };
 
 } // namespace qm

@@ -249,9 +249,16 @@ TEST_P(TLSServerTest, RequiredIsRefusedByAPlainServerAndWhenAvailableFallsBack) 
 
   auto available = NewClient(server.host(), test::kWriteUser, test::kWritePassword);
   available->SetTLS(Trusting(TFTPTLSMode::WhenAvailable));
+  std::vector<std::string> warnings;
+  available->OnWarning = [&](const std::string &warning, TFTPFailureKind kind) {
+    EXPECT_EQ(kind, TFTPFailureKind::TLSFellBack);
+    warnings.push_back(warning);
+  };
   available->Connect();
   EXPECT_TRUE(TraceHas(*available, "* TLS refused: plain FTP"));
   EXPECT_EQ(available->Security(), (TFTPSessionSecurity{"", false, true}));
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("unencrypted"), std::string::npos) << warnings[0];
   EXPECT_FALSE(TraceHas(*available, "> PROT P"));
   std::vector<std::string> lines;
   available->List(lines, "", false);

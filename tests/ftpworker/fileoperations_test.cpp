@@ -43,10 +43,6 @@ protected:
     return Published([&] { box->SetDirectory(known); }) &&
            Published([&] { box->SetDirectory(current); });
   }
-  // The detailed listing of a directory as this server is asked for it.
-  std::string Detailed(const std::string &dir) const {
-    return GetParam() == ServerKind::Vsftpd ? "LIST -a " + dir : "LIST " + dir;
-  }
   bool Published(const std::function<void()> &action) { return BoxFixture::Published(action); }
 
   std::unique_ptr<test::RealFtpServer> server;
@@ -78,12 +74,14 @@ TEST_P(FileOperationsTest, RemovingATreeRemovesAllOfItDeepestFirstAndNothingElse
   EXPECT_LT(at("DELE /a/b/sub/y"), at("RMD /a/b/sub"));
   EXPECT_LT(at("RMD /a/b/sub"), at("RMD /a/b"));
   EXPECT_LT(at("DELE /a/b/link"), at("RMD /a/b"));
+  // Each directory is listed from inside it, never the link.
   for (const std::string &command : sent)
-    EXPECT_FALSE(command.find("keep") != std::string::npos || command.starts_with("CWD") ||
+    EXPECT_FALSE(command.find("keep") != std::string::npos || command == "CWD /a/b/link" ||
                  command.find("/link/") != std::string::npos)
         << command;
   // The walk back to the current directory, then the request's own listing.
-  EXPECT_EQ(Commands(sent.end() - 4, sent.end()), (Commands{"RMD /a/b", "PWD", "LIST", "LIST"}));
+  EXPECT_EQ(Commands(sent.end() - 5, sent.end()),
+            (Commands{"RMD /a/b", "CWD /a", "PWD", "LIST", "LIST"}));
   EXPECT_EQ(CurrentPath(), "/a");
   EXPECT_EQ(Lines(*box),
             (std::vector<std::string>{server->host() + "::" + test::kWriteUser, "a", "sibling"}));
@@ -98,11 +96,13 @@ TEST_P(FileOperationsTest, RemovingSendsWhatTheOperationListsAndTheDetailedListi
   ASSERT_TRUE(WalkedTo("/a/b/y/", "/a/b/y/"));
   const std::size_t mark = TraceMark();
   // The current directory goes too: the walk ends in the deepest directory left above it.
+  // Its parent's listing first tells that /a/b is a directory, not a link; each directory is
+  // listed from inside it, with dot-files.
   ASSERT_TRUE(Published([&] { box->DeleteDirectoryRecord("/a/b/"); }));
   EXPECT_EQ(CommandsSince(mark),
-            (Commands{"NLST -p /a/b", Detailed("/a/b"), "DELE /a/b/x", "NLST -p /a/b/y",
-                      Detailed("/a/b/y"), "DELE /a/b/y/z", "RMD /a/b/y", "RMD /a/b", "CWD /a",
-                      "PWD", "LIST", "LIST"}));
+            (Commands{"CWD /a", "NLST -p", "LIST -a", "CWD /a/b", "NLST -p", "LIST -a",
+                      "DELE /a/b/x", "CWD /a/b/y", "NLST -p", "LIST -a", "DELE /a/b/y/z",
+                      "RMD /a/b/y", "RMD /a/b", "CWD /a", "PWD", "LIST", "LIST"}));
   EXPECT_FALSE(server->Exists("a/b"));
   EXPECT_EQ(CurrentPath(), "/a");
   EXPECT_EQ(Lines(*box), (std::vector<std::string>{server->host() + "::" + test::kWriteUser, "a"}));
@@ -227,10 +227,11 @@ TEST_P(FileOperationsTest, RenameRestartsTheTreeWhereTheServerIsEvenWhenRefused)
     Commands renaming;
   };
   const Case cases[] = {
-      {"old", "new", {"RNFR old", "RNTO new"}},
+      // The server is asked first whether the new name is taken.
+      {"old", "new", {"SIZE new", "RNFR old", "RNTO new"}},
       // The first separator is part of the old name.
-      {"odd >#> name", "plain", {"RNFR odd >#> name", "RNTO plain"}},
-      {"missing", "other", {"RNFR missing"}}, // refused, reported
+      {"odd >#> name", "plain", {"SIZE plain", "RNFR odd >#> name", "RNTO plain"}},
+      {"missing", "other", {"SIZE other", "RNFR missing"}}, // refused, reported
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.from);
@@ -240,7 +241,7 @@ TEST_P(FileOperationsTest, RenameRestartsTheTreeWhereTheServerIsEvenWhenRefused)
     Commands expected = c.renaming;
     expected.insert(expected.end(), {"PWD", "LIST"});
     EXPECT_EQ(CommandsSince(mark), expected);
-    EXPECT_EQ(reports.size(), c.renaming.size() == 1 ? 1u : 0u);
+    EXPECT_EQ(reports.size(), c.renaming.size() == 2 ? 1u : 0u);
     // The start directory is the server's working directory now: no path lines above it.
     EXPECT_NE(box->FTPThread()->RootDir(), oldStart);
     EXPECT_EQ(box->FTPThread()->RootDir(), box->CurrentDir());

@@ -136,7 +136,7 @@ TEST_P(QueriesTest, ReadAllFilesGivesFullPathsAndYesOnlyWhenNothingWasCutOff) {
   EXPECT_EQ(box->ReadAllFilesInNetDirectory("", "", &target, 5, 100), Answer::ynDontKnow);
 }
 
-TEST_P(QueriesTest, ReadAllFilesSendsTheMarkedNameListThenTheDetailedListingPerDirectory) {
+TEST_P(QueriesTest, ReadAllFilesListsEachDirectoryFromInsideItAndGoesBack) {
   server->MakeDir("d");
   server->MakeDir("d/s");
   server->WriteFile("d/s/f", "data");
@@ -144,11 +144,9 @@ TEST_P(QueriesTest, ReadAllFilesSendsTheMarkedNameListThenTheDetailedListingPerD
   const std::size_t mark = TraceMark();
   TStringList target;
   EXPECT_EQ(box->ReadAllFilesInNetDirectory("/d", "", &target, 5, 100), Answer::ynYes);
-  // vsftpd takes options (and shows dot-files only with -a); pyftpdlib refuses them.
-  const bool options = GetParam() == ServerKind::Vsftpd;
+  // Both take "-a" (vsftpd shows dot-files only with it); pyftpdlib refuses "NLST -p".
   EXPECT_EQ(CommandsSince(mark),
-            (Commands{"NLST -p /d/", options ? "LIST -a /d/" : "LIST /d/", "NLST -p /d/s/",
-                      options ? "LIST -a /d/s/" : "LIST /d/s/"}));
+            (Commands{"CWD /d", "NLST -p", "LIST -a", "CWD /d/s", "NLST -p", "LIST -a", "CWD /"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothServers, QueriesTest, test::BothServers(), test::KindName);
@@ -246,6 +244,24 @@ TEST_F(HeldQueryTest, TheWindowKeepsPaintingWhileAQueryWaits) {
   // answer here comes after 300 ms, shows no paint at all until it is over.
   EXPECT_LT(longestGap, 150);
 }
+
+// An answer of the server that is neither a size nor "no such file" tells nothing.
+class ExistenceUnknownTest : public test::BoxFixture, public testing::TestWithParam<const char *> {
+protected:
+  test::ScriptedFtpServer server;
+};
+
+TEST_P(ExistenceUnknownTest, ASizeTheServerCannotAnswerIsDontKnowWithAReport) {
+  server.Reply("SIZE", GetParam());
+  box->SetHost(server.host());
+  ASSERT_TRUE(LoggedIn());
+  EXPECT_EQ(box->FileExists("/file"), Answer::ynDontKnow);
+  EXPECT_EQ(reports.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, ExistenceUnknownTest,
+                         testing::Values("502 Command not implemented.\r\n",
+                                         "421 Service closing.\r\n"));
 
 } // namespace
 } // namespace qm

@@ -62,10 +62,10 @@ TEST_P(InterruptedTest, TransfersResumeAfterTheServerComesBack) {
     ASSERT_EQ(info.State, TTransferState::Done) << info.FailureText;
     if (download) {
       EXPECT_TRUE(test::SameBytes(server->root() + "/big.bin", in + "/big.bin"));
-      EXPECT_FALSE(fs::exists(in + "/.big.bin.qmpart"));
+      EXPECT_TRUE(PartialsIn(in).empty());
     } else {
       EXPECT_TRUE(test::SameBytes(local.path() + "/big.bin", server->root() + "/up/big.bin"));
-      EXPECT_FALSE(server->Exists("up/.big.bin.qmpart"));
+      EXPECT_TRUE(PartialsIn(server->root() + "/up").empty());
     }
     // The second attempt asked for the rest only.
     const std::vector<std::string> trace = queue.Trace();
@@ -102,7 +102,110 @@ TEST_P(InterruptedTest, CancelLeavesNoPartialFileAndTheNextTransferRuns) {
       EXPECT_EQ(test::TreeEntries(in), std::vector<std::string>{"small.txt"});
     } else {
       EXPECT_EQ(server->ReadFile("up/big.bin"), "earlier");
-      EXPECT_FALSE(server->Exists("up/.big.bin.qmpart"));
+      EXPECT_TRUE(PartialsIn(server->root() + "/up").empty());
+    }
+  }
+}
+
+TEST_P(InterruptedTest, APartialIsTakenUpOnlyByTheFileItIsPartOf) {
+  // Two files of one name and size; the first leaves a partial when the server goes away.
+  server->MakeDir("a");
+  server->MakeDir("b");
+  test::WritePatternFile(server->root() + "/a/big.bin", kFileBytes, 11);
+  test::WritePatternFile(server->root() + "/b/big.bin", kFileBytes, 12);
+  fs::create_directories(local.path() + "/x");
+  fs::create_directories(local.path() + "/y");
+  test::WritePatternFile(local.path() + "/x/big.bin", kFileBytes, 13);
+  test::WritePatternFile(local.path() + "/y/big.bin", kFileBytes, 14);
+  const std::string in = local.path() + "/in";
+  fs::create_directory(in);
+  const auto leavePartial = [&](int id) {
+    WaitForMiddle(id);
+    server->Stop();
+    EXPECT_EQ(WaitForEnd(id).State, TTransferState::Failed);
+    server->Restart();
+  };
+
+  leavePartial(queue.Download(Login(*server), "/a/big.bin", in));
+  ASSERT_EQ(PartialsIn(in).size(), 1u);
+  TTransferInfo other = WaitForEnd(queue.Download(Login(*server), "/b/big.bin", in));
+  ASSERT_EQ(other.State, TTransferState::Done) << other.FailureText;
+  EXPECT_TRUE(test::SameBytes(server->root() + "/b/big.bin", in + "/big.bin"));
+  // The partial's own file takes it up.
+  const std::size_t traceMark = queue.Trace().size();
+  TTransferInfo own = WaitForEnd(queue.Download(Login(*server), "/a/big.bin", in, true));
+  ASSERT_EQ(own.State, TTransferState::Done) << own.FailureText;
+  EXPECT_TRUE(test::SameBytes(server->root() + "/a/big.bin", in + "/big.bin"));
+  const std::vector<std::string> trace = queue.Trace();
+  EXPECT_TRUE(std::any_of(
+      trace.begin() + static_cast<std::ptrdiff_t>(traceMark), trace.end(),
+      [](const std::string &line) { return line.rfind("> REST ", 0) == 0 && line != "> REST 0"; }));
+  EXPECT_TRUE(PartialsIn(in).empty());
+
+  leavePartial(queue.Upload(Login(*server), local.path() + "/x/big.bin", "/up"));
+  other = WaitForEnd(queue.Upload(Login(*server), local.path() + "/y/big.bin", "/up"));
+  ASSERT_EQ(other.State, TTransferState::Done) << other.FailureText;
+  EXPECT_TRUE(test::SameBytes(local.path() + "/y/big.bin", server->root() + "/up/big.bin"));
+  own = WaitForEnd(queue.Upload(Login(*server), local.path() + "/x/big.bin", "/up", true));
+  ASSERT_EQ(own.State, TTransferState::Done) << own.FailureText;
+  EXPECT_TRUE(test::SameBytes(local.path() + "/x/big.bin", server->root() + "/up/big.bin"));
+}
+
+TEST_P(InterruptedTest, TwoTransfersOfOneNameAtOnceNeverMix) {
+  server->MakeDir("a");
+  server->MakeDir("b");
+  test::WritePatternFile(server->root() + "/a/big.bin", kFileBytes, 21);
+  test::WritePatternFile(server->root() + "/b/big.bin", kFileBytes, 22);
+  fs::create_directories(local.path() + "/x");
+  test::WritePatternFile(local.path() + "/x/big.bin", kFileBytes, 23);
+  const std::string in = local.path() + "/in";
+  fs::create_directory(in);
+  TTransferQueue second;
+  std::vector<TTransferInfo> secondDone;
+  second.OnDone = [&](const TTransferInfo &info) { secondDone.push_back(info); };
+  const auto both = [&](int first, const std::function<int()> &startSecond) {
+    WaitForMiddle(first);
+    startSecond();
+    EXPECT_EQ(WaitForEnd(first).State, TTransferState::Done);
+    ASSERT_TRUE(test::PumpUntil([&] { return !secondDone.empty(); }, std::chrono::minutes(1)));
+    EXPECT_EQ(secondDone.back().State, TTransferState::Done) << secondDone.back().FailureText;
+    secondDone.clear();
+  };
+
+  both(queue.Download(Login(*server), "/a/big.bin", in, true),
+       [&] { return second.Download(Login(*server), "/b/big.bin", in, true); });
+  EXPECT_TRUE(test::SameBytes(server->root() + "/a/big.bin", in + "/big.bin") ||
+              test::SameBytes(server->root() + "/b/big.bin", in + "/big.bin"));
+  EXPECT_TRUE(PartialsIn(in).empty());
+
+  both(queue.Upload(Login(*server), local.path() + "/big.bin", "/up", true),
+       [&] { return second.Upload(Login(*server), local.path() + "/x/big.bin", "/up", true); });
+  EXPECT_TRUE(test::SameBytes(local.path() + "/big.bin", server->root() + "/up/big.bin") ||
+              test::SameBytes(local.path() + "/x/big.bin", server->root() + "/up/big.bin"));
+  EXPECT_TRUE(PartialsIn(server->root() + "/up").empty());
+}
+
+TEST_P(InterruptedTest, AQueueFreedMidTransferLeavesNoPartialFile) {
+  for (const TTransferDirection direction :
+       {TTransferDirection::Download, TTransferDirection::Upload}) {
+    const bool download = direction == TTransferDirection::Download;
+    SCOPED_TRACE(download ? "download" : "upload");
+    const std::string in = local.path() + "/in";
+    fs::create_directories(in);
+    auto own = std::make_unique<TTransferQueue>();
+    std::int64_t moved = 0;
+    own->OnProgress = [&](const TTransferProgress &progress) { moved = progress.BytesDone; };
+    if (download)
+      own->Download(Login(*server), "/big.bin", in);
+    else
+      own->Upload(Login(*server), local.path() + "/big.bin", "/up");
+    ASSERT_TRUE(test::PumpUntil([&] { return moved >= 1 << 20; }));
+    own.reset();
+    if (download) {
+      EXPECT_TRUE(PartialsIn(in).empty());
+    } else {
+      EXPECT_TRUE(test::PumpUntil([&] { return PartialsIn(server->root() + "/up").empty(); },
+                                  std::chrono::seconds(5)));
     }
   }
 }

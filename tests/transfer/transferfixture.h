@@ -3,11 +3,13 @@
 #include "fixtures/tempdir.h"
 #include "support/pump.h"
 #include "support/realservers.h"
+#include "transfer/localfiles.h"
 #include "transfer/transferqueue.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +53,15 @@ protected:
     const std::vector<std::string> trace = queue.Trace();
     return std::find(trace.begin(), trace.end(), line) != trace.end();
   }
+  // The names in a folder (local, or a server's root seen on disk) that are partial files.
+  static std::vector<std::string> PartialsIn(const std::string &folder) {
+    std::vector<std::string> partials;
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator(folder, error))
+      if (IsPartialName(entry.path().filename().string()))
+        partials.push_back(entry.path().filename().string());
+    return partials;
+  }
   bool TraceHasPrefix(const std::string &prefix) const {
     const std::vector<std::string> trace = queue.Trace();
     return std::any_of(trace.begin(), trace.end(),
@@ -61,6 +72,15 @@ protected:
   TTransferQueue queue;
   std::vector<TTransferProgress> progressEvents;
   std::vector<TTransferInfo> doneEvents;
+};
+
+// The fixture on its own, for a test that is not one of a suite's.
+class TransferQueueFixtureAlone : public TransferQueueFixture {
+public:
+  using TransferQueueFixture::local;
+  using TransferQueueFixture::Login;
+  using TransferQueueFixture::queue;
+  using TransferQueueFixture::WaitForEnd;
 };
 
 } // namespace qm::test

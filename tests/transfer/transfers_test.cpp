@@ -10,6 +10,11 @@
 #include <filesystem>
 #include <map>
 
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
+
 namespace qm {
 namespace {
 
@@ -70,7 +75,7 @@ TEST_P(TransferTest, FilesArriveByteForByteBothWays) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ASSERT_EQ(down.State, TTransferState::Done) << down.FailureText;
     EXPECT_TRUE(test::SameBytes(OnServer(c.Name), Local(c.Name)));
-    EXPECT_FALSE(fs::exists(Local("." + c.Name + ".qmpart")));
+    EXPECT_TRUE(PartialsIn(local.path()).empty());
     EXPECT_TRUE(TraceHas("> RETR " + Remote(c.Name)));
     EXPECT_EQ(BytesReported(down.Id), static_cast<std::int64_t>(c.Size));
     // At most one progress event every 50 ms, whatever the speed, and the last one.
@@ -79,11 +84,12 @@ TEST_P(TransferTest, FilesArriveByteForByteBothWays) {
     const TTransferInfo up = Upload(Local(c.Name), Remote("up"));
     ASSERT_EQ(up.State, TTransferState::Done) << up.FailureText;
     EXPECT_TRUE(test::SameBytes(Local(c.Name), OnServer("up/" + c.Name)));
-    const std::string partial = Remote("up/." + c.Name + ".qmpart");
-    EXPECT_TRUE(TraceHas("> STOR " + partial));
-    EXPECT_TRUE(TraceHas("> RNFR " + partial));
+    // Prefix of the partial's name; the rest is the file's origin and a random part.
+    const std::string partial = Remote("up/." + c.Name + ".");
+    EXPECT_TRUE(TraceHasPrefix("> STOR " + partial));
+    EXPECT_TRUE(TraceHasPrefix("> RNFR " + partial));
     EXPECT_TRUE(TraceHas("> RNTO " + Remote("up/" + c.Name)));
-    EXPECT_FALSE(server->Exists(dir + "/up/." + c.Name + ".qmpart"));
+    EXPECT_TRUE(PartialsIn(OnServer("up")).empty());
     fs::remove(Local(c.Name));
   }
   EXPECT_TRUE(TraceHas("> TYPE I"));
@@ -115,6 +121,26 @@ TEST_P(TransferTest, TreesArriveWholeBothWays) {
       EXPECT_TRUE(test::SameBytes(Local("tree/" + entry), OnServer("back/tree/" + entry))) << entry;
     }
   }
+}
+
+TEST_P(TransferTest, LeftoverPartialsAreNoEntriesOfATree) {
+  const std::string leftovers[] = {".x2.bin.qmpart",
+                                   ".x2.bin.0123456789abcdef.0123456789abcdef.qmpart"};
+  server->MakeDir(dir + "/tree");
+  test::WritePatternFile(OnServer("tree/x2.bin"), 3000, 3);
+  for (const std::string &name : leftovers)
+    server->WriteFile(dir + "/tree/" + name, "leftover");
+  const TTransferInfo down = Download(Remote("tree"));
+  ASSERT_EQ(down.State, TTransferState::Done) << down.FailureText;
+  EXPECT_EQ(test::TreeEntries(Local("tree")), std::vector<std::string>{"x2.bin"});
+  EXPECT_TRUE(test::SameBytes(OnServer("tree/x2.bin"), Local("tree/x2.bin")));
+
+  for (const std::string &name : leftovers)
+    std::ofstream(Local("tree/" + name)) << "leftover";
+  server->MakeDir(dir + "/back");
+  const TTransferInfo up = Upload(Local("tree"), Remote("back"));
+  ASSERT_EQ(up.State, TTransferState::Done) << up.FailureText;
+  EXPECT_EQ(test::TreeEntries(OnServer("back/tree")), std::vector<std::string>{"x2.bin"});
 }
 
 TEST_P(TransferTest, ExistingTargetsAreKeptUnlessOverwriteIsAsked) {
@@ -167,6 +193,73 @@ TEST_P(TransferTest, ServerNamesNeverWriteOutsideTheTargetFolder) {
   EXPECT_EQ(test::TreeEntries(local.path()), (std::vector<std::string>{"evil/", "evil/ok.txt"}));
 }
 
+TEST_P(TransferTest, ANameWithALineBreakIsRefusedByNameAndTheTreeGoesOn) {
+  server->MakeDir(dir + "/crtree");
+  server->WriteFile(dir + "/crtree/bad\rname.txt", "bad");
+  server->WriteFile(dir + "/crtree/good.txt", "good");
+  const TTransferInfo down = Download(Remote("crtree"));
+  EXPECT_EQ(down.State, TTransferState::Failed);
+  EXPECT_NE(down.FailureText.find("bad\\rname.txt"), std::string::npos) << down.FailureText;
+  EXPECT_EQ(test::TreeEntries(Local("crtree")), std::vector<std::string>{"good.txt"});
+
+  std::ofstream(Local("crtree/up\rname.txt")) << "bad";
+  server->MakeDir(dir + "/crback");
+  const TTransferInfo up = Upload(Local("crtree"), Remote("crback"));
+  EXPECT_EQ(up.State, TTransferState::Failed);
+  EXPECT_NE(up.FailureText.find("up\\rname.txt"), std::string::npos) << up.FailureText;
+  EXPECT_EQ(test::TreeEntries(OnServer("crback/crtree")), std::vector<std::string>{"good.txt"});
+}
+
+// A small file system of its own, mounted for the test (the tests run as root for vsftpd).
+class SmallDisk {
+public:
+  explicit SmallDisk(std::size_t bytes) {
+    const std::string options = "size=" + std::to_string(bytes);
+    mounted = ::mount("tmpfs", dir.path().c_str(), "tmpfs", 0, options.c_str()) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted)
+      ::umount(dir.path().c_str());
+  }
+  std::string path() const { return dir.path(); }
+  test::TempDir dir{"qm-small-disk"};
+  bool mounted = false;
+};
+
+TEST_P(TransferTest, AFullDiskEndsATreeWithItsOwnCause) {
+  SmallDisk disk(256 * 1024);
+  ASSERT_TRUE(disk.mounted) << "tmpfs could not be mounted: " << std::strerror(errno);
+  server->MakeDir(dir + "/fulltree");
+  for (const char *name : {"a.bin", "b.bin", "c.bin", "d.bin"})
+    test::WritePatternFile(OnServer(std::string("fulltree/") + name), 100'000, 4);
+  const TTransferInfo down =
+      WaitForEnd(queue.Download(Login(*server), Remote("fulltree"), disk.path()));
+  EXPECT_EQ(down.State, TTransferState::Failed);
+  const std::string cause = std::strerror(ENOSPC);
+  const std::size_t first = down.FailureText.find(cause);
+  EXPECT_NE(first, std::string::npos) << down.FailureText;
+  EXPECT_EQ(down.FailureText.find(cause, first + 1), std::string::npos) << down.FailureText;
+  EXPECT_TRUE(PartialsIn(disk.path() + "/fulltree").empty());
+  const std::vector<std::string> trace = queue.Trace();
+  EXPECT_LE(std::count(trace.begin(), trace.end(), "* disconnected -> connected"), 2);
+}
+
+TEST_P(TransferTest, TheServersRootComesIntoAFolderNamedAfterTheHost) {
+  std::unique_ptr<test::RealFtpServer> own;
+  try {
+    own = test::StartServer(GetParam());
+  } catch (const std::exception &error) {
+    FAIL() << "server did not start: " << error.what();
+  }
+  own->MakeDir("pub");
+  own->WriteFile("pub/a.txt", "a");
+  own->WriteFile("top.txt", "top");
+  const TTransferInfo info = WaitForEnd(queue.Download(Login(*own), "/", local.path()));
+  ASSERT_EQ(info.State, TTransferState::Done) << info.FailureText;
+  EXPECT_EQ(test::TreeEntries(Local("127.0.0.1")),
+            (std::vector<std::string>{"pub/", "pub/a.txt", "top.txt"}));
+}
+
 TEST_P(TransferTest, AHostMayFreeTheQueueFromItsOwnEvent) {
   server->WriteFile(dir + "/a.txt", "a");
   server->WriteFile(dir + "/b.txt", "b");
@@ -181,7 +274,7 @@ TEST_P(TransferTest, AHostMayFreeTheQueueFromItsOwnEvent) {
   ASSERT_TRUE(test::PumpUntil([&] { return freed; }));
   test::PumpFor(std::chrono::milliseconds(50)); // what the queue left to the event loop runs
   EXPECT_TRUE(fs::exists(Local("a.txt")));
-  EXPECT_FALSE(fs::exists(Local(".b.txt.qmpart")));
+  EXPECT_TRUE(PartialsIn(local.path()).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, TransferTest, test::BothServers(), KindName);

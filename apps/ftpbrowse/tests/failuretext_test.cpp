@@ -53,6 +53,8 @@ TEST(BrowseFailureText, NamesWhatFailedAndWhereFromTheKindAndKeepsTheOriginalTex
        "The server refused to open the directory /pub (ftp.example.org:21)"},
       {Kind::Other, "Socket err    10061 Connection refused", "The server refused to open"},
       {Kind::ProtocolError, "Reply line longer than 4096 bytes", "ftp.example.org:21 answered"},
+      {Kind::TLSFellBack, "The server refused TLS (500 ?); the session goes on unencrypted",
+       "ftp.example.org:21 refused TLS: this session is plain FTP"},
   };
   for (const auto &c : cases) {
     qm::TFTPFailure failure;

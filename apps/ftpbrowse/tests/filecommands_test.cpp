@@ -126,6 +126,26 @@ TEST_F(BrowseCommands, F2RenamesTheSelectedFileInPlace) {
   EXPECT_FALSE(ExistsOnDisk(dir + "/old.txt"));
 }
 
+TEST_F(BrowseCommands, F2OntoAnExistingNameReplacesItOnlyWhenTheUserSaysSo) {
+  std::ofstream(OnDisk(dir + "/taken.txt")) << "keep";
+  for (const bool agreed : {false, true}) {
+    SCOPED_TRACE(agreed);
+    answer = agreed;
+    questions.clear();
+    KeyOnFile("old.txt", Qt::Key_F2);
+    qm::TEdit *edit = window.FileBox()->InPlaceEdit();
+    ASSERT_TRUE(edit);
+    edit->selectAll();
+    QTest::keyClicks(edit, "taken.txt");
+    ASSERT_TRUE(SettledAfter([&] { QTest::keyClick(edit, Qt::Key_Return); }));
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_NE(questions[0].find(dir + "/taken.txt"), std::string::npos) << questions[0];
+    EXPECT_EQ(ExistsOnDisk(dir + "/old.txt"), !agreed);
+    std::ifstream taken(OnDisk(dir + "/taken.txt"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(taken), {}), agreed ? "x" : "keep");
+  }
+}
+
 TEST_F(BrowseCommands, TheBoxesOfferTheCommandsInTheirContextMenus) {
   const auto texts = [](const QWidget &box) {
     QStringList list;
