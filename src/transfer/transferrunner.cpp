@@ -147,7 +147,11 @@ TTransferRunner::Plan TTransferRunner::PlanDownload(const TTransferRequest &requ
       } catch (const EFTPReplyError &refusal) {
         if (!FClient.Connected())
           throw;
-        memo.Refused.insert(server + ": " + refusal.what());
+        // Links inside the tree are taken as files only: one back up to a directory above
+        // would be downloaded again and again.
+        memo.Refused.insert(entry.Link ? server + " is a link to a directory or to nothing; it "
+                                                  "was not followed"
+                                       : server + ": " + refusal.what());
       }
     }
   }
