@@ -3,6 +3,7 @@
 #include "dirbox/netdirbox.h"
 #include "dirtree/dirrecobj.h"
 #include "filebox/netfilebox.h"
+#include "filebox/netfiledrag.h"
 #include "ftpworker/dirthread.h"
 #include "platform/bitmap.h"
 #include "serverbox.h"
@@ -101,6 +102,13 @@ TEST_P(LinksTest, LinksToDirectoriesShowAsDirectoriesAfterTheListingAndTheRestAs
   ASSERT_TRUE(Child("current") && Child("12.4"));
   EXPECT_EQ(Child("current")->Glyph(), box->LinkedFolderBMP.get());
   EXPECT_EQ(Child("12.4")->Glyph(), box->ClosedFolderBMP.get());
+  // Painted one step in from the path, as every subdirectory line.
+  box->SetItemIndex(-1);
+  box->resize(200, box->ItemHeight() * int(lines.size() + 1));
+  const std::vector<int> columns = test::GlyphColumns(*box);
+  ASSERT_EQ(columns.size(), lines.size());
+  EXPECT_EQ(columns[std::size_t(box->IndexOf("current"))],
+            columns[std::size_t(box->IndexOf("12.4"))]);
 
   // The file box: directories first, links to them among them; a file link stays a file, a
   // dangling one a broken file.
@@ -167,6 +175,10 @@ TEST_P(LinksTest, RemovingALinkedDirectoryRemovesTheLinkAloneAndADragCarriesItsO
   files->SetItemIndex(files->IndexOf("/current"));
   EXPECT_EQ(files->GetFullFileName(), "/pub/current");
   EXPECT_TRUE(files->SelectedIsDir());
+  const std::unique_ptr<TNetFileDrag> drag(files->GetDragObject());
+  ASSERT_TRUE(drag);
+  EXPECT_TRUE(drag->IsDirectory());
+  EXPECT_EQ(drag->DirPath(), "/pub/current");
 
   const std::size_t mark = TraceMark();
   ASSERT_TRUE(Published([&] { box->DeleteDirectoryRecord("/pub/current"); }));
