@@ -26,6 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::DoubleClickLine;
 using test::Lines;
+using test::PumpUntil;
 using test::ServerKind;
 
 class LinksTest : public test::BoxFixture, public testing::TestWithParam<ServerKind> {
@@ -210,6 +211,20 @@ TEST_P(LinksTest, ADirectoryOfManyLinksIsProbedForTheFirstFewOnly) {
   EXPECT_EQ(box->FTPThread()->DirNames()->Count(), bound);
   EXPECT_EQ(files->Count(), kLinks);
   EXPECT_EQ(int(Lines(*box).size()), 2 + bound); // the root line, "many", the linked ones
+
+  // A request made while the listing is shown goes first: no link is probed before it.
+  bool asked = false;
+  box->OnChange = [&](TObject *) {
+    ++changes;
+    if (!asked && box->FTPThread()->ProbingLinks()) {
+      asked = true;
+      box->SetDirectory("/");
+    }
+  };
+  const std::size_t again = TraceMark();
+  ASSERT_TRUE(Published([&] { box->LaunchBuildList(); }));
+  ASSERT_TRUE(PumpUntil([&] { return CurrentPath() == "/" && Settled(); }));
+  EXPECT_EQ(CommandsSince(again), (Commands{"LIST", "PWD", "CDUP", "PWD", "PWD", "LIST"}));
   EXPECT_TRUE(reports.empty());
 }
 
