@@ -193,6 +193,26 @@ TEST_P(LinksTest, RemovingALinkedDirectoryRemovesTheLinkAloneAndADragCarriesItsO
   EXPECT_TRUE(reports.empty());
 }
 
+// The queries never take a link for a directory: FileExists is a SIZE, which a directory
+// fails; the recursive listing names each link as a file and enters none.
+TEST_P(LinksTest, TheQueriesTakeLinksAsTheServerAnswersForFiles) {
+  ASSERT_TRUE(LoggedIn());
+  ASSERT_TRUE(Published([&] { box->SetDirectory("/pub/"); }));
+  EXPECT_EQ(box->FileExists("current"), TYesNoDontKnow::ynNo);
+  EXPECT_EQ(box->FileExists("readme"), TYesNoDontKnow::ynYes);
+  EXPECT_EQ(box->FileExists("gone"), TYesNoDontKnow::ynNo);
+  TStringList target;
+  box->ReadAllFilesInNetDirectory("/pub", "", &target, 5, 1000);
+  std::set<std::string> paths;
+  for (int i = 0; i < target.Count(); ++i)
+    paths.insert(target.Strings(i));
+  for (const char *path : {"/pub/current", "/pub/parent", "/pub/abs", "/pub/readme", "/pub/gone",
+                           "/pub/12.4/notes.txt", "/pub/12.4/deep/short"})
+    EXPECT_TRUE(paths.contains(path)) << path;
+  // Nothing below a link: "/pub/current/notes.txt" or "/pub/parent/pub/..." would be there.
+  EXPECT_EQ(paths.size(), 7u);
+}
+
 TEST_P(LinksTest, ADirectoryOfManyLinksIsProbedForTheFirstFewOnly) {
   constexpr int kLinks = 5000;
   server->MakeDir("many");
