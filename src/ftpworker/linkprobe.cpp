@@ -5,6 +5,7 @@
 // listing is shown: CWD into the link and back, and SIZE where that is refused.
 #include "dirbox/netdirbox.h"
 #include "dirtree/dirrecobj.h"
+#include "filebox/netfilebox.h"
 #include "ftpclient/errors.h"
 #include "ftpclient/ftpclient.h"
 #include "ftpworker/dirthread.h"
@@ -111,9 +112,36 @@ void TFTPDirThread::ProbeLinks() {
   for (const auto &[name, target] : found)
     if (target == LinkTarget::Directory)
       linkedDirs.insert(name);
+  // The user may have chosen a line while the links were probed: the same lines stay chosen.
+  TObject *chosenDir = nullptr;
+  std::string chosenFile;
+  HandOver([&] {
+    if (const TINetDirBx *box = FDirBox.load(); box && box->ItemIndex() >= 0)
+      chosenDir = box->Objects(box->ItemIndex());
+    if (const TINetFileBx *fileBox = FDirBox.load() ? FDirBox.load()->NetFileList() : nullptr;
+        fileBox && fileBox->ItemIndex() >= 0)
+      chosenFile = fileBox->Strings(fileBox->ItemIndex());
+  });
   InBusySection([&] {
     PublishNameLists(probe->DirNames, probe->FileNames, probe->FileDetails, false,
                      std::move(linkedDirs));
+  });
+  HandOver([&] {
+    TINetDirBx *box = FDirBox.load();
+    if (!box)
+      return;
+    for (int i = 0; chosenDir && i < box->Count(); ++i)
+      if (box->Objects(i) == chosenDir) // compared, never followed: it may be gone
+        box->SetItemIndex(i);
+    TINetFileBx *fileBox = box->NetFileList();
+    if (!fileBox || chosenFile.empty())
+      return;
+    // A link found to be a directory now begins with the separator.
+    int index = fileBox->IndexOf(chosenFile);
+    if (index < 0)
+      index = fileBox->IndexOf(Separator() + chosenFile);
+    if (index >= 0)
+      fileBox->SetItemIndex(index);
   });
 }
 

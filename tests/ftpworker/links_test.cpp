@@ -77,6 +77,10 @@ TEST_P(LinksTest, LinksToDirectoriesShowAsDirectoriesAfterTheListingAndTheRestAs
     ++changes;
     probing.push_back(box->FTPThread()->ProbingLinks());
     shownAsDirectory.push_back(files->IndexOf("/current"));
+    if (probing.size() == 1) { // the user chooses while the links are probed
+      box->SetItemIndex(box->IndexOf("12.4"));
+      files->SetItemIndex(files->IndexOf("current"));
+    }
   };
   const std::size_t mark = TraceMark();
   ASSERT_TRUE(Published([&] { box->SetDirectory("/pub/"); }));
@@ -90,6 +94,8 @@ TEST_P(LinksTest, LinksToDirectoriesShowAsDirectoriesAfterTheListingAndTheRestAs
   EXPECT_EQ(Commands(sent.begin(), list), (Commands{"PWD", "CWD pub", "PWD"}));
   Commands probes(list + 1, sent.end());
   std::sort(probes.begin(), probes.end());
+  EXPECT_EQ(box->ItemIndex(), box->IndexOf("12.4"));
+  EXPECT_EQ(files->ItemIndex(), files->IndexOf("/current"));
   EXPECT_EQ(probes, (Commands{"CWD /pub", "CWD /pub", "CWD /pub", "CWD abs", "CWD current",
                               "CWD gone", "CWD parent", "CWD readme", "SIZE gone", "SIZE readme"}));
 
