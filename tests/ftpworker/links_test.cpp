@@ -13,6 +13,7 @@
 #include "support/realservers.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <gtest/gtest.h>
 
@@ -129,6 +130,18 @@ TEST_P(LinksTest, LinksToDirectoriesShowAsDirectoriesAfterTheListingAndTheRestAs
   EXPECT_EQ(files->Objects(files->IndexOf("/current")), box->LinkedFolderBMP.get());
   EXPECT_EQ(files->Objects(files->IndexOf("gone")), box->BrokenLinkBMP.get());
   EXPECT_EQ(files->Objects(files->IndexOf("readme")), box->UnknownBMP.get());
+  // Painted: the link mark sets a linked directory's glyph apart from a plain one's, and a
+  // broken link's from a file's.
+  files->SetShowGlyphs(true);
+  files->resize(300, files->ItemHeight() * (files->Count() + 1));
+  files->SetItemIndex(-1);
+  const QImage shot = files->viewport()->grab().toImage();
+  const auto glyphOf = [&](const char *text) {
+    return shot.copy(0, files->IndexOf(text) * files->ItemHeight(), 18, files->ItemHeight());
+  };
+  EXPECT_NE(glyphOf("/current"), glyphOf("/12.4"));
+  EXPECT_EQ(glyphOf("/current"), glyphOf("/parent"));
+  EXPECT_NE(glyphOf("gone"), glyphOf("readme"));
   // The details keep the link's permissions and its target.
   files->SetLongFormFiles(true);
   std::string details;
