@@ -39,10 +39,13 @@ TFTPDirThread::LinkTarget TFTPDirThread::ProbeLink(const std::string &name) {
     try {
       Client().Size(name); // in binary mode, which the login sets
       return LinkTarget::File;
-    } catch (const EFTPReplyError &) {
+    } catch (const EFTPReplyError &refusal) {
       if (!Client().Connected())
         throw;
-      return LinkTarget::Unreadable; // dangling, or a target the server refuses
+      // 550: dangling, or a target the server refuses; a server that knows no SIZE tells
+      // nothing, and the link stays a plain file.
+      constexpr int kFileUnavailable = 550;
+      return refusal.Code() == kFileUnavailable ? LinkTarget::Unreadable : LinkTarget::File;
     }
   }
   ReturnToCurrentDir();

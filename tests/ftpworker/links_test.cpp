@@ -4,6 +4,7 @@
 #include "dirtree/dirrecobj.h"
 #include "filebox/netfilebox.h"
 #include "filebox/netfiledrag.h"
+#include "fixtures/scriptedserver.h"
 #include "ftpworker/dirthread.h"
 #include "platform/bitmap.h"
 #include "serverbox.h"
@@ -268,6 +269,30 @@ TEST_P(LinksTest, ADirectoryOfManyLinksIsProbedForTheFirstFewOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothServers, LinksTest, test::BothServers(), test::KindName);
+
+// Only a 550 makes a link broken: a server that knows no SIZE says nothing of its target.
+class LinkQuirksTest : public test::BoxFixture, public testing::Test {
+protected:
+  test::ScriptedFtpServer server;
+};
+
+TEST_F(LinkQuirksTest, ALinkIsBrokenOnlyWhereTheServerSaysItCannotBeRead) {
+  server.SetListing("lrwxrwxrwx   1 ftp      ftp             7 Mar 01 09:15 bin -> usr/bin\r\n"
+                    "lrwxrwxrwx   1 ftp      ftp             4 Mar 01 09:15 gone -> none\r\n");
+  server.Reply("CWD", "550 Not a directory.\r\n");
+  server.On("SIZE", [](test::ScriptedFtpServer::Session &session, const std::string &argument) {
+    session.Send(argument == "gone" ? "550 No such file.\r\n" : "502 SIZE not known.\r\n");
+  });
+  box->SetHost(server.host());
+  ASSERT_TRUE(LoggedIn());
+  const std::size_t mark = TraceMark();
+  ASSERT_TRUE(Published([&] { box->LaunchBuildList(); }));
+  EXPECT_EQ(CommandsSince(mark),
+            (Commands{"LIST", "CWD bin", "SIZE bin", "CWD gone", "SIZE gone"}));
+  EXPECT_EQ(files->Objects(files->IndexOf("bin")), box->UnknownBMP.get());
+  EXPECT_EQ(files->Objects(files->IndexOf("gone")), box->BrokenLinkBMP.get());
+  EXPECT_TRUE(reports.empty());
+}
 
 } // namespace
 } // namespace qm
