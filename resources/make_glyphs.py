@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Writes the controls' glyphs and palette images as uncompressed 4-bit BMP files from the
-pixel maps below.
+pixel maps below, and each glyph once more at twice its size (NAME@2x.bmp) for screens of a
+scale of 2.
 
 Run it after changing a map; the BMP files are committed beside it. The bottom-left pixel of
 every glyph is its background, which the controls draw as transparent.
@@ -326,11 +327,42 @@ PALETTE_IMAGES = {
 }
 
 
-def write_bmp(path, background, art):
+def pixels_of(background, art):
     rows = [line for line in art.strip('\n').split('\n')]
-    width, height = len(rows[0]), len(rows)
-    assert all(len(row) == width for row in rows), path
-    pixels = [[background if ch == '.' else INK[ch] for ch in row] for row in rows]
+    assert all(len(row) == len(rows[0]) for row in rows)
+    return [[background if ch == '.' else INK[ch] for ch in row] for row in rows]
+
+
+def doubled(pixels):
+    """The picture at twice its size by the EPX rule (Scale2x): each pixel becomes four, and a
+    quarter takes the colour of the two neighbours it touches where they agree, so that
+    diagonal edges come out as finer steps instead of doubled blocks, in the same colours."""
+    height, width = len(pixels), len(pixels[0])
+
+    def at(x, y):
+        return pixels[min(max(y, 0), height - 1)][min(max(x, 0), width - 1)]
+
+    out = [[0] * (2 * width) for _ in range(2 * height)]
+    for y in range(height):
+        for x in range(width):
+            p = at(x, y)
+            a, b, c, d = at(x, y - 1), at(x + 1, y), at(x - 1, y), at(x, y + 1)
+            quarters = [p, p, p, p]
+            if c == a and c != d and a != b:
+                quarters[0] = a
+            if a == b and a != c and b != d:
+                quarters[1] = b
+            if d == c and d != b and c != a:
+                quarters[2] = c
+            if b == d and b != a and d != c:
+                quarters[3] = d
+            out[2 * y][2 * x], out[2 * y][2 * x + 1] = quarters[0], quarters[1]
+            out[2 * y + 1][2 * x], out[2 * y + 1][2 * x + 1] = quarters[2], quarters[3]
+    return out
+
+
+def write_bmp(path, background, pixels):
+    width, height = len(pixels[0]), len(pixels)
     assert pixels[-1][0] == background, path
     row_bytes = ((width + 1) // 2 + 3) // 4 * 4
     body = bytearray()
@@ -351,6 +383,8 @@ def write_bmp(path, background, art):
 if __name__ == '__main__':
     here = pathlib.Path(__file__).resolve().parent
     for name, (background, art) in GLYPHS.items():
-        write_bmp(here / 'glyphs' / f'{name.lower()}.bmp', background, art)
+        pixels = pixels_of(background, art)
+        write_bmp(here / 'glyphs' / f'{name.lower()}.bmp', background, pixels)
+        write_bmp(here / 'glyphs' / f'{name.lower()}@2x.bmp', background, doubled(pixels))
     for name, (background, art) in PALETTE_IMAGES.items():
-        write_bmp(here / 'glyphs' / f'{name.lower()}.bmp', background, art)
+        write_bmp(here / 'glyphs' / f'{name.lower()}.bmp', background, pixels_of(background, art))

@@ -40,9 +40,21 @@ TNetFileDrag *TINetFileBx::GetDragObject() {
 
 void TINetFileBx::DragOver(TObject *source, int x, int y, TDragState state, bool &accept) {
   TCustomListBox::DragOver(source, x, y, state, accept);
+  if (state == TDragState::dsDragLeave) {
+    RestoreSelectionAfterDrag();
+    return;
+  }
   if (!accept)
     return;
-  const bool inGlyphColumn = x <= ClientRect().left() + Tab(1);
+  if (!FSelectionBeforeDrag) {
+    Selection before{ItemIndex(), TopIndex(), {}};
+    if (MultiSelect())
+      for (int i = 0; i < Count(); ++i)
+        if (Selected(i))
+          before.selected.push_back(i);
+    FSelectionBeforeDrag = std::move(before);
+  }
+  const bool inGlyphColumn = x <= ClientRect().left() + Tab(1) - ScrolledLeft();
   const int target = inGlyphColumn ? ItemAtPos(QPoint(x, y), true) : -1;
   if (!MultiSelect()) {
     SetItemIndex(target);
@@ -53,6 +65,27 @@ void TINetFileBx::DragOver(TObject *source, int x, int y, TDragState state, bool
       SetSelected(i, false);
   if (target >= 0)
     SetSelected(target, true);
+}
+
+void TINetFileBx::DragDrop(TObject *source, int x, int y) {
+  TCustomListBox::DragDrop(source, x, y);
+  RestoreSelectionAfterDrag();
+}
+
+void TINetFileBx::RestoreSelectionAfterDrag() {
+  if (!FSelectionBeforeDrag)
+    return;
+  const Selection before = std::move(*FSelectionBeforeDrag);
+  FSelectionBeforeDrag.reset();
+  if (MultiSelect()) {
+    for (int i = 0; i < Count(); ++i)
+      SetSelected(i, false);
+    for (const int i : before.selected)
+      if (i < Count())
+        SetSelected(i, true);
+  }
+  SetItemIndex(before.current);
+  SetTopIndex(before.top);
 }
 
 } // namespace qm

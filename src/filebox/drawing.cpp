@@ -2,8 +2,12 @@
 // column; and the column offsets, laid out from the widest field of every line.
 #include "dirbox/netdirbox.h"
 #include "filebox/netfilebox.h"
+#include "ftpworker/listingparser.h"
 #include "platform/bitmap.h"
 #include "platform/strings.h"
+#include "platform/utf8.h"
+
+#include <QFontMetrics>
 
 #include <algorithm>
 #include <string_view>
@@ -14,10 +18,80 @@ namespace {
 
 constexpr int kColumnGap = 10;
 constexpr int kGlyphIndent = 2;
-constexpr int kMeasuredFields = 4;
-constexpr int kLastTab = 5;
 // A field's rest after a tab is a short string: longer texts lose their end.
 constexpr std::size_t kMaxRest = 255;
+// The name column is never cut narrower than this many average characters.
+constexpr int kLeastNameCharacters = 16;
+
+bool IsControl(unsigned char c) {
+  return c < 0x20 || c == 0x7f;
+}
+
+bool HoldsControl(std::string_view text) {
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return IsControl(static_cast<unsigned char>(c)); });
+}
+
+// What a drawn text is: a name, a details line's name field (where a NUL stands for a tab), or
+// a later field of a details line.
+enum class Field { Name, DetailsName, Detail };
+
+// A text as drawn and measured: each control character as its picture (U+2400 to U+241F,
+// U+2421 for DEL), as file dialogs show them, so that "tab<TAB>here.txt" never looks like
+// two fields or like "tabhere.txt".
+std::string Pictured(std::string_view text, Field field) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char byte : text) {
+    auto c = static_cast<unsigned char>(byte);
+    if (!IsControl(c)) {
+      shown += byte;
+      continue;
+    }
+    if (field == Field::DetailsName && byte == kTabInDetailsName)
+      c = '\t';
+    const unsigned picture = c == 0x7f ? 0x2421 : 0x2400 + c;
+    shown += '\xe2'; // the UTF-8 of U+2400 to U+243F
+    shown += char(0x80 | ((picture >> 6) & 0x3f));
+    shown += char(0x80 | (picture & 0x3f));
+  }
+  return shown;
+}
+
+std::string_view Trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos)
+    return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// A name wider than its column, cut to the width with an ellipsis at its end.
+std::string Cut(const QFont &font, const std::string &shown, int width) {
+  const QString whole = FromUtf8Bytes(shown);
+  const QFontMetrics metrics(font);
+  if (metrics.horizontalAdvance(whole) <= width)
+    return shown;
+  return metrics.elidedText(whole, Qt::ElideRight, width).toStdString();
+}
+
+// Writes texts without a background of their own while it lives.
+class ClearBrush {
+public:
+  explicit ClearBrush(TCanvas &canvas) : canvas_(canvas), was_(canvas.BrushClear()) {
+    canvas_.SetBrushClear(true);
+  }
+  ~ClearBrush() { canvas_.SetBrushClear(was_); }
+  ClearBrush(const ClearBrush &) = delete;
+  ClearBrush &operator=(const ClearBrush &) = delete;
+
+private:
+  TCanvas &canvas_;
+  bool was_;
+};
+
+Field FieldOf(int field) {
+  return field == 1 ? Field::DetailsName : Field::Detail;
+}
 
 } // namespace
 
@@ -25,17 +99,54 @@ void TINetFileBx::BumpTabs(const std::string &line) {
   WidenTabs(FTabs, line);
 }
 
-void TINetFileBx::WidenTabs(std::array<std::int32_t, 5> &tabs, const std::string &line) {
+void TINetFileBx::WidenTabs(Tabs &tabs, const std::string &line) {
   std::string_view rest = line;
-  for (int field = 1; field <= kMeasuredFields && !rest.empty(); ++field) {
+  for (int field = 1; !rest.empty(); ++field) {
     const std::size_t tab = rest.find('\t');
-    const std::string_view text = rest.substr(0, tab);
+    // A size is drawn without the blanks the listing's columns pad it with.
+    const std::string_view text = field == 2 ? Trimmed(rest.substr(0, tab)) : rest.substr(0, tab);
+    const int width = HoldsControl(text)
+                          ? FColumnWidths.Width(Canvas()->Font(), Pictured(text, FieldOf(field)))
+                          : FColumnWidths.Width(Canvas()->Font(), text);
+    if (tabs.size() < TabSlot(field + 1) + 1)
+      tabs.resize(TabSlot(field + 1) + 1, 0);
     std::int32_t &entry = tabs[TabSlot(field + 1)];
-    entry = std::max(entry, FColumnWidths.Width(Canvas()->Font(), text) + kColumnGap);
+    entry = std::max(entry, width + kColumnGap);
     if (tab == std::string_view::npos)
       break;
     rest.remove_prefix(tab + 1);
   }
+}
+
+int TINetFileBx::NameColumnWidth() const {
+  int others = 0;
+  for (std::size_t slot = TabSlot(3); slot < FTabs.size(); ++slot)
+    others += FTabs[slot];
+  // As wide as the widest name, unless that would push the other columns out of the box.
+  const int room = viewport()->width() - Tab(1) - others;
+  return std::min(Tab(2), std::max(FLeastNameWidth, room));
+}
+
+int TINetFileBx::ColumnSpacing(int entry, int previous, int nameWidth) const {
+  // A field past those the reread measured follows the last column's spacing.
+  if (entry > int(FTabs.size()) || (FTabs[TabSlot(entry)] == 0 && entry != 1))
+    return previous;
+  return entry == 2 ? nameWidth : FTabs[TabSlot(entry)];
+}
+
+int TINetFileBx::ColumnLeft(int field) const {
+  const int nameWidth = NameColumnWidth();
+  int x = 0;
+  int spacing = 0;
+  for (int entry = 1; entry <= field; ++entry) {
+    spacing = ColumnSpacing(entry, spacing, nameWidth);
+    x += spacing;
+  }
+  return x;
+}
+
+int TINetFileBx::ColumnsWidth() const {
+  return FFileDetails ? ColumnLeft(int(FTabs.size())) : 0;
 }
 
 void TINetFileBx::DrawItem(int index, const QRect &rect, TOwnerDrawState) {
@@ -52,27 +163,57 @@ void TINetFileBx::DrawItem(int index, const QRect &rect, TOwnerDrawState) {
     canvas.BrushCopy(target, *glyph, QRect(0, 0, glyph->Width(), height),
                      glyph->Pixel(0, height - 1));
   }
-  int x = 0;
-  int entry = 1;
-  std::string rest = Strings(index);
-  while (!rest.empty()) {
-    x += Tab(entry);
-    const std::size_t tab = rest.find('\t');
-    std::string field;
-    if (tab != std::string::npos && tab >= 1) {
-      field = rest.substr(0, tab);
-      rest = rest.substr(tab + 1, kMaxRest);
-    } else {
-      // No tab, or one in front: the whole rest is one field, tabs and all.
-      field = std::move(rest);
-      rest.clear();
+  // The line is filled already: the texts need no background of their own.
+  const ClearBrush clear(canvas);
+  // A name is one field, whatever it holds.
+  if (!FFileDetails) {
+    const std::string &name = Strings(index);
+    if (HoldsControl(name))
+      canvas.TextOut(rect.x() + Tab(1), rect.y(), Pictured(name, Field::Name));
+    else
+      canvas.TextOut(rect.x() + Tab(1), rect.y(), name);
+    return;
+  }
+  // Every field at its own column, an empty one too. Past the first tab a line is drawn up to
+  // kMaxRest characters.
+  const std::string &line = Strings(index);
+  const std::size_t firstTab = line.find('\t');
+  const std::string_view rest = firstTab == std::string::npos
+                                    ? std::string_view(line)
+                                    : std::string_view(line).substr(0, firstTab + 1 + kMaxRest);
+  const int nameWidth = NameColumnWidth();
+  int left = 0; // of the field's column, from the item's left edge
+  int spacing = 0;
+  std::size_t begin = 0;
+  for (int field = 1; begin <= rest.size(); ++field) {
+    spacing = ColumnSpacing(field, spacing, nameWidth);
+    left += spacing;
+    const std::size_t tab = rest.find('\t', begin);
+    std::string_view text = rest.substr(begin, tab - begin);
+    int x = rect.x() + left;
+    if (field == 2) {
+      // Sizes end at the right of their column, so that their digits line up; the columns of
+      // a listing pad them with blanks, which a proportional font draws narrower than digits.
+      text = Trimmed(text);
+      const int right = left + ColumnSpacing(3, spacing, nameWidth) - kColumnGap;
+      x = rect.x() + right - FColumnWidths.Width(canvas.Font(), text);
     }
-    canvas.TextOut(rect.x() + x, rect.y(), field);
-    entry = std::min(entry + 1, kLastTab);
+    if (field == 1 && Tab(2) > nameWidth)
+      canvas.TextOut(
+          x, rect.y(),
+          Cut(canvas.Font(), Pictured(text, Field::DetailsName), nameWidth - kColumnGap));
+    else if (HoldsControl(text))
+      canvas.TextOut(x, rect.y(), Pictured(text, FieldOf(field)));
+    else if (!text.empty())
+      canvas.TextOut(x, rect.y(), text);
+    if (tab == std::string_view::npos)
+      break;
+    begin = tab + 1;
   }
 }
 
 void TINetFileBx::ResetItemHeight() {
+  FLeastNameWidth = kLeastNameCharacters * QFontMetrics(Font()).averageCharWidth() + kColumnGap;
   int height = GetFontHeight(Font()) + 1;
   if (FShowGlyphs && FFolderBMP && height < FFolderBMP->Height() + 1)
     height = FFolderBMP->Height() + 1;
@@ -85,9 +226,11 @@ void TINetFileBx::FontChanged() {
   // The columns were measured in the old font: lay them out again for the lines read last.
   if (FFileDetails && FNetDirectoryList) {
     if (const TStringList *source = SourceList()) {
+      FTabs.resize(kLeastTabs);
       std::fill(FTabs.begin() + 1, FTabs.end(), 0);
       for (int i = 0; i < source->Count(); ++i)
         BumpTabs(source->Strings(i));
+      SetScrollWidth(ColumnsWidth());
       Invalidate();
     }
   }

@@ -3,9 +3,12 @@
 #include "dirbox/netdirbox.h"
 #include "dirtree/dirrecobj.h"
 #include "ftpworker/dirthread.h"
+#include "ftpworker/listingparser.h"
 #include "platform/bitmap.h"
 #include "platform/edit.h"
 #include "platform/updatebracket.h"
+
+#include <algorithm>
 
 namespace qm {
 
@@ -45,6 +48,7 @@ void TINetFileBx::SetFileEdit(TEdit *edit) {
     return;
   FreeNotification(FFileEdit);
   FFileEdit->SetText(EditText());
+  FNameInFileEdit = GetFileName();
 }
 
 void TINetFileBx::Notification(TComponent *component, TOperation operation) {
@@ -83,7 +87,11 @@ std::string TINetFileBx::ExtractShortFileName(const std::string &itemText) const
   if (!FFileDetails)
     return itemText;
   const std::size_t tab = itemText.find('\t');
-  return tab == std::string::npos ? std::string() : itemText.substr(0, tab);
+  if (tab == std::string::npos)
+    return std::string();
+  std::string name = itemText.substr(0, tab);
+  std::replace(name.begin(), name.end(), kTabInDetailsName, '\t');
+  return name;
 }
 
 const TStringList *TINetFileBx::SourceList() const {
@@ -95,7 +103,7 @@ void TINetFileBx::ReadFileNames() {
   TUpdateBracket bracket(*this);
   std::unique_ptr<Reread> staged = std::move(FStaged); // this reread takes it, or nobody
   Clear();
-  FTabs.fill(0);
+  FTabs.assign(kLeastTabs, 0);
   if (!FNetDirectoryList) {
     // Nothing left refers to a directory box's glyphs.
     FGlyphSource = nullptr;
@@ -104,6 +112,7 @@ void TINetFileBx::ReadFileNames() {
     return;
   }
   FSeparator = FNetDirectoryList->DirectorySeparator();
+  SetSortFirst(FSeparator); // directories first, whatever the file names begin with
   const TDirRecObj *current = FNetDirectoryList->CurrentDir();
   const std::string dirPath = current ? current->Path() : std::string();
   // A name typed for an entry of another directory would rename in this one.
@@ -119,11 +128,21 @@ void TINetFileBx::ReadFileNames() {
   std::unique_ptr<Reread> reread = staged && Fits(*staged) ? std::move(staged) : NewReread();
   if (reread) {
     ContinueReread(*reread, std::nullopt);
+    FTabs.resize(std::max(FTabs.size(), reread->tabs.size()), 0);
     std::copy(reread->tabs.begin() + 1, reread->tabs.end(), FTabs.begin() + 1);
     TakeItems(reread->items);
   }
   if (Count() == 0)
     AddObject(kNoFiles, nullptr);
+  FollowRenamedEntry();
+  // Nothing is selected in what was read: the next click on any line is a change, and the
+  // file edit no longer names an entry of what the box showed before (a text the user typed
+  // there meanwhile stays).
+  FLastIndex = -1;
+  FSelectionBeforeDrag.reset();
+  if (FFileEdit && !FNameInFileEdit.empty() && FFileEdit->Text() == FNameInFileEdit)
+    FFileEdit->SetText(FMask);
+  FNameInFileEdit.clear();
 }
 
 bool TINetFileBx::StageFileNames(std::chrono::steady_clock::time_point deadline) {
@@ -145,6 +164,7 @@ std::unique_ptr<TINetFileBx::Reread> TINetFileBx::NewReread() {
   reread->mask = FMask;
   reread->font = Canvas()->Font();
   reread->publication = FNetDirectoryList->FTPThread()->Publication();
+  reread->items = Items(FSeparator);
   reread->items.Reserve(source->Count());
   reread->items.Hold(reread->texts);
   return reread;
@@ -168,12 +188,23 @@ bool TINetFileBx::ContinueReread(Reread &reread,
       FNetDirectoryList->FTPThread()->ShownOrder(reread.source);
   const bool filtered = MaskApplies();
   const int count = int(source.size());
+  // The worker's order sorts the whole texts, so the directories (texts that begin with the
+  // separator) stand in one block of it: the box takes that block first, as it shows them, and
+  // then the rest in order. Without the order the box sorts what it took.
+  const auto [dirBegin, dirEnd] =
+      order ? DirectoryBlock(*order, source) : std::pair<std::size_t, std::size_t>(0, 0);
+  const std::size_t dirCount = dirEnd - dirBegin;
   for (int taken = 0; reread.next < count; ++reread.next, ++taken) {
     // Some lines at least, so that every slice gets on.
     if (deadline && taken > 0 && taken % kLinesBetweenClockReads == 0 &&
         std::chrono::steady_clock::now() > *deadline)
       return false;
-    const std::size_t i = order ? (*order)[std::size_t(reread.next)] : std::size_t(reread.next);
+    std::size_t position = std::size_t(reread.next);
+    if (position < dirCount)
+      position += dirBegin;
+    else if (position < dirEnd)
+      position -= dirCount;
+    const std::size_t i = order ? (*order)[position] : position;
     const TStringList::Item &entry = source[i];
     // Every line widens the columns, also those the mask hides.
     if (reread.details)
@@ -182,6 +213,27 @@ bool TINetFileBx::ContinueReread(Reread &reread,
       reread.items.AddShared(entry.text, entry.object);
   }
   return true;
+}
+
+std::pair<std::size_t, std::size_t>
+TINetFileBx::DirectoryBlock(const std::vector<std::uint32_t> &order,
+                            const std::vector<TStringList::Item> &source) const {
+  // The first byte as the collation compares it: ASCII letters without regard to case.
+  const auto folded = [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte;
+  };
+  const auto separator = folded(FSeparator);
+  const auto firstOf = [&](std::uint32_t index) {
+    const std::string &text = source[index].text;
+    return text.empty() ? -1 : int(folded(text[0]));
+  };
+  const auto begin = std::partition_point(order.begin(), order.end(), [&](std::uint32_t index) {
+    return firstOf(index) < int(separator);
+  });
+  const auto end = std::partition_point(
+      begin, order.end(), [&](std::uint32_t index) { return firstOf(index) == int(separator); });
+  return {std::size_t(begin - order.begin()), std::size_t(end - order.begin())};
 }
 
 std::string TINetFileBx::FailedListingLine() const {
@@ -216,6 +268,29 @@ std::string TINetFileBx::FullPathOf(const std::string &name) const {
   return result;
 }
 
+std::string TINetFileBx::ItemAccessibleName(int index) const {
+  const std::string name = ExtractShortFileName(Strings(index));
+  return name.empty() ? Strings(index) : name; // a placeholder line as it reads
+}
+
+std::string TINetFileBx::ItemAccessibleDescription(int index) const {
+  if (!FFileDetails)
+    return std::string();
+  // The fields after the name, without the blanks the listing's columns pad them with.
+  std::string description;
+  const std::string &line = Strings(index);
+  for (std::size_t begin = line.find('\t'); begin != std::string::npos;) {
+    const std::size_t end = line.find('\t', begin + 1);
+    std::string field = line.substr(begin + 1, end == std::string::npos ? end : end - begin - 1);
+    field.erase(0, field.find_first_not_of(' '));
+    field.erase(field.find_last_not_of(' ') + 1);
+    if (!field.empty())
+      description += (description.empty() ? "" : ", ") + field;
+    begin = end;
+  }
+  return description;
+}
+
 bool TINetFileBx::SelectedIsDir() const {
   const std::string name = GetFileName();
   return !name.empty() && name[0] == FSeparator;
@@ -231,6 +306,7 @@ void TINetFileBx::Change() {
   if (FFileEdit) {
     FFileEdit->SetText(EditText());
     FFileEdit->SelectAll();
+    FNameInFileEdit = GetFileName();
   }
   if (OnChange)
     OnChange(this);

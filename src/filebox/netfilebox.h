@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qm {
@@ -79,9 +80,11 @@ public:
   bool ShowGlyphs() const { return FShowGlyphs; }
   void SetShowGlyphs(bool show);
 
-  // Whether a short name passes the mask (sub-masks separated by ';').
+  // Whether a short name passes the mask: wildcard patterns separated by ';' (MatchesFileMask);
+  // a directory passes every mask.
   bool MatchMask(const std::string &fileName) const;
-  // In details mode the text before the first tab, otherwise the whole text.
+  // In details mode the text before the first tab (a tab of the name read back from the line's
+  // kTabInDetailsName), otherwise the whole text.
   std::string ExtractShortFileName(const std::string &itemText) const;
 
   // The short name of the current item when it is selected, else empty; bytes as listed.
@@ -89,6 +92,10 @@ public:
   // GetFileName as a full server path below the directory read last.
   std::string GetFullFileName() const;
   bool SelectedIsDir() const;
+
+  // Assistive technology hears an entry's short name, and in details mode its other fields.
+  std::string ItemAccessibleName(int index) const override;
+  std::string ItemAccessibleDescription(int index) const override;
 
   // In-place rename: an edit over the selected entry; leaving it renames, Escape cancels.
   void RenameEdit();
@@ -105,15 +112,20 @@ public:
   // platform, which frees it when the drag ends.
   TNetFileDrag *GetDragObject();
 
-  // Widens the detail columns (entries 2 to 5) by the first four fields of one line.
+  // Widens the detail columns by every field of one line: field k feeds entry k + 1.
   void BumpTabs(const std::string &line);
   void ResetItemHeight();
 
   char Separator() const { return FSeparator; }
   const std::string &DirPath() const { return FDirPath; }
   TBitmap *FolderBMP() const { return FFolderBMP; }
-  // Column offset entry 1 to 5, in pixels.
-  int Tab(int entry) const { return FTabs[TabSlot(entry)]; }
+  // Column offset entry 1 to 5 and on, in pixels: entry 1 the glyph column, entry k + 1 the
+  // widest field k of the lines read + 10 (0 past the fields of the widest line).
+  int Tab(int entry) const { return TabSlot(entry) < FTabs.size() ? FTabs[TabSlot(entry)] : 0; }
+  // Where the column of field k (from 1) of a details line begins, from the item's left edge.
+  // The name column is as wide as entry 2, or narrower where that would push the other
+  // columns out of the box (names that do not fit are cut with an ellipsis).
+  int ColumnLeft(int field) const;
 
   TNotifyEvent OnChange;
 
@@ -122,11 +134,16 @@ protected:
   void CreateWnd() override;
   void DrawItem(int index, const QRect &rect, TOwnerDrawState state) override;
   void FontChanged() override;
+  // The in-place edit stays over its entry, and renames as a loss of focus does once the entry
+  // leaves the view.
+  void RowsMoved() override;
   // Runs Change when the user made another item current.
   void Click() override;
   virtual void Change();
   // The drop target follows the pointer while it is within the glyph column.
   void DragOver(TObject *source, int x, int y, TDragState state, bool &accept) override;
+  // The selection the drag moved is put back once the host's drop handler has read it.
+  void DragDrop(TObject *source, int x, int y) override;
   // A directory entry opens in the directory box, instead of firing OnDblClick.
   void DblClick() override;
 
@@ -136,9 +153,14 @@ private:
 
   friend class TINetDirBx; // clears the back link directly when it links another box
 
+  using Tabs = std::vector<std::int32_t>;
+  static constexpr std::size_t kLeastTabs = 5;
   static std::size_t TabSlot(int entry) { return std::size_t(entry - 1); }
   int &TabEntry(int entry) { return FTabs[TabSlot(entry)]; }
   bool MaskApplies() const;
+  bool IsDirectoryText(const std::string &text) const {
+    return !text.empty() && text[0] == FSeparator;
+  }
   // The directory box's list that the current mode shows; nil without a worker.
   const TStringList *SourceList() const;
   // A reread's items and columns, made from what it names; a piece at a time when staged.
@@ -151,16 +173,27 @@ private:
     std::uint64_t publication = 0; // of the worker's lists
     int next = 0;                  // the next position in the order shown
     Items items;
-    std::array<std::int32_t, 5> tabs{};
+    Tabs tabs = Tabs(kLeastTabs, 0);
   };
   // A reread of the lists as they are now; nil when there is no list to read.
   std::unique_ptr<Reread> NewReread();
   bool Fits(const Reread &reread);
+  // Where the directories stand in the worker's shown order of a list: [first, last).
+  std::pair<std::size_t, std::size_t>
+  DirectoryBlock(const std::vector<std::uint32_t> &order,
+                 const std::vector<TStringList::Item> &source) const;
   // Takes lines into the reread until all are taken (true) or the deadline passed.
   bool ContinueReread(Reread &reread,
                       std::optional<std::chrono::steady_clock::time_point> deadline);
-  // Widens entries 2 to 5 by the first four fields of one line.
-  void WidenTabs(std::array<std::int32_t, 5> &tabs, const std::string &line);
+  int NameColumnWidth() const;
+  // The distance from the column before to the column of entry `entry`, given the spacing of
+  // the one before and the name column's width.
+  int ColumnSpacing(int entry, int previous, int nameWidth) const;
+  // The width of all the columns in details mode (the box scrolls sideways when they are
+  // wider than it); 0 in name mode.
+  int ColumnsWidth() const;
+  // Widens the entries by every field of one line.
+  void WidenTabs(Tabs &tabs, const std::string &line);
   // Forgets the items and glyph of a directory box that is going away.
   void DropGlyphs();
   // Text shown in the file edit: the selected name, else the mask.
@@ -174,17 +207,24 @@ private:
   std::string FailedListingLine() const;
   // A shown name as a full path of the directory read last.
   std::string FullPathOf(const std::string &shortName) const;
+  // After a reread: the row the entry being renamed stands at now; the edit goes without
+  // renaming when the entry is gone.
+  void FollowRenamedEntry();
   // Hides the in-place edit without renaming.
   void CancelRename();
+  // Reports through the directory box's error event why nothing was renamed.
+  void ReportRenameError(const std::string &refusal);
   // Why a typed name cannot be the new name of an entry; empty when it can.
   std::string RefusalOf(const std::string &newName) const;
 
   TBitmap *FFolderBMP = nullptr;
   bool FFileDetails = false;
   TEdit *FFileEdit = nullptr;
+  std::string FNameInFileEdit; // the selected name the box put into the file edit last
   std::string FDirPath;
   std::string FMask = "*.*";
-  std::array<std::int32_t, 5> FTabs{};
+  Tabs FTabs = Tabs(kLeastTabs, 0);
+  int FLeastNameWidth = 0; // by the font
   TINetDirBx *FNetDirectoryList = nullptr;
   char FSeparator = '/';
   int FLastIndex = -1;
@@ -193,8 +233,17 @@ private:
   ColumnWidths FColumnWidths;
   TEdit *FInPlaceEdit = nullptr; // owned by the box as its component
   std::string FOldFileName;
+  int FRenameRow = -1; // the row of the entry being renamed
   std::string FFailedListingLine;
   std::unique_ptr<Reread> FStaged; // made ahead for the next reread
+  // What the user had selected when a drag came over the box, put back when it leaves.
+  struct Selection {
+    int current = -1;
+    int top = 0;
+    std::vector<int> selected; // with MultiSelect
+  };
+  std::optional<Selection> FSelectionBeforeDrag;
+  void RestoreSelectionAfterDrag();
 };
 
 } // namespace qm

@@ -36,6 +36,7 @@ void TINetFileBx::RenameEdit() {
   const std::string name = GetFileName();
   if (name.empty())
     return;
+  FRenameRow = ItemIndex();
   FInPlaceEdit->SetTop((ItemIndex() - TopIndex()) * ItemHeight());
   FInPlaceEdit->SetWidth(Width() - FInPlaceEdit->Left());
   FInPlaceEdit->SetHeight(ItemHeight());
@@ -44,6 +45,30 @@ void TINetFileBx::RenameEdit() {
   FInPlaceEdit->SetText(FOldFileName);
   FInPlaceEdit->SetFocus();
   FInPlaceEdit->SelectAll();
+}
+
+void TINetFileBx::FollowRenamedEntry() {
+  if (!FInPlaceEdit || !FInPlaceEdit->Visible())
+    return;
+  FRenameRow = -1;
+  for (int row = 0; row < Count() && FRenameRow < 0; ++row)
+    if (IsEntry(row) && ExtractShortFileName(Strings(row)) == FOldFileName)
+      FRenameRow = row;
+  if (FRenameRow < 0)
+    CancelRename(); // the entry is gone
+}
+
+void TINetFileBx::RowsMoved() {
+  SetScrollWidth(ColumnsWidth()); // the name column's cap follows the box's width
+  if (!FInPlaceEdit || !FInPlaceEdit->Visible())
+    return;
+  const QRect row = ItemRect(FRenameRow);
+  if (FRenameRow < 0 || FRenameRow >= Count() || row.top() < 0 ||
+      row.top() + ItemHeight() > viewport()->height()) {
+    FInPlaceEdit->SetVisible(false); // the exit this raises renames
+    return;
+  }
+  FInPlaceEdit->SetTop(row.top());
 }
 
 void TINetFileBx::InPlaceEditOnKeyPress(TObject *, char &key) {
@@ -70,9 +95,22 @@ void TINetFileBx::InPlaceEditOnExit(TObject *sender) {
   if (!FInPlaceEdit || sender != FInPlaceEdit)
     return;
   FInPlaceEdit->SetVisible(false);
+  // A replacement character stands for a byte that is not UTF-8; a name without it is not the
+  // one the user saw.
+  if (FInPlaceEdit->LostBytes()) {
+    ReportRenameError("the new name lost or gained a \xef\xbf\xbd, which stands for a byte "
+                      "that is not UTF-8; type the name again from the old one");
+    return;
+  }
   const std::string typed = FInPlaceEdit->Text();
   if (typed != FOldFileName)
     RenameFile(FOldFileName, typed);
+}
+
+void TINetFileBx::ReportRenameError(const std::string &refusal) {
+  if (FNetDirectoryList)
+    if (TFTPDirThread *worker = FNetDirectoryList->FTPThread())
+      worker->ReportFTPErrors(kRenameError + refusal);
 }
 
 std::string TINetFileBx::RefusalOf(const std::string &newName) const {
@@ -98,8 +136,7 @@ void TINetFileBx::RenameFile(const std::string &oldName, const std::string &newN
     bare.erase(0, 1);
   const std::string refusal = RefusalOf(bare);
   if (!refusal.empty()) {
-    if (TFTPDirThread *worker = FNetDirectoryList->FTPThread())
-      worker->ReportFTPErrors(kRenameError + refusal);
+    ReportRenameError(refusal);
     return;
   }
   // Full paths: a bare name would be taken from the server's working directory, and a

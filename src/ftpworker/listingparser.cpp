@@ -6,6 +6,7 @@
 #include "platform/bitmap.h"
 #include "platform/debug.h"
 #include "platform/exception.h"
+#include "platform/fileglyphs.h"
 #include "platform/strings.h"
 #include "platform/thread.h"
 
@@ -67,7 +68,8 @@ public:
     AddField(text.substr(std::size_t(first) - 1, std::size_t(last) - std::size_t(first) + 1));
   }
   void AddField(std::string_view field) { FFields[FCount++] = field; }
-  // The name (with the mark in front of a directory's), then each field behind a tab.
+  // The name (with the mark in front of a directory's, its tabs as kTabInDetailsName), then
+  // each field behind a tab.
   std::string Joined() const {
     std::size_t size = (FMark ? 1 : 0) + FName.size() + FCount;
     for (std::size_t i = 0; i < FCount; ++i)
@@ -77,7 +79,7 @@ public:
     char *out = line.data();
     if (FMark)
       *out++ = FMark;
-    out = std::copy(FName.begin(), FName.end(), out);
+    out = std::replace_copy(FName.begin(), FName.end(), out, '\t', kTabInDetailsName);
     for (std::size_t i = 0; i < FCount; ++i)
       out = std::copy(FFields[i].begin(), FFields[i].end(), out + 1); // behind its tab
     return line;
@@ -343,24 +345,38 @@ std::string ListingDetails(const std::string &name, const std::string &line, boo
   return details.Joined();
 }
 
+namespace {
+
+TBitmap *ListingGlyphs::*GlyphOf(TFileKind kind) {
+  switch (kind) {
+  case TFileKind::Text:
+    return &ListingGlyphs::Text;
+  case TFileKind::Program:
+    return &ListingGlyphs::Exe;
+  case TFileKind::Picture:
+    return &ListingGlyphs::Picture;
+  case TFileKind::Other:
+    break;
+  }
+  return &ListingGlyphs::Unknown;
+}
+
+} // namespace
+
 TBitmap *FileGlyph(std::string_view name, const ListingGlyphs &glyphs) {
-  // The texts count anywhere from the second character on ('notes.txt.gz' is a text), and the
-  // first of them in this order that the name holds decides ('x.htm.jpg' is a text).
-  static constexpr std::pair<std::string_view, TBitmap * ListingGlyphs::*> kRows[] = {
-      {"htm", &ListingGlyphs::Text},    {"txt", &ListingGlyphs::Text},
-      {"cgi", &ListingGlyphs::Exe},     {"asp", &ListingGlyphs::Exe},
-      {"jpg", &ListingGlyphs::Picture}, {"bmp", &ListingGlyphs::Picture},
-  };
-  constexpr std::size_t kLetters = 3;
-  // One pass over the name's dots: which texts stand behind one, and which begin the name, as
-  // a name that begins with a text counts only its first occurrence there ('.txt.txt').
+  // The extensions count anywhere from the second character on ('notes.txt.gz' is a text), and
+  // the first of them in the table's order that the name holds decides ('x.htm.jpg' is a text).
+  constexpr std::size_t kLetters = kKnownExtensionLetters;
+  static_assert(std::size(kKnownExtensions) <= 32, "one bit per row");
+  // One pass over the name's dots: which extensions stand behind one, and which begin the name,
+  // as a name that begins with one counts only its first occurrence there ('.txt.txt').
   unsigned behindDots = 0, leading = 0;
   for (std::size_t dot = name.find('.');
        dot != std::string_view::npos && name.size() - dot > kLetters;
        dot = name.find('.', dot + 1)) {
     const char *const letters = name.data() + dot + 1;
-    for (std::size_t row = 0; row < std::size(kRows); ++row) {
-      const std::string_view text = kRows[row].first;
+    for (std::size_t row = 0; row < std::size(kKnownExtensions); ++row) {
+      const std::string_view text = kKnownExtensions[row].letters;
       // c | 0x20 folds an ASCII capital and leaves no other byte on a small letter.
       if ((letters[0] | 0x20) == text[0] && (letters[1] | 0x20) == text[1] &&
           (letters[2] | 0x20) == text[2])
@@ -368,9 +384,9 @@ TBitmap *FileGlyph(std::string_view name, const ListingGlyphs &glyphs) {
     }
   }
   const unsigned held = behindDots & ~leading;
-  for (std::size_t row = 0; row < std::size(kRows); ++row)
+  for (std::size_t row = 0; row < std::size(kKnownExtensions); ++row)
     if (held & (1u << row))
-      return glyphs.*kRows[row].second;
+      return glyphs.*GlyphOf(kKnownExtensions[row].kind);
   return glyphs.Unknown;
 }
 

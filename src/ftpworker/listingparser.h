@@ -37,6 +37,10 @@ struct ListingName {
 // Unexpected shapes are reported to the debugger output.
 ListingName ExtractListingName(const std::string &line, std::atomic<bool> &unixStructure);
 
+// A details line's fields are cut at tabs, so a tab inside a name (Unix allows one) stands in
+// the name's field as a NUL, which no name holds; the file box reads it back as the tab.
+constexpr char kTabInDetailsName = '\0';
+
 // The tab-separated details line of a listing line whose entry is name: cut around the columns
 // of its layout, or, for a line of neither layout, at the given name column in the Unix style;
 // a link's target is a sixth field. Empty for an entry that is not shown (a name beginning with

@@ -3,29 +3,25 @@
 #include "libbits/text.h"
 #include "platform/bitmap.h"
 #include "platform/directorylistbox.h"
+#include "platform/fileglyphs.h"
 #include "platform/glyph.h"
 #include "platform/inouterror.h"
 
 #include <algorithm>
-#include <initializer_list>
 #include <string>
 
 namespace qm {
 
 namespace {
 
-// The extension from the last dot, dot included, in lower case; empty without a dot.
+// The extension after the last dot, in lower case; empty without a dot.
 std::string LowerExtension(std::string_view name) {
   const std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos)
     return std::string();
-  std::string extension(name.substr(dot));
+  std::string extension(name.substr(dot + 1));
   std::transform(extension.begin(), extension.end(), extension.begin(), FoldCase);
   return extension;
-}
-
-bool IsOneOf(const std::string &extension, std::initializer_list<std::string_view> extensions) {
-  return std::find(extensions.begin(), extensions.end(), extension) != extensions.end();
 }
 
 } // namespace
@@ -45,13 +41,16 @@ void TLclFileBx::ReadBitMaps() {
 }
 
 TBitmap *TLclFileBx::FileGlyph(std::string_view name) const {
-  const std::string extension = LowerExtension(name);
-  if (IsOneOf(extension, {".exe", ".com", ".bat", ".pif", ".cgi", ".asp"}))
+  switch (KindOfExtension(LowerExtension(name))) {
+  case TFileKind::Program:
     return ExeBMP.get();
-  if (IsOneOf(extension, {".txt", ".htm", ".doc"}))
+  case TFileKind::Text:
     return TextBMP.get();
-  if (IsOneOf(extension, {".gif", ".jpg", ".bmp"}))
+  case TFileKind::Picture:
     return PictureBMP.get();
+  case TFileKind::Other:
+    break;
+  }
   return UnknownBMP.get();
 }
 

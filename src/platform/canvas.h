@@ -4,8 +4,11 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QRect>
+#include <QStaticText>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 class QImage;
 class QPainter;
@@ -34,6 +37,10 @@ public:
 
   QColor BrushColor() const { return brushColor_; }
   void SetBrushColor(const QColor &color) { brushColor_ = color; }
+  // With a clear brush TextOut writes the text alone, on what is drawn already (a line filled
+  // once), instead of on a rectangle of the brush's colour; FillRect still fills.
+  bool BrushClear() const { return brushClear_; }
+  void SetBrushClear(bool clear) { brushClear_ = clear; }
   const QFont &Font() const { return font_; }
   void SetFont(const QFont &font);
   QColor FontColor() const { return fontColor_; }
@@ -45,8 +52,9 @@ public:
   int TextHeight(const std::string &text) const;
 
   void FillRect(const QRect &rect);
-  // Writes the text with the top left of its line at (x, y), on the brush's colour.
-  void TextOut(int x, int y, const std::string &text);
+  // Writes the text with the top left of its line at (x, y), on the brush's colour (see
+  // SetBrushClear).
+  void TextOut(int x, int y, std::string_view text);
   void Draw(int x, int y, const TBitmap &bitmap);
   // Copies the source part of the bitmap onto the destination (scaled when the sizes differ),
   // painting the bitmap's pixels of the given colour with the brush: the transparent draw of
@@ -59,11 +67,23 @@ public:
   QColor Pixel(int x, int y) const;
 
 private:
+  // Texts drawn lately, laid out once: a list box draws the same lines paint after paint, and
+  // laying a text out costs more than drawing it. Bounded; the font's change empties it.
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+      return std::hash<std::string_view>()(text);
+    }
+  };
+  const QStaticText &LaidOut(std::string_view text);
+
+  std::unordered_map<std::string, QStaticText, TextHash, std::equal_to<>> laidOut_;
   std::unique_ptr<QPainter> ownPainter_;
   QPainter *painter_ = nullptr;
   QFont font_;
   QFontMetrics metrics_;
   QColor brushColor_ = Qt::white;
+  bool brushClear_ = false;
   QColor fontColor_ = Qt::black;
 };
 

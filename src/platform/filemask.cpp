@@ -30,18 +30,42 @@ bool MatchesPattern(std::string_view name, std::string_view pattern) {
   return p == pattern.size();
 }
 
+// Hands out the next sub-mask, without the blanks around it; false once none is left.
+bool NextSubMask(std::string_view &mask, std::string_view &subMask) {
+  while (!mask.empty()) {
+    const std::size_t end = mask.find(';');
+    subMask = mask.substr(0, end);
+    mask = end == std::string_view::npos ? std::string_view() : mask.substr(end + 1);
+    const std::size_t first = subMask.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+      continue;
+    subMask = subMask.substr(first, subMask.find_last_not_of(' ') - first + 1);
+    return true;
+  }
+  return false;
+}
+
+bool PassesAll(std::string_view subMask) {
+  return subMask == "*.*" || subMask == "*";
+}
+
 } // namespace
 
 bool MatchesFileMask(std::string_view name, std::string_view mask) {
   bool anyPattern = false;
-  while (!mask.empty()) {
-    const std::size_t end = mask.find(';');
-    const std::string_view pattern = mask.substr(0, end);
-    mask = end == std::string_view::npos ? std::string_view() : mask.substr(end + 1);
-    if (pattern.empty())
-      continue;
+  for (std::string_view pattern; NextSubMask(mask, pattern);) {
     anyPattern = true;
-    if (pattern == "*.*" || MatchesPattern(name, pattern))
+    if (PassesAll(pattern) || MatchesPattern(name, pattern))
+      return true;
+  }
+  return !anyPattern;
+}
+
+bool FileMaskPassesAll(std::string_view mask) {
+  bool anyPattern = false;
+  for (std::string_view pattern; NextSubMask(mask, pattern);) {
+    anyPattern = true;
+    if (PassesAll(pattern))
       return true;
   }
   return !anyPattern;

@@ -1,8 +1,10 @@
 #include "platform/listbox.h"
 
 #include "platform/exception.h"
+#include "platform/listboxaccessible.h"
 #include "platform/strings.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -41,11 +43,12 @@ private:
 TCustomListBox::TCustomListBox(TComponent *owner, QWidget *parent)
     : QAbstractScrollArea(parent), TControl(this, owner), canvas_(font()) {
   setFocusPolicy(Qt::StrongFocus);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   viewport()->setAcceptDrops(true);
   verticalScrollBar()->setSingleStep(1);
+  InstallListBoxAccessibility();
 }
 
 TCustomListBox::~TCustomListBox() {
@@ -102,8 +105,8 @@ void TCustomListBox::AddObject(const std::string &text, TObject *object) {
     InsertAt(SortedPosition(text), Item(text, object));
   } else {
     // In order already (the common case of a sorted listing): no merge needed later.
-    const bool inPlace = settled_ == items_.size() &&
-                         (items_.empty() || !CollatesBefore(text, items_.back().Text()));
+    const bool inPlace =
+        settled_ == items_.size() && (items_.empty() || !Before(text, items_.back().Text()));
     items_.push_back(Item(text, object));
     if (inPlace)
       settled_ = items_.size();
@@ -164,13 +167,14 @@ void TCustomListBox::Items::AddShared(const std::string &text, TObject *object) 
 }
 
 void TCustomListBox::Items::NoteOrder(const std::string &text) {
-  if (ordered_ && !items_.empty() && CollatesBefore(text, items_.back().Text()))
+  if (ordered_ && !items_.empty() && SortsBefore(text, items_.back().Text(), sortFirst_))
     ordered_ = false;
 }
 
 void TCustomListBox::Items::Append(Items &other) {
-  if (!other.ordered_ || (!items_.empty() && !other.items_.empty() &&
-                          CollatesBefore(other.items_.front().Text(), items_.back().Text())))
+  if (!other.ordered_ ||
+      (!items_.empty() && !other.items_.empty() &&
+       SortsBefore(other.items_.front().Text(), items_.back().Text(), sortFirst_)))
     ordered_ = false;
   items_.insert(items_.end(), std::make_move_iterator(other.items_.begin()),
                 std::make_move_iterator(other.items_.end()));
@@ -183,7 +187,7 @@ void TCustomListBox::TakeItems(Items &items) {
   Clear();
   items_.swap(items.items_);
   holds_.swap(items.holds_);
-  settled_ = !sorted_ || items.ordered_ ? items_.size() : 0;
+  settled_ = !sorted_ || (items.ordered_ && items.sortFirst_ == sortFirst_) ? items_.size() : 0;
   items.ordered_ = true;
   ItemsChanged();
 }
@@ -195,10 +199,9 @@ void TCustomListBox::AppendItems(Items &items) {
     for (Item &item : items.items_)
       InsertAt(SortedPosition(item.Text()), std::move(item));
   } else {
-    const bool inPlace =
-        !sorted_ ||
-        (items.ordered_ && (items_.empty() || items.items_.empty() ||
-                            !CollatesBefore(items.items_.front().Text(), items_.back().Text())));
+    const bool inPlace = !sorted_ || (items.ordered_ && items.sortFirst_ == sortFirst_ &&
+                                      (items_.empty() || items.items_.empty() ||
+                                       !Before(items.items_.front().Text(), items_.back().Text())));
     items_.insert(items_.end(), std::make_move_iterator(items.items_.begin()),
                   std::make_move_iterator(items.items_.end()));
     if (inPlace)
@@ -215,6 +218,18 @@ int TCustomListBox::IndexOf(const std::string &text) const {
   const auto found = std::find_if(items_.begin(), items_.end(),
                                   [&text](const Item &item) { return item.Text() == text; });
   return found == items_.end() ? -1 : int(found - items_.begin());
+}
+
+void TCustomListBox::SetSortFirst(char first) {
+  if (first == sortFirst_)
+    return;
+  sortFirst_ = first;
+  if (sorted_) {
+    // Everything waits to be sorted again, in its present order, so equal texts keep it.
+    ordered_ = true;
+    settled_ = 0;
+    ItemsChanged();
+  }
 }
 
 void TCustomListBox::SetSorted(bool sorted) {
@@ -238,9 +253,7 @@ void TCustomListBox::Merge() const {
     items_[std::size_t(current_)].marks |= kCurrent;
   if (anchor_ >= 0)
     items_[std::size_t(anchor_)].marks |= kAnchor;
-  const auto before = [](const Item &a, const Item &b) {
-    return CollatesBefore(a.Text(), b.Text());
-  };
+  const auto before = [this](const Item &a, const Item &b) { return Before(a.Text(), b.Text()); };
   const auto middle = items_.begin() + std::ptrdiff_t(settled_);
   // Stable sort and merge: equal texts stay in the order they were added, after older ones.
   std::stable_sort(middle, items_.end(), before);
@@ -264,7 +277,7 @@ std::size_t TCustomListBox::SortedPosition(const std::string &text) const {
   std::size_t high = settled_;
   while (low < high) {
     const std::size_t middle = low + (high - low) / 2;
-    if (CollatesBefore(text, items_[middle].Text()))
+    if (Before(text, items_[middle].Text()))
       high = middle;
     else
       low = middle + 1;
@@ -282,8 +295,8 @@ void TCustomListBox::InsertAt(std::size_t position, Item item) {
 
 bool TCustomListBox::OrderHoldsAround(std::size_t position) const {
   const std::string &text = items_[position].Text();
-  return (position == 0 || !CollatesBefore(text, items_[position - 1].Text())) &&
-         (position + 1 == items_.size() || !CollatesBefore(items_[position + 1].Text(), text));
+  return (position == 0 || !Before(text, items_[position - 1].Text())) &&
+         (position + 1 == items_.size() || !Before(items_[position + 1].Text(), text));
 }
 
 // Selection
@@ -298,6 +311,7 @@ void TCustomListBox::SetItemIndex(int index) {
   current_ = index >= 0 && index < Count() ? index : -1;
   MakeVisible(current_);
   viewport()->update();
+  TellSelection(current_);
 }
 
 bool TCustomListBox::Selected(int index) const {
@@ -319,6 +333,41 @@ void TCustomListBox::SetSelected(int index, bool selected) {
   else
     item.marks &= std::uint8_t(~kSelected);
   viewport()->update();
+  TellSelection(index);
+}
+
+void TCustomListBox::SelectForUser(int index, bool selected) {
+  At(index);
+  if (multiSelect_) {
+    SetSelected(index, selected);
+    current_ = index;
+  } else {
+    SetItemIndex(selected ? index : -1);
+  }
+  Click();
+}
+
+void TCustomListBox::TellSelection(int index) {
+  if (!AccessibilityListens())
+    return;
+  QAccessible::Event kind = QAccessible::SelectionWithin;
+  if (index >= 0 && !multiSelect_)
+    kind = QAccessible::Selection;
+  else if (index >= 0)
+    kind = Selected(index) ? QAccessible::SelectionAdd : QAccessible::SelectionRemove;
+  QAccessibleEvent selection(this, kind);
+  if (kind != QAccessible::SelectionWithin)
+    selection.setChild(index);
+  TellAccessibility(&selection);
+  TellCurrent();
+}
+
+void TCustomListBox::TellCurrent() {
+  if (!AccessibilityListens() || current_ < 0 || !hasFocus())
+    return;
+  QAccessibleEvent focus(this, QAccessible::Focus);
+  focus.setChild(current_);
+  TellAccessibility(&focus);
 }
 
 int TCustomListBox::SelCount() const {
@@ -359,7 +408,8 @@ void TCustomListBox::SelectRange(int from, int to) {
 void TCustomListBox::ClickAt(int index, Qt::KeyboardModifiers modifiers) {
   const bool shift = modifiers & Qt::ShiftModifier;
   const bool control = modifiers & Qt::ControlModifier;
-  if (multiSelect_ && (!extendedSelect_ || (control && !shift))) {
+  const bool toggles = multiSelect_ && (!extendedSelect_ || (control && !shift));
+  if (toggles) {
     items_[std::size_t(index)].marks ^= kSelected;
     anchor_ = index;
   } else if (multiSelect_ && shift) {
@@ -376,6 +426,7 @@ void TCustomListBox::ClickAt(int index, Qt::KeyboardModifiers modifiers) {
   current_ = index;
   MakeVisible(index);
   viewport()->update();
+  TellSelection(multiSelect_ && !toggles ? -1 : index);
 }
 
 void TCustomListBox::MoveCurrent(int index, Qt::KeyboardModifiers modifiers) {
@@ -394,6 +445,12 @@ void TCustomListBox::MoveCurrent(int index, Qt::KeyboardModifiers modifiers) {
   current_ = index;
   MakeVisible(index);
   viewport()->update();
+  if (!multiSelect_)
+    TellSelection(index);
+  else if (extendedSelect_ && !(modifiers & Qt::ControlModifier))
+    TellSelection(-1);
+  else
+    TellCurrent(); // the selection stays as it was
 }
 
 bool TCustomListBox::Navigate(QKeyEvent *event) {
@@ -426,6 +483,7 @@ bool TCustomListBox::Navigate(QKeyEvent *event) {
       return false;
     items_[std::size_t(current_)].marks ^= kSelected;
     viewport()->update();
+    TellSelection(current_);
     Click();
     return true;
   default:
@@ -458,6 +516,7 @@ void TCustomListBox::SetTopIndex(int index) {
   topIndex_ = std::clamp(index, 0, MaxTopIndex());
   SyncScrollBar();
   viewport()->update();
+  RowsMoved();
 }
 
 void TCustomListBox::SetItemHeight(int height) {
@@ -478,7 +537,21 @@ int TCustomListBox::ItemAtPos(const QPoint &pos, bool existing) const {
 }
 
 QRect TCustomListBox::ItemRect(int index) const {
-  return QRect(0, (index - TopIndex()) * itemHeight_, viewport()->width(), itemHeight_);
+  return QRect(-ScrolledLeft(), (index - TopIndex()) * itemHeight_,
+               std::max(viewport()->width(), scrollWidth_), itemHeight_);
+}
+
+void TCustomListBox::SetScrollWidth(int width) {
+  width = std::max(width, 0);
+  if (width == scrollWidth_)
+    return;
+  scrollWidth_ = width;
+  SyncScrollBar();
+  viewport()->update();
+}
+
+int TCustomListBox::ScrolledLeft() const {
+  return horizontalScrollBar()->value();
 }
 
 void TCustomListBox::MakeVisible(int index) {
@@ -520,6 +593,7 @@ void TCustomListBox::Refresh() {
   refreshPending_ = false;
   SyncScrollBar();
   viewport()->update();
+  RowsMoved();
 }
 
 void TCustomListBox::SyncScrollBar() {
@@ -528,6 +602,10 @@ void TCustomListBox::SyncScrollBar() {
   bar->setRange(0, MaxTopIndex());
   bar->setPageStep(RowsInView());
   bar->setValue(TopIndex());
+  QScrollBar *sideways = horizontalScrollBar();
+  sideways->setRange(0, std::max(0, scrollWidth_ - viewport()->width()));
+  sideways->setPageStep(viewport()->width());
+  sideways->setSingleStep(std::max(1, itemHeight_));
   syncing_ = false;
 }
 
@@ -680,6 +758,7 @@ void TCustomListBox::resizeEvent(QResizeEvent *event) {
   topIndex_ = TopIndex();
   if (!syncing_)
     SyncScrollBar();
+  RowsMoved();
 }
 
 void TCustomListBox::scrollContentsBy(int, int) {
@@ -687,6 +766,7 @@ void TCustomListBox::scrollContentsBy(int, int) {
     return;
   topIndex_ = std::clamp(verticalScrollBar()->value(), 0, MaxTopIndex());
   viewport()->update();
+  RowsMoved();
 }
 
 } // namespace qm

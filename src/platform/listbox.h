@@ -2,6 +2,7 @@
 
 #include "platform/canvas.h"
 #include "platform/control.h"
+#include "platform/strings.h"
 
 #include <QAbstractScrollArea>
 #include <algorithm>
@@ -28,7 +29,8 @@ using TOwnerDrawState = std::uint8_t;
 // to texts that live in storage of someone else's, which the items hold (Hold) and the box
 // holds after them until the last item goes, so that a large list is not held twice.
 //
-// Sorted lists order the whole text by CollatesBefore; an added text lands after the items
+// Sorted lists order the whole text by CollatesBefore, those that begin with SortFirst's mark
+// before all others (SortsBefore); an added text lands after the items
 // equal to it. Sorted adds are appended and merged into place at the next read of the items,
 // so that filling a large list costs O(n log n) in all; Count does not wait for that.
 // Insert puts an item exactly where asked, also in a sorted list.
@@ -81,6 +83,8 @@ public:
   // takes them over whole (TakeItems, AppendItems), so that it never shows half of them.
   class Items {
   public:
+    // Items for a box whose SortFirst is `sortFirst`.
+    explicit Items(char sortFirst = 0) : sortFirst_(sortFirst) {}
     int Count() const { return int(items_.size()); }
     void Reserve(int count) { items_.reserve(std::size_t(std::max(count, 0))); }
     void Add(const std::string &text, TObject *object);
@@ -99,7 +103,8 @@ public:
     void NoteOrder(const std::string &text);
     std::vector<Item> items_;
     Holds holds_;
-    bool ordered_ = true; // each text collates no earlier than the one before it
+    char sortFirst_;
+    bool ordered_ = true; // each text sorts no earlier than the one before it
   };
   // Replaces the items by those made ahead, leaving `items` empty; the selection and the first
   // item in view go, as with Clear. A sorted box sorts them at the next read where they are
@@ -122,6 +127,9 @@ public:
 
   bool Sorted() const { return sorted_; }
   void SetSorted(bool sorted);
+  // Texts that begin with the mark sort before all others; 0 (the default) marks none.
+  char SortFirst() const { return sortFirst_; }
+  void SetSortFirst(char first);
 
   int ItemIndex() const;
   // Makes the item current (and, without MultiSelect, selected) and scrolls it into view; an
@@ -129,6 +137,9 @@ public:
   void SetItemIndex(int index);
   bool Selected(int index) const;
   void SetSelected(int index, bool selected);
+  // Selects or deselects an item as the user's click on it would, and reports it (Click): what
+  // assistive technology asks for.
+  void SelectForUser(int index, bool selected);
   int SelCount() const;
   bool MultiSelect() const { return multiSelect_; }
   void SetMultiSelect(bool multiSelect);
@@ -144,8 +155,15 @@ public:
   // The item at a point of the client area. A point outside the client area gives -1; one
   // below the last item gives -1 when existing is true, Count otherwise.
   int ItemAtPos(const QPoint &pos, bool existing) const;
-  // The item's rectangle in the client area (above or below it when out of view).
+  // The item's rectangle in the client area (above or below it when out of view; left of it
+  // by the distance scrolled sideways, and as wide as ScrollWidth when that is wider).
   QRect ItemRect(int index) const;
+  // How wide the items' drawing is, in pixels; wider than the client area, the box scrolls
+  // sideways. 0 (the default) is as wide as the client area.
+  int ScrollWidth() const { return scrollWidth_; }
+  void SetScrollWidth(int width);
+  // How far the box is scrolled sideways, in pixels.
+  int ScrolledLeft() const;
 
   // Between the outermost BeginUpdate and its EndUpdate nothing is painted and nothing is
   // laid out; EndUpdate paints once.
@@ -160,8 +178,16 @@ public:
   // Draws during DrawItem; measures with the box's font at other times.
   TCanvas *Canvas() { return &canvas_; }
 
+  // What assistive technology tells of an item: its name (the text by default) and its
+  // description (none by default).
+  virtual std::string ItemAccessibleName(int index) const { return Strings(index); }
+  virtual std::string ItemAccessibleDescription(int) const { return std::string(); }
+
 protected:
   virtual void CreateWnd() {}
+  // Runs after the rows in view may have moved: the box scrolled (scroll bar, wheel, keys or
+  // code), was resized, or its items changed.
+  virtual void RowsMoved() {}
   // Draws one item with Canvas(), whose brush and font colour are already those of the
   // item's state. A rectangle's exclusive bottom is rect.y() + rect.height(). The default
   // fills the rectangle and writes the text 2 pixels in.
@@ -195,6 +221,9 @@ private:
       Merge();
   }
   void Merge() const;
+  bool Before(const std::string &a, const std::string &b) const {
+    return SortsBefore(a, b, sortFirst_);
+  }
   const Item &At(int index) const;
   Item &At(int index);
   // Where a sorted add lands in the settled items: after every item that does not collate
@@ -203,6 +232,10 @@ private:
   void InsertAt(std::size_t position, Item item);
   bool OrderHoldsAround(std::size_t position) const;
 
+  // Tells assistive technology that the selection changed at the item (-1: anywhere) and
+  // which item is current.
+  void TellSelection(int index);
+  void TellCurrent();
   void SelectOnly(int index);
   void SelectRange(int from, int to);
   void ClickAt(int index, Qt::KeyboardModifiers modifiers);
@@ -222,11 +255,13 @@ private:
   mutable int current_ = -1;
   mutable int anchor_ = -1; // where shift-click ranges start
   bool sorted_ = false;
+  char sortFirst_ = 0;
   bool ordered_ = true; // the settled items of a sorted list are in order (no Insert broke it)
   bool multiSelect_ = false;
   bool extendedSelect_ = true;
   int topIndex_ = 0;
   int itemHeight_ = 16;
+  int scrollWidth_ = 0;
   // A plain press on a selected item of a multiple selection that may be dragged keeps the
   // selection, so that all of it can be dragged; the release without a drag selects the item.
   int pressedInSelection_ = -1;

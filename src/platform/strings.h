@@ -14,6 +14,17 @@ namespace qm {
 // Orders texts as the sorted lists and list boxes do: ASCII letters without regard to case,
 // ties broken by the bytes, so that the order is total and repeatable.
 bool CollatesBefore(const std::string &a, const std::string &b);
+// CollatesBefore, except that the texts that begin with `first` (when it is not 0) come before
+// all others: the directories of a file box, whatever its file names begin with.
+inline bool SortsBefore(const std::string &a, const std::string &b, char first) {
+  if (first != 0) {
+    const bool aFirst = !a.empty() && a[0] == first;
+    const bool bFirst = !b.empty() && b[0] == first;
+    if (aFirst != bFirst)
+      return aFirst;
+  }
+  return CollatesBefore(a, b);
+}
 
 class TStringList;
 

@@ -142,7 +142,7 @@ TEST_P(FileBoxDragTest, TheSelectionGivesOneDirectoryOneFileSeveralFilesOrNothin
 }
 
 TEST_P(FileBoxDragTest, PlaceholdersAndAnUnlinkedBoxGiveNoDrag) {
-  files->SetMask("*.none");
+  ASSERT_TRUE(Published([&] { box->SetDirectory("/docs"); }));
   ClickLine(*files, 0); // - No Files -
   EXPECT_EQ(files->GetDragObject(), nullptr);
   TINetFileBx alone;
@@ -198,6 +198,15 @@ TEST_P(FileBoxDragTest, TheDropTargetFollowsThePointerOnlyWithinTheGlyphColumn) 
   files->OnDragOver = [](TObject *, TObject *, int, int, TDragState, bool &accept) {
     accept = true;
   };
+  // The drop handler reads the target; afterwards the selection is the user's again.
+  int droppedIndex = -2;
+  bool droppedOnASelected = false, droppedOnRowSelected = false;
+  int droppedRow = -1;
+  files->OnDragDrop = [&](TObject *, TObject *, int, int) {
+    droppedIndex = files->ItemIndex();
+    droppedOnASelected = files->Selected(Row("a.txt"));
+    droppedOnRowSelected = files->Selected(droppedRow);
+  };
   const int b = Row("b.txt");
   const int column = files->Tab(1);
   struct Case {
@@ -220,14 +229,36 @@ TEST_P(FileBoxDragTest, TheDropTargetFollowsThePointerOnlyWithinTheGlyphColumn) 
     SCOPED_TRACE(c.what);
     files->SetMultiSelect(c.multiSelect);
     ClickLine(*files, Row("a.txt"));
+    droppedRow = c.row;
     ScriptedDrag drag(*files, {RowPoint(*files, c.row, c.x)});
     MouseDragRow(source, 0);
     ASSERT_EQ(drag.Performed(), 1);
-    EXPECT_EQ(files->ItemIndex(), c.itemIndex);
+    EXPECT_EQ(droppedIndex, c.itemIndex);
     if (c.multiSelect) {
-      EXPECT_EQ(files->Selected(Row("a.txt")), c.aSelected);
-      EXPECT_EQ(files->Selected(c.row), c.rowSelected);
+      EXPECT_EQ(droppedOnASelected, c.aSelected);
+      EXPECT_EQ(droppedOnRowSelected, c.rowSelected);
     }
+    EXPECT_EQ(files->ItemIndex(), Row("a.txt"));
+    EXPECT_TRUE(files->Selected(Row("a.txt")));
+    EXPECT_EQ(files->SelCount(), 1);
+  }
+  // A drag that only passes over the box and leaves it puts the selection back too.
+  for (const bool multiSelect : {false, true}) {
+    files->SetMultiSelect(multiSelect);
+    ClickLine(*files, Row("a.txt"));
+    ClickLine(*files, Row("c.txt"), multiSelect ? Qt::ControlModifier : Qt::NoModifier);
+    files->OnDragOver = [](TObject *, TObject *, int, int, TDragState state, bool &accept) {
+      accept = state != TDragState::dsDragMove; // the last move is refused: the drag leaves
+    };
+    ScriptedDrag drag(*files, {RowPoint(*files, b, 1)});
+    MouseDragRow(source, 0);
+    EXPECT_EQ(files->ItemIndex(), Row("c.txt"));
+    EXPECT_EQ(files->Selected(Row("a.txt")), multiSelect);
+    EXPECT_TRUE(files->Selected(Row("c.txt")));
+    EXPECT_FALSE(files->Selected(b));
+    files->OnDragOver = [](TObject *, TObject *, int, int, TDragState, bool &accept) {
+      accept = true;
+    };
   }
   // Without a drag-over handler nothing is accepted and nothing moves.
   files->OnDragOver = nullptr;

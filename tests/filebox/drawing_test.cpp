@@ -92,7 +92,7 @@ TEST_F(FileBoxLinesTest, NtLinesShowThreeColumnsAndTheFifthEntryStaysZero) {
   test::KeepPicture(*files, "filebox_nt_details");
 }
 
-TEST_F(FileBoxLinesTest, FieldsCutAtTabsTakeTheirColumnsAndSixthFieldsFollowEntryFive) {
+TEST_F(FileBoxLinesTest, EveryFieldCutAtTabsTakesAColumnOfItsOwn) {
   LogIn(kNtListing);
   ShowDetails(
       {"first\tsecond\tthird\tfourth\tfifth\tsixth\tseventh", "double\t\tafter\tempty", "x\ty\tz"});
@@ -105,17 +105,20 @@ TEST_F(FileBoxLinesTest, FieldsCutAtTabsTakeTheirColumnsAndSixthFieldsFollowEntr
   };
   EXPECT_EQ(files->Tab(2), widest({"first", "double", "x"}));
   EXPECT_EQ(files->Tab(3), widest({"second", "", "y"}));
-  EXPECT_EQ(files->Tab(5), widest({"fourth", "empty"})); // fifth and later fields: unmeasured
+  EXPECT_EQ(files->Tab(5), widest({"fourth", "empty"}));
+  EXPECT_EQ(files->Tab(6), widest({"fifth"}));
+  EXPECT_EQ(files->Tab(8), widest({"seventh"}));
+  EXPECT_EQ(files->Tab(9), 0);
   for (int row = 0; row < files->Count(); ++row)
     ExpectFieldsAtTheirColumns(*files, row);
 }
 
 TEST_F(FileBoxLinesTest, TextBeyond255CharactersAfterATabIsNotDrawn) {
   LogIn(kNtListing);
-  const std::string kept(255, 'i');
-  ShowDetails({"n\t" + kept + "WWWW"});
+  const std::string kept(253, 'i'); // behind "s" and its tab
+  ShowDetails({"n\ts\t" + kept + "WWWW"});
   const TCanvas canvas(files->Font());
-  const int keptEnd = files->Tab(1) + files->Tab(2) + canvas.TextWidth(kept);
+  const int keptEnd = files->ColumnLeft(3) + canvas.TextWidth(kept);
   EXPECT_EQ(InkStartsAfter(*files, 0, {keptEnd + 2})[0], std::nullopt);
   EXPECT_NE(InkStartsAfter(*files, 0, {keptEnd - 4})[0], std::nullopt);
 }
@@ -153,6 +156,34 @@ TEST_F(FileBoxLinesTest, GlyphsRaiseTheItemHeightAndNameModeTextStaysAtTheGlyphC
   EXPECT_EQ(files->ItemHeight(), box->ClosedFolderBMP->Height() + 1); // until the next reread
   files->Update();
   EXPECT_EQ(files->ItemHeight(), textHeight);
+}
+
+TEST_F(FileBoxLinesTest, AtAScaleOfTwoGlyphsAreDrawnFromTheirTwiceAsLargePictures) {
+  LogIn(kNtListing);
+  files->SetShowGlyphs(true);
+  const TBitmap &glyph = *box->TextBMP;
+  ASSERT_EQ(glyph.Width(), 16); // the glyph itself keeps its size
+  ASSERT_EQ(glyph.Height(), 15);
+  QImage twice(":/qm/NETTXTFL@2x");
+  ASSERT_EQ(twice.size(), QSize(32, 30));
+  twice = twice.convertToFormat(QImage::Format_RGB32);
+  // Drawn as a high-density screen draws the box: every logical pixel is two by two.
+  QImage shot(files->viewport()->size() * 2, QImage::Format_RGB32);
+  shot.setDevicePixelRatio(2);
+  files->viewport()->render(&shot);
+  const int row = files->IndexOf("readme.txt");
+  const int top = row * files->ItemHeight() + (files->ItemHeight() - glyph.Height()) / 2;
+  const QImage drawn = shot.copy(QRect(2 * 2, top * 2, 32, 30));
+  const QRgb transparent = twice.pixel(0, twice.height() - 1);
+  const QRgb base = files->palette().color(QPalette::Base).rgb();
+  bool finerThanDoubled = false;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 32; ++x) {
+      const QRgb want = twice.pixel(x, y) == transparent ? base : twice.pixel(x, y);
+      ASSERT_EQ(drawn.pixel(x, y), want) << x << "," << y;
+      finerThanDoubled = finerThanDoubled || twice.pixel(x, y) != twice.pixel(x & ~1, y & ~1);
+    }
+  EXPECT_TRUE(finerThanDoubled); // not the small picture's pixels doubled
 }
 
 TEST_F(FileBoxLinesTest, MaskAndModeSettersRereadAsTheyShould) {

@@ -122,31 +122,48 @@ inline std::vector<std::optional<int>> InkStartsAfter(TCustomListBox &box, int r
   return found;
 }
 
-// Each field's first ink in a drawn row of a file box lies where the box's columns put it.
+// Each field's first ink in a drawn row of a file box lies where the box's columns put it:
+// every field, an empty one too, at a column of its own.
 inline void ExpectFieldsAtTheirColumns(TINetFileBx &box, int row) {
   const std::vector<std::string> fields = Fields(box.Strings(row));
   std::vector<int> searchStarts;
   std::vector<std::optional<int>> expected;
-  int x = 0;
-  bool drawnWhole = false;
-  for (std::size_t k = 0; k < fields.size() && !drawnWhole; ++k) {
-    x += box.Tab(std::min(int(k) + 1, 5));
-    // A field that is empty makes the rest after it one field, tabs and all.
+  for (std::size_t k = 0; k < fields.size(); ++k) {
     std::string field = fields[k];
-    if (field.empty() && k + 1 < fields.size()) {
-      const std::string &line = box.Strings(row);
-      std::size_t at = 0;
-      for (std::size_t tabs = 0; tabs < k; ++tabs)
-        at = line.find('\t', at) + 1;
-      field = line.substr(at);
-      drawnWhole = true;
+    int x = box.ColumnLeft(int(k) + 1);
+    if (k == 1) {
+      // The size, without its blanks, ends at the column's right, before the gap.
+      field.erase(0, field.find_first_not_of(' '));
+      field.erase(field.find_last_not_of(' ') + 1);
+      x = box.ColumnLeft(3) - 10 - TCanvas(box.Font()).TextWidth(field);
     }
     const std::optional<int> offset = InkOffset(box.Font(), field);
     // Ink that reaches left of its column is still the field's own.
-    searchStarts.push_back(x + std::min(0, offset.value_or(0)));
+    searchStarts.push_back(box.ColumnLeft(int(k) + 1) + std::min(0, offset.value_or(0)));
     expected.push_back(InkAt(x, offset));
   }
   EXPECT_EQ(InkStartsAfter(box, row, searchStarts), expected) << box.Strings(row);
+}
+
+// What a row of the box shows from x on, as wide as given, against the text written there
+// alone in the box's font and colours (nothing selected): an equal pair shows the text.
+struct DrawnAndAlone {
+  QImage drawn, alone;
+};
+inline DrawnAndAlone TextAt(TCustomListBox &box, int row, int x, int width,
+                            const std::string &text) {
+  box.SetItemIndex(-1);
+  DrawnAndAlone pictures;
+  pictures.drawn = box.viewport()->grab().toImage().copy(
+      QRect(x, row * box.ItemHeight(), width, box.ItemHeight()));
+  pictures.alone = QImage(pictures.drawn.size(), pictures.drawn.format());
+  pictures.alone.fill(box.palette().color(QPalette::Base));
+  TCanvas canvas(&pictures.alone);
+  canvas.SetFont(box.Font());
+  canvas.SetBrushColor(box.palette().color(QPalette::Base));
+  canvas.SetFontColor(box.palette().color(QPalette::Text));
+  canvas.TextOut(0, 0, text);
+  return pictures;
 }
 
 // Keeps a picture of the box in the test's working directory (the build tree).

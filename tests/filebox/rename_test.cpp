@@ -38,17 +38,6 @@ protected:
     EXPECT_TRUE(edit && PumpUntil([&] { return edit->Focused(); }));
     return edit;
   }
-
-  // The renames sent since the mark, once every request queued before has run (the queue is
-  // first in, first out).
-  Commands RenamesSince(std::size_t mark) {
-    EXPECT_TRUE(Published([&] { box->Update(); }));
-    Commands renames;
-    for (const std::string &command : CommandsSince(mark))
-      if (command.starts_with("RNFR ") || command.starts_with("RNTO "))
-        renames.push_back(command);
-    return renames;
-  }
 };
 
 TEST_P(FileBoxRenameTest, TheEditLiesOverTheSelectedEntryWithItsNameSelected) {
@@ -70,7 +59,7 @@ TEST_P(FileBoxRenameTest, WithoutASelectedEntryNothingIsOffered) {
   files->RenameEdit();
   ASSERT_TRUE(files->InPlaceEdit()); // made on the first call all the same
   EXPECT_FALSE(files->InPlaceEdit()->Visible());
-  files->SetMask("*.none"); // only the placeholder line is left
+  ASSERT_TRUE(Published([&] { box->SetDirectory("/docs"); })); // only the placeholder line
   ASSERT_EQ(Lines(*files), std::vector<std::string>{"- No Files -"});
   ClickLine(*files, 0);
   files->RenameEdit();

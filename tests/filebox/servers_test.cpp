@@ -103,31 +103,62 @@ TEST_P(FileBoxServerTest, DetailsModeShowsEveryListedLineWithItsGlyph) {
 }
 
 TEST_P(FileBoxServerTest, MaskFiltersTheListingWhereItApplies) {
+  // Directories show whatever the mask.
+  const std::vector<std::string> directories(kAllNames.begin(), kAllNames.begin() + 3);
+  const auto with = [&](std::vector<std::string> files) {
+    files.insert(files.begin(), directories.begin(), directories.end());
+    return files;
+  };
   files->SetMask("*.txt");
-  EXPECT_EQ(Lines(*files),
-            (std::vector<std::string>{"/docs.txt", "a.txt", "notes.txt.bak", "README.txt"}));
+  EXPECT_EQ(Lines(*files), with({"a.txt", "README.txt"}));
   files->SetLongFormFiles(true);
   std::vector<std::string> names;
   for (int i = 0; i < files->Count(); ++i)
     names.push_back(files->ExtractShortFileName(files->Strings(i)));
-  EXPECT_EQ(names, (std::vector<std::string>{"/docs.txt", "a.txt", "notes.txt.bak", "README.txt"}));
+  EXPECT_EQ(names, with({"a.txt", "README.txt"}));
   files->SetLongFormFiles(false);
-  // Masks that show everything without a test of their own; "*.*x" alone would match nothing.
-  for (const char *mask : {"", "*.*", "*.*x", "*.txt;*.*", "*.gif;*.*;*.jpg"}) {
+  files->SetMask("*.txt; *.jpg");
+  EXPECT_EQ(Lines(*files), with({"a.txt", "image.jpg", "README.txt"}));
+  files->SetMask("*e*");
+  EXPECT_EQ(Lines(*files), with({"image.jpg", "Makefile", "notes.txt.bak", "README.txt"}));
+  // Masks that show everything without a test of their own.
+  for (const char *mask : {"", "*.*", "*", "*.txt;*.*", "*.gif;*.*;*.jpg", "*.gif; *"}) {
     files->SetMask(mask);
     EXPECT_EQ(Lines(*files), kAllNames) << "mask '" << mask << "'";
   }
-  files->SetMask("*.none");
-  EXPECT_EQ(Lines(*files), std::vector<std::string>{"- No Files -"});
+  files->SetMask("*.*x");
+  EXPECT_EQ(Lines(*files), directories);
 }
 
 TEST_P(FileBoxServerTest, ColumnsTakeTheWidestFieldOfEveryLineAlsoOfHiddenOnes) {
-  files->SetMask("*.txt"); // hides the long directory, the widest first field
+  // Directories show whatever the mask: a longer file is the widest first field, and hidden.
+  server->WriteFile("a_file_whose_name_is_longer_than_that_of_the_long_directory.bin", "x");
+  ASSERT_TRUE(Published([&] { box->Update(); }));
+  files->SetMask("*.txt");
   files->SetLongFormFiles(true);
   EXPECT_EQ(files->Tab(2), WidestFirstField(false));
   EXPECT_GT(files->Tab(2), WidestFirstField(true));
   for (int row = 0; row < files->Count(); ++row)
     test::ExpectFieldsAtTheirColumns(*files, row);
+}
+
+TEST_P(FileBoxServerTest, ALinksTargetTakesAColumnOfItsOwnBehindTheOwners) {
+  std::filesystem::create_directory_symlink("pub", server->root() + "/link");
+  ASSERT_TRUE(Published([&] { box->Update(); }));
+  files->SetLongFormFiles(true);
+  int linkRow = -1;
+  for (int row = 0; row < files->Count(); ++row)
+    if (files->ExtractShortFileName(files->Strings(row)) == "/link") // it leads to a directory
+      linkRow = row;
+  ASSERT_NE(linkRow, -1);
+  const std::vector<std::string> fields = Fields(files->Strings(linkRow));
+  ASSERT_EQ(fields.size(), 6u) << files->Strings(linkRow);
+  EXPECT_NE(fields[5].find("pub"), std::string::npos) << fields[5];
+  EXPECT_GE(files->ColumnLeft(6),
+            files->ColumnLeft(5) + TCanvas(files->Font()).TextWidth(fields[4]) + 10);
+  for (int row = 0; row < files->Count(); ++row)
+    test::ExpectFieldsAtTheirColumns(*files, row);
+  test::KeepPicture(*files, "filebox_link_" + Kind());
 }
 
 TEST_P(FileBoxServerTest, AFontChangeLaysTheColumnsOutAgain) {
@@ -209,6 +240,20 @@ TEST_P(FileBoxServerTest, TheFileEditMirrorsTheSelectionOrTheMask) {
   EXPECT_EQ(files->FileEdit(), nullptr);
 }
 
+TEST_P(FileBoxServerTest, AfterARereadNothingOfTheOldSelectionStays) {
+  auto *edit = new TEdit(&form);
+  files->SetFileEdit(edit);
+  std::vector<std::string> changes;
+  files->OnChange = [&](TObject *) { changes.push_back(files->GetFileName()); };
+  ClickLine(*files, 0);
+  ASSERT_EQ(edit->Text(), "/" + std::string(kLongDirectory));
+  ASSERT_TRUE(Published([&] { box->SetDirectory("/pub"); }));
+  EXPECT_EQ(edit->Text(), "*.*"); // nothing is selected in the new directory
+  ClickLine(*files, 0);           // the row at the index that was current before
+  EXPECT_EQ(edit->Text(), "inner.txt");
+  EXPECT_EQ(changes, (std::vector<std::string>{"/" + std::string(kLongDirectory), "inner.txt"}));
+}
+
 TEST_P(FileBoxServerTest, ARemovedDirectoryBoxLeavesNoGlyphBehind) {
   files->SetShowGlyphs(true);
   files->SetLongFormFiles(true);
@@ -255,19 +300,9 @@ TEST_P(FileBoxBytesTest, ANameThatIsNotUtf8DrawsReadablyAndComesBackByteForByte)
   const std::vector<int> starts{files->Tab(1)};
   EXPECT_EQ(InkStartsAfter(*files, row, starts)[0],
             InkAt(files->Tab(1), InkOffset(files->Font(), "caf\xef\xbf\xbd.txt")));
-  const QImage drawn = files->viewport()->grab().toImage().copy(
-      QRect(files->Tab(1), row * files->ItemHeight(), TCanvas(files->Font()).TextWidth(name),
-            files->ItemHeight()));
-  QImage expected(drawn.size(), drawn.format());
-  expected.fill(files->palette().color(QPalette::Base));
-  {
-    TCanvas canvas(&expected);
-    canvas.SetFont(files->Font());
-    canvas.SetBrushColor(files->palette().color(QPalette::Base));
-    canvas.SetFontColor(files->palette().color(QPalette::Text));
-    canvas.TextOut(0, 0, "caf\xef\xbf\xbd.txt");
-  }
-  EXPECT_EQ(drawn, expected);
+  const test::DrawnAndAlone shown = test::TextAt(
+      *files, row, files->Tab(1), TCanvas(files->Font()).TextWidth(name), "caf\xef\xbf\xbd.txt");
+  EXPECT_EQ(shown.drawn, shown.alone);
 }
 
 INSTANTIATE_TEST_SUITE_P(Vsftpd, FileBoxBytesTest, testing::Values(ServerKind::Vsftpd),

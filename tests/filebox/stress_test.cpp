@@ -45,8 +45,9 @@ TEST_P(FileBoxStressTest, MaskAndModeChangesWhileTheWorkerRelistsSeeWholeListing
     files->Update();
     // Whatever the moment, the box shows a whole listing of the directory.
     const int all = kFiles + 1;
-    const int expected = files->Mask() == "*.txt"        ? kFiles / 2
-                         : files->Mask() == "file1*.bin" ? 55
+    // The directory shows whatever the mask.
+    const int expected = files->Mask() == "*.txt"        ? kFiles / 2 + 1
+                         : files->Mask() == "file1*.bin" ? 55 + 1
                                                          : all;
     EXPECT_EQ(files->Count(), expected) << "mask " << files->Mask() << " round " << round;
     ++round;

@@ -143,6 +143,9 @@ TEST_P(LinksTest, LinksToDirectoriesShowAsDirectoriesAfterTheListingAndTheRestAs
   EXPECT_NE(glyphOf("/current"), glyphOf("/12.4"));
   EXPECT_EQ(glyphOf("/current"), glyphOf("/parent"));
   EXPECT_NE(glyphOf("gone"), glyphOf("readme"));
+  // Both link glyphs come at twice the size too, for screens of a scale of 2.
+  for (const char *doubled : {":/qm/NETLNKFLD@2x", ":/qm/NETBRKLNK@2x"})
+    EXPECT_EQ(QImage(doubled).size(), QSize(32, 30)) << doubled;
   // The details keep the link's permissions and its target.
   files->SetLongFormFiles(true);
   std::string details;

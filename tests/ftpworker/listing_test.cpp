@@ -104,6 +104,10 @@ TEST(ListingLines, UnixStyle) {
                kFtpFtp}), 55},
       {"-rw-r--r--   1 ftp      ftp           512 Jan 15  1998 2024", "2024", false,
        Fields({"2024", Blanks(8) + "512 ", "Jan 15  1998", "-rw-r--r-- ", kFtpFtp}), 55},
+      // A tab inside a name stands in the name's field as a NUL: the fields stay apart.
+      {"-rw-r--r--   1 ftp      ftp           512 Jan 15  1998 tab\there.txt", "tab\there.txt",
+       false, Fields({std::string("tab\0here.txt", 12), Blanks(8) + "512 ", "Jan 15  1998",
+                      "-rw-r--r-- ", kFtpFtp}), 55},
       // A trailing blank belongs to the name.
       {"drwxr-xr-x   2 ftp      ftp          4096 Mar 01 12:00 pub ", "pub ", true,
        Fields({"/pub ", Blanks(7) + "4096 ", "Mar 01 12:00", "drwxr-xr-x ", kFtpFtp}), 55},
@@ -275,12 +279,30 @@ protected:
 
 TEST_F(ListingGlyphsTest, ChosenByTheFirstTextTheNameContainsFromItsSecondCharacter) {
   const std::pair<std::string, TBitmap *> cases[] = {
-      {"index.htm", &text},     {"page.HTML", &text},     {"readme.txt", &text},
-      {"notes.txt.gz", &text},  {"a.txt", &text},         {"x.htm.jpg", &text},
-      {"run.cgi", &exe},        {"default.ASP", &exe},    {"photo.jpg", &picture},
-      {"logo.BMP", &picture},   {"image.jpeg", &unknown}, {"archive.tar", &unknown},
-      {"txt", &unknown},        {".txt", &unknown},       {"", &unknown},
-      {"photo.jp g", &unknown}, {"README", &unknown},
+      {"index.htm", &text},
+      {"page.HTML", &text},
+      {"readme.txt", &text},
+      {"notes.txt.gz", &text},
+      {"a.txt", &text},
+      {"x.htm.jpg", &text},
+      {"run.cgi", &exe},
+      {"default.ASP", &exe},
+      {"photo.jpg", &picture},
+      {"logo.BMP", &picture},
+      {"image.jpeg", &unknown},
+      {"archive.tar", &unknown},
+      {"txt", &unknown},
+      {".txt", &unknown},
+      {"", &unknown},
+      {"photo.jp g", &unknown},
+      {"README", &unknown},
+      // The table the local box chooses its glyphs by, too.
+      {"setup.exe", &exe},
+      {"RUN.COM", &exe},
+      {"go.bat", &exe},
+      {"app.pif", &exe},
+      {"letter.doc", &text},
+      {"anim.GIF", &picture},
   };
   for (const auto &[name, glyph] : cases) {
     SCOPED_TRACE("name '" + name + "'");

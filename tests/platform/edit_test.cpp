@@ -22,10 +22,41 @@ TEST(Edit, UneditedTextReadsBackByteForByte) {
   EXPECT_EQ(edit.Text(), name);
   EXPECT_EQ(edit.text(), QString::fromUtf8("caf\xef\xbf\xbd-\xef\xbf\xbd.txt"));
   edit.end(false);
-  Type(&edit, Qt::Key_X, "x"); // edited: the text is what is shown now
-  EXPECT_EQ(edit.Text(), "caf\xef\xbf\xbd-\xef\xbf\xbd.txtx");
+  Type(&edit, Qt::Key_X, "x"); // edited: each replacement character gives its byte back
+  EXPECT_EQ(edit.Text(), name + "x");
+  EXPECT_FALSE(edit.LostBytes());
   edit.SetText("\xc3\xa9t\xc3\xa9");
   EXPECT_EQ(edit.text(), QString::fromUtf8("\xc3\xa9t\xc3\xa9"));
+}
+
+TEST(Edit, AnEditThatDropsAReplacementCharacterCannotGiveItsByteBack) {
+  struct Case {
+    const char *set;
+    int deleted; // characters deleted from the start
+    const char *typed;
+    const char *text;
+    bool lost;
+  };
+  const Case cases[] = {
+      {"caf\xe9-\xff.txt", 4, "cafe", "cafe-\xef\xbf\xbd.txt", true},
+      {"caf\xe9-\xff.txt", 1, "C", "Caf\xe9-\xff.txt", false},
+      // A replacement character that was in the text as it is stands only for itself.
+      {"a\xef\xbf\xbd\xe9", 1, "b", "b\xef\xbf\xbd\xe9", false},
+      // An incomplete sequence is one byte for each replacement character.
+      {"x\xe2\x82", 1, "y", "y\xe2\x82", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.set);
+    TEdit edit;
+    edit.SetText(c.set);
+    edit.home(false);
+    for (int i = 0; i < c.deleted; ++i)
+      Type(&edit, Qt::Key_Delete, QString());
+    for (const char typed : std::string(c.typed))
+      Type(&edit, typed, QString(QChar(typed)));
+    EXPECT_EQ(edit.Text(), c.text);
+    EXPECT_EQ(edit.LostBytes(), c.lost);
+  }
 }
 
 TEST(Edit, KeyPressHandlerSwallowsOrReplacesTypedKeys) {

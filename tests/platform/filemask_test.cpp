@@ -33,9 +33,21 @@ TEST(FileMask, MatchesWholeNamesWithStarsAndQuestionMarksWithoutRegardToCase) {
       {";", "anything", true},
       {"\xc3\xa9*", "\xc3\xa9t\xc3\xa9", true}, // bytes beyond ASCII compare as they are
       {"\xc3\xa9*", "\xc3\x89t\xc3\xa9", false},
+      // Blanks around a sub-mask, as people type a list, are not part of it.
+      {"*.txt; *.htm", "index.htm", true},
+      {" *.txt ;*.htm", "a.txt", true},
+      {"*.txt; ", "a.txt", true},
+      {" ", "anything", true},
   };
   for (const Case &c : cases)
     EXPECT_EQ(MatchesFileMask(c.name, c.mask), c.matches) << c.mask << " / " << c.name;
+}
+
+TEST(FileMask, PassesEveryNameWithoutAPatternOrWithAStarOrStarDotStar) {
+  for (const char *mask : {"", ";", " ; ", "*", "*.*", "*.txt;*.*", "*.gif; * ;*.jpg"})
+    EXPECT_TRUE(FileMaskPassesAll(mask)) << mask;
+  for (const char *mask : {"*.txt", "*.*x", "a*", "*.txt; *.htm"})
+    EXPECT_FALSE(FileMaskPassesAll(mask)) << mask;
 }
 
 } // namespace

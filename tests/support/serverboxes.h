@@ -38,6 +38,17 @@ protected:
     ASSERT_TRUE(LoggedIn());
   }
 
+  // The renames sent since the mark, once every request queued before has run (the queue is
+  // first in, first out).
+  Commands RenamesSince(std::size_t mark) {
+    EXPECT_TRUE(Published([&] { box->Update(); }));
+    Commands renames;
+    for (const std::string &command : CommandsSince(mark))
+      if (command.starts_with("RNFR ") || command.starts_with("RNTO "))
+        renames.push_back(command);
+    return renames;
+  }
+
   bool OnDisk(const std::string &path) const {
     return std::filesystem::exists(server->root() + path);
   }
