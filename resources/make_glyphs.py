@@ -133,6 +133,38 @@ kkkkkkkkkkkkkkkk
 ..kwwwwwwwwwwk..
 ..kkkkkkkkkkkk..
 ................"""),
+    'NETLNKFLD': (BLUE, """
+................
+................
+..kkkkk.........
+.kyyyyyk........
+kyyyyyyykkkkkkk.
+kwwwwwwwwwwwwwk.
+kwyyyyyyyyyyyok.
+kkkkkkkyyyyyyok.
+kwwkkkkyyyyyyok.
+kwwwkkkyyyyyyok.
+kwwkwkkyyyyyyok.
+kwkwwwkyyyyyyok.
+kkwwwwkoooooook.
+kkkkkkkkkkkkkkk.
+................"""),
+    'NETBRKLNK': (BLUE, """
+..kkkkkkkkk.....
+..kwwwwwwwkk....
+..kwwwwwwwkwk...
+..kwwwwwwwkkkk..
+..kwwwwwwwwwwk..
+..kwrwwwwwrwwk..
+..kwwrwwwrwwwk..
+..kwwwrwrwwwwk..
+..kwwwwrwwwwwk..
+..kwwwrwrwwwwk..
+..kwwrwwwrwwwk..
+..kwrwwwwwrwwk..
+..kwwwwwwwwwwk..
+..kkkkkkkkkkkk..
+................"""),
     'NETTXTFL': (BLUE, """
 ..kkkkkkkkk.....
 ..kwwwwwwwkk....

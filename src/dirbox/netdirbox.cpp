@@ -95,6 +95,8 @@ TINetDirBx::~TINetDirBx() {
   UnknownBMP.reset();
   TextBMP.reset();
   PictureBMP.reset();
+  LinkedFolderBMP.reset();
+  BrokenLinkBMP.reset();
 }
 
 void TINetDirBx::ReadBitmaps() {
@@ -105,7 +107,8 @@ void TINetDirBx::ReadBitmaps() {
       {&OpenFolderBMP, "NETOPENFLD"},    {&ClosedFolderBMP, "NETCLSDFLD"},
       {&CurrentFolderBMP, "NETCURTFLD"}, {&ExeBMP, "NETEXEFL"},
       {&UnknownBMP, "NETUNKNFL"},        {&TextBMP, "NETTXTFL"},
-      {&PictureBMP, "NETPICFL"},
+      {&PictureBMP, "NETPICFL"},         {&LinkedFolderBMP, "NETLNKFLD"},
+      {&BrokenLinkBMP, "NETBRKLNK"},
   };
   for (const auto &[field, resource] : glyphs) {
     *field = std::make_unique<TBitmap>();
@@ -336,9 +339,9 @@ void TINetDirBx::AddChildLines() {
   std::unique_ptr<ChildLines> lines = std::move(FStagedLines); // taken here, or by nobody
   KeepFitting(lines, *FCurrentDir);
   ContinueChildLines(*lines, std::nullopt);
-  TBitmap *const glyph = ClosedFolderBMP.get();
   for (TDirRecObj *child = FCurrentDir->Child(); child; child = child->Next())
-    child->SetGlyph(glyph);
+    child->SetGlyph(FFTPThread->IsLinkedDirectory(child) ? LinkedFolderBMP.get()
+                                                         : ClosedFolderBMP.get());
   AppendItems(lines->lines);
 }
 
@@ -458,7 +461,7 @@ void TINetDirBx::DrawItem(int index, const QRect &rect, TOwnerDrawState) {
   const auto *node = dynamic_cast<const TDirRecObj *>(object);
   const TBitmap *glyph = node ? node->Glyph() : dynamic_cast<const TBitmap *>(object);
   if (glyph) {
-    if (glyph == ClosedFolderBMP.get()) {
+    if (glyph == ClosedFolderBMP.get() || glyph == LinkedFolderBMP.get()) {
       // Every subdirectory line stands one step in from the deepest path line.
       const auto depth = std::count(FDirectoryText.begin(), FDirectoryText.end(), separator);
       indent = kIndentStep * (int(depth) + 2) + kIndentBase;

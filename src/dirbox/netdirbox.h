@@ -195,6 +195,9 @@ public:
   std::unique_ptr<TBitmap> CurrentFolderBMP;
   std::unique_ptr<TBitmap> TextBMP;
   std::unique_ptr<TBitmap> PictureBMP;
+  // A link to a directory, and a link whose target cannot be read.
+  std::unique_ptr<TBitmap> LinkedFolderBMP;
+  std::unique_ptr<TBitmap> BrokenLinkBMP;
 
 protected:
   void Notification(TComponent *component, TOperation operation) override;

@@ -59,7 +59,7 @@ std::vector<DirectoryEntry> EntriesFromMarkedNames(const std::vector<std::string
       name.pop_back();
     name = LastComponent(name, separator);
     if (IsEntryName(name, separator))
-      entries.push_back({name, directory});
+      entries.push_back({name, directory, false});
   }
   return entries;
 }
@@ -78,12 +78,12 @@ std::vector<DirectoryEntry> EntriesFromDetailedListing(const std::vector<std::st
       continue;
     const std::string name = NameOfLine(line, layout, listed);
     if (IsEntryName(name, separator) && seen.insert(name).second)
-      entries.push_back({name, layout.directory});
+      entries.push_back({name, layout.directory, layout.link});
   }
   for (const std::string &name : names) {
     const std::string last = LastComponent(name, separator);
     if (IsEntryName(last, separator) && seen.insert(last).second)
-      entries.push_back({last, false});
+      entries.push_back({last, false, false});
   }
   return entries;
 }

@@ -14,6 +14,8 @@ class TFTPClient;
 struct DirectoryEntry {
   std::string Name;
   bool Directory = false;
+  // A symbolic link, whatever it points at; only a detailed listing tells.
+  bool Link = false;
 };
 
 // The last component of a name a name list gave: vsftpd and proftpd answer "NLST /a/b" with

@@ -213,12 +213,15 @@ void TFTPDirThread::Execute() {
       // Close every busy section the request left open, so that it ends published.
       while (FBusyCount > 0)
         RunRecoverValues();
+      ProbeLinks(); // the listing is shown by now
       Pause(kPauseAfterRequestMs);
     } catch (const std::exception &error) {
       if (Terminated())
         break;
       // A section the failure left open must not swallow the next request's publication.
       FBusyCount = 0;
+      FLinkProbe.reset();
+      FProbingLinks = false;
       try {
         RunReportFTPErrors(error.what(), FailureOf(error));
       } catch (const std::exception &reportError) {

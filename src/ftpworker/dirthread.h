@@ -14,8 +14,11 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace qm {
@@ -116,6 +119,15 @@ public:
   // The longest a slice of the work made ahead of a publication keeps the user-interface thread
   // (within one frame by default); tests make it shorter to see the boxes between slices.
   void SetSliceTime(std::chrono::microseconds slice) { FSliceMicroseconds = slice.count(); }
+  // Whether node is a link to a directory, as the probe after its directory's last listing
+  // found (user-interface thread).
+  bool IsLinkedDirectory(const TDirRecObj *node) const;
+  // Whether links of the last listing are still being probed (read at any time): set before
+  // that listing is published, cleared once the probe's own publication is done.
+  bool ProbingLinks() const { return FProbingLinks.load(); }
+  // Links probed after one listing, at most: each costs two round trips, after the listing is
+  // shown; the rest stay files.
+  static constexpr std::size_t kMostLinkProbes = 32;
   // Whether the last listing failed: the first directory name is then its error text, which the
   // box shows but never takes for a directory.
   bool ListingFailed() const { return FListingFailed.load(); }
@@ -230,9 +242,29 @@ private:
   TDirRecObj *NodeForServerPath(const std::string &path);
   // Lists the working directory into the three lists, split while the lines arrive (on the
   // worker); false when the listing failed, its error then the only directory name.
-  bool FillNameLists(TStringList &dirNames, TStringList &fileNames, TStringList &fileDetails);
+  bool FillNameLists(TStringList &dirNames, TStringList &fileNames, TStringList &fileDetails,
+                     std::vector<std::string> &links);
   void PublishNameLists(TStringList &dirNames, TStringList &fileNames, TStringList &fileDetails,
-                        bool listingFailed = false);
+                        bool listingFailed = false, std::set<std::string> linkedDirs = {});
+  // What a link leads to, as the probe finds it.
+  enum class LinkTarget { File, Directory, Unreadable };
+  // The links of a listing waiting for their probe, with copies of the lists it published,
+  // which the probe's findings change and publish again.
+  struct LinkProbe {
+    TDirRecObj *Dir = nullptr;
+    std::vector<std::string> Names;
+    TStringList DirNames, FileNames, FileDetails;
+  };
+  // The name of a link line, when more may be probed and it is an entry that is shown.
+  void NoteLink(std::string_view line, std::vector<std::string> &links) const;
+  // After the request that listed: CWD into each noted link (and back) or SIZE it, stopping
+  // as soon as another request waits; links to directories then show as directories, and
+  // unreadable ones as broken.
+  void ProbeLinks();
+  LinkTarget ProbeLink(const std::string &name);
+  // The probe's findings written into its copies of the lists.
+  void MarkLinks(LinkProbe &probe,
+                 const std::vector<std::pair<std::string, LinkTarget>> &found) const;
   // Empties the name lists that exist (a change of server).
   void ClearNameLists();
   // Moves the tree out of reach of new work; it is freed at the next publication, since until
@@ -348,6 +380,12 @@ private:
   std::uint64_t FPublication = 0; // user-interface thread, in hand-overs
   std::atomic<std::int64_t> FSliceMicroseconds{4000};
   std::atomic<bool> FListingFailed{false}; // swapped in with the lists
+  // Linked subdirectories of FLinkedIn; written in publications, read on the user-interface
+  // thread.
+  std::set<std::string> FLinkedDirs;
+  std::atomic<const TDirRecObj *> FLinkedIn{nullptr}; // cleared by the worker with its tree
+  std::unique_ptr<LinkProbe> FLinkProbe;              // worker thread
+  std::atomic<bool> FProbingLinks{false};
   TYesNoDontKnow FListAllResult = TYesNoDontKnow::ynDontKnow;
   std::vector<TDirRecObj *> FDiscardedTrees; // owned; freed at the next publication
   int FHandOverDepth = 0;                    // user-interface thread only

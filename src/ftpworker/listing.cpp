@@ -26,7 +26,20 @@ void TFTPDirThread::ReadFtpDirectoryNames() {
     return;
   InBusySection([&] {
     TStringList dirNames, fileNames, fileDetails;
-    const bool listed = FillNameLists(dirNames, fileNames, fileDetails);
+    std::vector<std::string> links;
+    const bool listed = FillNameLists(dirNames, fileNames, fileDetails, links);
+    FLinkProbe.reset();
+    if (listed && !links.empty() && FCurrentDir) {
+      // Probed once the listing is shown, from copies: the published lists belong to the
+      // user-interface thread from then on.
+      FLinkProbe = std::make_unique<LinkProbe>();
+      FLinkProbe->Dir = FCurrentDir;
+      FLinkProbe->Names = std::move(links);
+      FLinkProbe->DirNames.Assign(dirNames);
+      FLinkProbe->FileNames.Assign(fileNames);
+      FLinkProbe->FileDetails.Assign(fileDetails);
+    }
+    FProbingLinks = FLinkProbe != nullptr;
     PublishNameLists(dirNames, fileNames, fileDetails, !listed);
   });
 }
@@ -36,14 +49,19 @@ std::string TFTPDirThread::ExtractShortNetFileName(const std::string &line) {
 }
 
 bool TFTPDirThread::FillNameLists(TStringList &dirNames, TStringList &fileNames,
-                                  TStringList &fileDetails) {
+                                  TStringList &fileDetails, std::vector<std::string> &links) {
   // The box made its glyphs before its worker and frees them after it.
   const TINetDirBx &box = *FDirBox.load();
   const ListingGlyphs glyphs{box.ClosedFolderBMP.get(), box.TextBMP.get(), box.ExeBMP.get(),
                              box.PictureBMP.get(), box.UnknownBMP.get()};
   try {
     ListingSplitter splitter(Separator(), glyphs, FUnixStructure, dirNames, fileNames, fileDetails);
-    Client().List([&splitter](std::string_view line) { splitter.Add(line); }, "", true);
+    Client().List(
+        [&](std::string_view line) {
+          splitter.Add(line);
+          NoteLink(line, links);
+        },
+        "", true);
     splitter.Finish();
     // Shown as it came, and the host told that it is not the whole directory.
     if (const std::string &reply = Client().LastListingReply(); ListingCutShort(reply))
@@ -55,6 +73,7 @@ bool TFTPDirThread::FillNameLists(TStringList &dirNames, TStringList &fileNames,
     // The entries received before the failure go.
     for (TStringList *list : {&dirNames, &fileNames, &fileDetails})
       list->Clear();
+    links.clear();
     dirNames.Add(kListingErrorPrefix + std::string(error.what()));
     FillListingNames({kFailedListingLine}, Separator(), glyphs, FUnixStructure, dirNames, fileNames,
                      fileDetails);
@@ -65,7 +84,8 @@ bool TFTPDirThread::FillNameLists(TStringList &dirNames, TStringList &fileNames,
 }
 
 void TFTPDirThread::PublishNameLists(TStringList &dirNames, TStringList &fileNames,
-                                     TStringList &fileDetails, bool listingFailed) {
+                                     TStringList &fileDetails, bool listingFailed,
+                                     std::set<std::string> linkedDirs) {
   // On the user-interface thread, which reads the member lists at any time: it sees either
   // the last listing or this one, never one half-filled.
   // The lists are swapped, not copied, so the hand-over costs nothing per entry; the member
@@ -98,6 +118,8 @@ void TFTPDirThread::PublishNameLists(TStringList &dirNames, TStringList &fileNam
     FFileDetailsOrder.swap(detailsOrder);
     ++FPublication;
     FListingFailed = listingFailed;
+    FLinkedDirs.swap(linkedDirs);
+    FLinkedIn = listed;
     if (listed) {
       listed->AdoptChildren(std::move(subdirectories));
       FMergedNames = FDirNames->Count();

@@ -440,10 +440,10 @@ ListingLine ReadListingLine(std::string_view line) {
     layout.unixPermissions = true;
     layout.permissions = {tokens.at[0].begin, tokens.at[permissionTokens - 1].end};
     layout.directory = line[tokens.at[0].begin] == 'd';
+    layout.link = line[tokens.at[0].begin] == 'l';
     if (ReadUnixLine(line, tokens, permissionTokens, layout)) {
       layout.shape = LineShape::Unix;
-      const bool link = line[tokens.at[0].begin] == 'l';
-      const std::size_t arrow = link ? line.find(" -> ", layout.latestName) : line.npos;
+      const std::size_t arrow = layout.link ? line.find(" -> ", layout.latestName) : line.npos;
       if (arrow != line.npos)
         layout.nameEnd = arrow; // 'bin -> usr/bin' names 'bin'
     } else {

@@ -29,6 +29,8 @@ struct ListingLine {
   // The line begins (after any blanks) with a file-type letter and nine permission characters.
   bool unixPermissions = false;
   bool directory = false;
+  // A symbolic link: 'lrwxrwxrwx   1 ftp  ftp  7 Mar 01 12:00 bin -> usr/bin'.
+  bool link = false;
   // The name runs from nameBegin to nameEnd: the line's end, or the ' -> ' of a link. Where more
   // than one blank stands before the name, any start from earliestName to latestName could be
   // right ('Jan 15 2003  name' is a year padded to the width of a time, or a name that begins

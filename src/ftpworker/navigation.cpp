@@ -318,6 +318,8 @@ void TFTPDirThread::DiscardTree() {
   FRootDir = nullptr;
   FCurrentDir = nullptr;
   FMergedInto = nullptr;
+  FLinkedIn = nullptr;
+  FLinkProbe.reset();
 }
 
 void TFTPDirThread::FreeDiscardedTrees() {

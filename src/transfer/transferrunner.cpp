@@ -226,7 +226,13 @@ TTransferRunner::Plan TTransferRunner::PlanDownload(const TTransferRequest &requ
       }
       const std::string server = JoinServerPath(level.Server, entry.Name, kServerSeparator);
       try {
-        if (!entry.Directory)
+        // Links inside the tree are taken as files only: one back up to a directory above
+        // would be downloaded again and again. A link the server knows no file behind leads to
+        // a directory or to nothing.
+        if (entry.Link && ServerFileSize(server) == kAbsent)
+          memo.Refused.insert(server + " is a link to a directory or to nothing; it was not "
+                                       "followed");
+        else if (!entry.Directory)
           plan.Files.push_back(DownloadStep(server, level.Local, entry.Name));
         else if (level.Depth < kMaxTreeDepth)
           pending.push_back({server, LocalChildPath(level.Local, entry.Name), level.Depth + 1});

@@ -148,7 +148,7 @@ TEST_P(FileBoxServerTest, ALinksTargetTakesAColumnOfItsOwnBehindTheOwners) {
   files->SetLongFormFiles(true);
   int linkRow = -1;
   for (int row = 0; row < files->Count(); ++row)
-    if (files->ExtractShortFileName(files->Strings(row)) == "link")
+    if (files->ExtractShortFileName(files->Strings(row)) == "/link") // it leads to a directory
       linkRow = row;
   ASSERT_NE(linkRow, -1);
   const std::vector<std::string> fields = Fields(files->Strings(linkRow));

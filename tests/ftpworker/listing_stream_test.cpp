@@ -49,8 +49,7 @@ protected:
   PublishedLists Relisted(std::chrono::milliseconds bound = std::chrono::seconds(30)) {
     const int before = changes;
     box->LaunchBuildList();
-    EXPECT_TRUE(test::PumpUntil(
-        [&] { return changes > before && box->FTPThread()->PendingCount() == 0; }, bound));
+    EXPECT_TRUE(test::PumpUntil([&] { return changes > before && Settled(); }, bound));
     EXPECT_FALSE(box->FTPThread()->ListingFailed());
     const TFTPDirThread &worker = *box->FTPThread();
     return {Texts(worker.DirNames()), Texts(worker.FileNames()), Texts(worker.FileDetails())};
@@ -74,6 +73,7 @@ TEST_F(ListingStreamTest, PiecesCutAnywhereGiveTheListsOfTheWholeListing) {
   server.SetListing(listing);
   box->SetHost(server.host());
   ASSERT_TRUE(LoggedIn());
+  server.Reply("CWD", "550 No such directory.\r\n"); // the link leads to a file
   const PublishedLists whole = Relisted();
   ASSERT_EQ(whole.dirNames, std::vector<std::string>{"pub"});
   // Three blanks read alone as padding; the other lines show them as part of the name.

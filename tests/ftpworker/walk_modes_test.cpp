@@ -145,9 +145,7 @@ public:
     EXPECT_TRUE(Published([&] { box->SetDirectory(c.from); }));
     const int before = changes;
     Act(c);
-    EXPECT_TRUE(PumpUntil([&] {
-      return changes >= before + c.publications && box->FTPThread()->PendingCount() == 0;
-    }));
+    EXPECT_TRUE(PumpUntil([&] { return changes >= before + c.publications && Settled(); }));
     return Seen();
   }
 

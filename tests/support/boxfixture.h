@@ -29,11 +29,16 @@ protected:
     box->resize(200, 300);
   }
 
-  // Runs an action and waits for the publication that ends the request it queues.
+  // Runs an action and waits for the publication that ends the request it queues, and for the
+  // probe of the links it listed.
   bool Published(const std::function<void()> &action) {
     const int before = changes;
     action();
-    return PumpUntil([&] { return changes > before && box->FTPThread()->PendingCount() == 0; });
+    return PumpUntil([&] { return changes > before && Settled(); });
+  }
+  // No request waits, and no link of the last listing is being probed.
+  bool Settled() const {
+    return box->FTPThread()->PendingCount() == 0 && !box->FTPThread()->ProbingLinks();
   }
   bool LoggedIn() {
     return Published([&] { box->Update(); }) && box->FTPThread()->Connected();

@@ -260,6 +260,23 @@ TEST_P(TransferTest, TheServersRootComesIntoAFolderNamedAfterTheHost) {
             (std::vector<std::string>{"pub/", "pub/a.txt", "top.txt"}));
 }
 
+TEST_P(TransferTest, ALinkedDirectoryIsFollowedOnceAndALinkBackUpIsSkippedAndNamed) {
+  server->MakeDir(dir + "/real/sub");
+  server->WriteFile(dir + "/real/a.txt", "a");
+  server->WriteFile(dir + "/real/sub/b.txt", "b");
+  fs::create_directory_symlink("../..", OnServer("real/sub/loop")); // back above the tree
+  fs::create_symlink("a.txt", OnServer("real/alias.txt"));          // a file link is a file
+  fs::create_directory_symlink("real", OnServer("current"));
+
+  const TTransferInfo down = Download(Remote("current"));
+  EXPECT_EQ(down.State, TTransferState::Failed);
+  EXPECT_NE(down.FailureText.find(Remote("current/sub/loop") + " is a link"), std::string::npos)
+      << down.FailureText;
+  EXPECT_EQ(test::TreeEntries(local.path()),
+            (std::vector<std::string>{"current/", "current/a.txt", "current/alias.txt",
+                                      "current/sub/", "current/sub/b.txt"}));
+}
+
 TEST_P(TransferTest, AHostMayFreeTheQueueFromItsOwnEvent) {
   server->WriteFile(dir + "/a.txt", "a");
   server->WriteFile(dir + "/b.txt", "b");

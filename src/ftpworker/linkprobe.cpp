@@ -1,0 +1,156 @@
+// What the links of a listing lead to. A listing names a link's target only as text
+// ('current -> 12.4'), which says nothing of whether it is a directory, and no server here
+// tells in a machine listing either (vsftpd offers none; pyftpdlib's MLSD calls a linked
+// directory type=dir with no sign of the link). So the worker asks the server itself, once the
+// listing is shown: CWD into the link and back, and SIZE where that is refused.
+#include "dirbox/netdirbox.h"
+#include "dirtree/dirrecobj.h"
+#include "filebox/netfilebox.h"
+#include "ftpclient/errors.h"
+#include "ftpclient/ftpclient.h"
+#include "ftpworker/dirthread.h"
+#include "ftpworker/listingline.h"
+#include "platform/bitmap.h"
+#include "platform/debug.h"
+
+namespace qm {
+
+void TFTPDirThread::NoteLink(std::string_view line, std::vector<std::string> &links) const {
+  if (links.size() >= kMostLinkProbes)
+    return;
+  // Only a line that begins with 'l' is read a second time.
+  const std::size_t first = line.find_first_not_of(' ');
+  if (first == std::string_view::npos || line[first] != 'l')
+    return;
+  const ListingLine layout = ReadListingLine(line);
+  if (layout.shape != LineShape::Unix || !layout.link || layout.nameEnd >= line.size())
+    return;
+  std::string name(line.substr(layout.nameBegin, layout.nameEnd - layout.nameBegin));
+  if (IsEntryName(name, Separator()) && name.front() != '.')
+    links.push_back(std::move(name));
+}
+
+TFTPDirThread::LinkTarget TFTPDirThread::ProbeLink(const std::string &name) {
+  try {
+    Client().ChangeDir(name);
+  } catch (const EFTPReplyError &) {
+    if (!Client().Connected())
+      throw;
+    try {
+      Client().Size(name); // in binary mode, which the login sets
+      return LinkTarget::File;
+    } catch (const EFTPReplyError &refusal) {
+      if (!Client().Connected())
+        throw;
+      // 550: dangling, or a target the server refuses; a server that knows no SIZE tells
+      // nothing, and the link stays a plain file.
+      constexpr int kFileUnavailable = 550;
+      return refusal.Code() == kFileUnavailable ? LinkTarget::Unreadable : LinkTarget::File;
+    }
+  }
+  ReturnToCurrentDir();
+  return LinkTarget::Directory;
+}
+
+void TFTPDirThread::MarkLinks(LinkProbe &probe,
+                              const std::vector<std::pair<std::string, LinkTarget>> &found) const {
+  const TINetDirBx &box = *FDirBox.load(); // its glyphs outlive the worker
+  const char separator = Separator();
+  for (const auto &[name, target] : found) {
+    if (target == LinkTarget::File)
+      continue;
+    const int fileIndex = probe.FileNames.IndexOf(name);
+    int detailsIndex = -1;
+    for (int i = 0; i < probe.FileDetails.Count() && detailsIndex < 0; ++i) {
+      const std::string &details = probe.FileDetails.Strings(i);
+      if (details.size() > name.size() && details.starts_with(name) && details[name.size()] == '\t')
+        detailsIndex = i;
+    }
+    if (fileIndex < 0 || detailsIndex < 0)
+      continue; // the listing named it otherwise: it stays as listed
+    if (target == LinkTarget::Unreadable) {
+      probe.FileNames.SetObject(fileIndex, box.BrokenLinkBMP.get());
+      probe.FileDetails.SetObject(detailsIndex, box.BrokenLinkBMP.get());
+      continue;
+    }
+    TBitmap *const glyph = box.LinkedFolderBMP.get();
+    probe.FileNames.Delete(fileIndex);
+    // Behind the listed directories, in front of every file.
+    probe.FileNames.InsertObject(probe.DirNames.Count(), separator + name, glyph);
+    probe.DirNames.Add(name);
+    probe.FileDetails.SetString(detailsIndex, separator + probe.FileDetails.Strings(detailsIndex));
+    probe.FileDetails.SetObject(detailsIndex, glyph);
+  }
+}
+
+void TFTPDirThread::ProbeLinks() {
+  const std::unique_ptr<LinkProbe> probe = std::move(FLinkProbe);
+  struct Done { // whatever ends the probe
+    std::atomic<bool> &probing;
+    ~Done() { probing = false; }
+  } done{FProbingLinks};
+  if (!probe || !FCurrentDir || probe->Dir != FCurrentDir || !Client().Connected())
+    return;
+  std::vector<std::pair<std::string, LinkTarget>> found;
+  bool changed = false;
+  try {
+    for (const std::string &name : probe->Names) {
+      // A request that waits goes first: the links left stay files.
+      if (Terminated() || PendingCount() > 0)
+        break;
+      const LinkTarget target = ProbeLink(name);
+      found.emplace_back(name, target);
+      changed = changed || target != LinkTarget::File;
+      if (!Client().Connected())
+        break; // could not go back; reported
+    }
+  } catch (const std::exception &error) {
+    // The listing as shown stands; the next request finds the session as the server left it.
+    OutputDebugString("Link Probe Error:: " + std::string(error.what()));
+  }
+  if (!changed || Terminated() || probe->Dir != FCurrentDir)
+    return;
+  MarkLinks(*probe, found);
+  std::set<std::string> linkedDirs;
+  for (const auto &[name, target] : found)
+    if (target == LinkTarget::Directory)
+      linkedDirs.insert(name);
+  // The user may have chosen a line while the links were probed: the same lines stay chosen.
+  TObject *chosenDir = nullptr;
+  std::string chosenFile;
+  HandOver([&] {
+    if (const TINetDirBx *box = FDirBox.load(); box && box->ItemIndex() >= 0)
+      chosenDir = box->Objects(box->ItemIndex());
+    if (const TINetFileBx *fileBox = FDirBox.load() ? FDirBox.load()->NetFileList() : nullptr;
+        fileBox && fileBox->ItemIndex() >= 0)
+      chosenFile = fileBox->Strings(fileBox->ItemIndex());
+  });
+  InBusySection([&] {
+    PublishNameLists(probe->DirNames, probe->FileNames, probe->FileDetails, false,
+                     std::move(linkedDirs));
+  });
+  HandOver([&] {
+    TINetDirBx *box = FDirBox.load();
+    if (!box)
+      return;
+    for (int i = 0; chosenDir && i < box->Count(); ++i)
+      if (box->Objects(i) == chosenDir) // compared, never followed: it may be gone
+        box->SetItemIndex(i);
+    TINetFileBx *fileBox = box->NetFileList();
+    if (!fileBox || chosenFile.empty())
+      return;
+    // A link found to be a directory now begins with the separator.
+    int index = fileBox->IndexOf(chosenFile);
+    if (index < 0)
+      index = fileBox->IndexOf(Separator() + chosenFile);
+    if (index >= 0)
+      fileBox->SetItemIndex(index);
+  });
+}
+
+bool TFTPDirThread::IsLinkedDirectory(const TDirRecObj *node) const {
+  return node && node->Parent() && node->Parent() == FLinkedIn.load() &&
+         FLinkedDirs.contains(node->Name());
+}
+
+} // namespace qm
