@@ -21,11 +21,12 @@ struct Outcome {
   std::string output; // standard output and error
 };
 
-Outcome RunBrowser(const QStringList &arguments, const QProcessEnvironment &environment) {
+Outcome Run(const QString &program, const QStringList &arguments,
+            const QProcessEnvironment &environment) {
   QProcess process;
   process.setProcessEnvironment(environment);
   process.setProcessChannelMode(QProcess::MergedChannels);
-  process.start(QM_FTPBROWSE, arguments);
+  process.start(program, arguments);
   Outcome run;
   if (!process.waitForFinished(120000)) {
     process.kill();
@@ -35,6 +36,15 @@ Outcome RunBrowser(const QStringList &arguments, const QProcessEnvironment &envi
   run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
   run.output = process.readAll().toStdString();
   return run;
+}
+
+Outcome RunBrowser(const QStringList &arguments, const QProcessEnvironment &environment) {
+  return Run(QM_FTPBROWSE, arguments, environment);
+}
+
+// The README's command that opens the browser on its sample server.
+Outcome RunBrowseScript(const QProcessEnvironment &environment) {
+  return Run("/bin/bash", {QM_BROWSE_SCRIPT}, environment);
 }
 
 // The environment of a machine without a display. A thread-sanitizer build of the program
@@ -130,13 +140,9 @@ TEST(BrowseMainCommand, StartsTheSampleServerShowsItAndStopsItWhenTheBrowserEnds
   QProcessEnvironment environment = Headless();
   environment.insert("FTPBROWSE", QM_FTPBROWSE);
   environment.insert("SCREENSHOT", shot);
-  QProcess process;
-  process.setProcessEnvironment(environment);
-  process.setProcessChannelMode(QProcess::MergedChannels);
-  process.start("/bin/bash", {QM_BROWSE_SCRIPT});
-  ASSERT_TRUE(process.waitForFinished(120000));
-  const std::string output = process.readAll().toStdString();
-  EXPECT_EQ(process.exitCode(), 0) << output;
+  const Outcome run = RunBrowseScript(environment);
+  const std::string &output = run.output;
+  EXPECT_EQ(run.status, 0) << output;
   EXPECT_FALSE(QImage(shot).isNull()) << output;
   const std::string marker = "Sample FTP server at ftp://browse@127.0.0.1:";
   const std::size_t at = output.find(marker);
@@ -154,13 +160,9 @@ TEST(BrowseMainCommand, PrintsHowToConnectAndKeepsTheScreenshotInTheBuildDirecto
   QProcessEnvironment environment = Headless();
   environment.insert("FTPBROWSE", QM_FTPBROWSE);
   environment.insert("BUILD_DIR", build.path());
-  QProcess process;
-  process.setProcessEnvironment(environment);
-  process.setProcessChannelMode(QProcess::MergedChannels);
-  process.start("/bin/bash", {QM_BROWSE_SCRIPT});
-  ASSERT_TRUE(process.waitForFinished(120000));
-  const std::string output = process.readAll().toStdString();
-  EXPECT_EQ(process.exitCode(), 0) << output;
+  const Outcome run = RunBrowseScript(environment);
+  const std::string &output = run.output;
+  EXPECT_EQ(run.status, 0) << output;
   EXPECT_FALSE(QImage(build.filePath("ftpbrowse-screenshot.png")).isNull()) << output;
   const std::string connect = "host 127.0.0.1, port ";
   const std::size_t at = output.find(connect);
