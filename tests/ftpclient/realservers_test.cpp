@@ -297,7 +297,10 @@ TEST_P(RealServerTest, SettingsAndStateCanBeReadFromAnotherThreadWhileTheWorkerR
         ++reads;
       }
     });
-    for (int round = 0; round < 3; ++round) {
+    // On a busy machine the reader may not have run yet after three rounds: go on until it
+    // has read while the client works, within a bound.
+    const int before = reads.load();
+    for (int round = 0; round < 3 || (reads.load() == before && round < 200); ++round) {
       client->SetHost(FServer->host());
       client->SetUsername(test::kWriteUser);
       client->Connect();
@@ -305,8 +308,8 @@ TEST_P(RealServerTest, SettingsAndStateCanBeReadFromAnotherThreadWhileTheWorkerR
       client->List(lines, "", false);
       client->Quit();
     }
+    EXPECT_GT(reads.load(), before);
   }
-  EXPECT_GT(reads.load(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothServers, RealServerTest, test::BothServers(), KindName);
