@@ -148,12 +148,11 @@ void BrowserWindow::AppendLog() {
   const qm::TFTPDirThread *worker = FDirBox->FTPThread();
   if (!worker)
     return;
-  const std::vector<std::string> trace = worker->Trace();
-  if (trace.size() < FLogLines)
-    FLogLines = 0; // cleared meanwhile
-  for (; FLogLines < trace.size(); ++FLogLines)
-    FLog->appendPlainText(
-        QString::fromUtf8(trace[FLogLines].data(), qsizetype(trace[FLogLines].size())));
+  // Only the lines since the last poll: the trace grows for the whole session.
+  std::vector<std::string> added;
+  FLogLines = worker->TraceSince(FLogLines, added);
+  for (const std::string &line : added)
+    FLog->appendPlainText(QString::fromUtf8(line.data(), qsizetype(line.size())));
 }
 
 QWidget *BrowserWindow::BuildLocalPane(QWidget *parent) {

@@ -477,6 +477,14 @@ std::vector<std::string> TFTPClient::Trace() const {
   return FTrace;
 }
 
+std::size_t TFTPClient::TraceSince(std::size_t first, std::vector<std::string> &lines) const {
+  std::lock_guard lock(FTraceLock);
+  if (FTrace.size() < first)
+    first = 0;
+  lines.insert(lines.end(), FTrace.begin() + std::ptrdiff_t(first), FTrace.end());
+  return FTrace.size();
+}
+
 void TFTPClient::ClearTrace() {
   std::lock_guard lock(FTraceLock);
   FTrace.clear();

@@ -174,6 +174,10 @@ public:
   // session"). Off by default; the password shows as "****".
   void SetTraceEnabled(bool enabled) { FTraceEnabled = enabled; }
   std::vector<std::string> Trace() const;
+  // Appends the lines from line `first` on to `lines` (all of them when the trace is shorter,
+  // as after ClearTrace) and gives the trace's length: a reader that follows the trace copies
+  // only what is new.
+  std::size_t TraceSince(std::size_t first, std::vector<std::string> &lines) const;
   void ClearTrace();
 
 private:

@@ -164,6 +164,11 @@ std::vector<std::string> TFTPDirThread::Trace() const {
   return client ? client->Trace() : std::vector<std::string>();
 }
 
+std::size_t TFTPDirThread::TraceSince(std::size_t first, std::vector<std::string> &lines) const {
+  const TFTPClient *client = FFTP.load();
+  return client ? client->TraceSince(first, lines) : 0;
+}
+
 void TFTPDirThread::Execute() {
   FCurrentAction.reset();
   if (!FFTP.load()) {

@@ -88,6 +88,8 @@ public:
   // The client's bound on each reply and each read of a listing, kept for a client made later.
   void SetReadTimeout(std::chrono::milliseconds timeout);
   std::vector<std::string> Trace() const;
+  // The client's TraceSince; 0 and nothing before the client exists.
+  std::size_t TraceSince(std::size_t first, std::vector<std::string> &lines) const;
 
   // Server details the next change of server logs in with (copied whole, under FLock).
   void SetServer(const TFTPServerRecord &server);
