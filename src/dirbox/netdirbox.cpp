@@ -169,7 +169,7 @@ void TINetDirBx::LaunchChangeServer(const TFTPServerRecord &server) {
   copy.HomeDir.clear();
   if (!HasWorker())
     return;
-  FFTPThread->SetDirBox(this);
+  FFTPThread->SetView(this);
   FFTPThread->SetServer(copy);
   FFTPThread->SetServerTLS(FTLS);
   FServer = copy;

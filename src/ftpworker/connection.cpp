@@ -1,6 +1,5 @@
 // The change of server: log in with the box's details, start a new tree at the directory the
 // server puts the user in, and list it; and the return of a session the server has ended.
-#include "dirbox/netdirbox.h"
 #include "dirtree/dirrecobj.h"
 #include "ftpclient/address.h"
 #include "ftpclient/ftpclient.h"
@@ -121,8 +120,8 @@ bool TFTPDirThread::RestoreEndedSession(bool returnToCurrentDir) {
 }
 
 void TFTPDirThread::ChangeServer() {
-  TINetDirBx *const box = FDirBox.load();
-  if (!FFTP.load() || !box)
+  TWorkerView *const view = FView.load();
+  if (!FFTP.load() || !view)
     return;
   InBusySection([&] {
     DiscardTree();
@@ -151,7 +150,7 @@ void TFTPDirThread::ChangeServer() {
         StoreHomeDir(server, kNoConnectionHomeDir);
       }
     } catch (const std::exception &error) {
-      if (TINetDirBx::ShouldShow(error.what()))
+      if (view->ShowsConnectionFailure(error.what()))
         RunReportFTPErrors(std::string(error.what()) + " :: " + server.HostName, FailureOf(error));
       else
         RunRecordFailure(error.what(), FailureOf(error));

@@ -1,6 +1,5 @@
 // The file and tree operations: deleting files, removing a directory with everything below it,
 // renaming, the existence test and the recursive file listing.
-#include "dirbox/netdirbox.h"
 #include "dirtree/dirrecobj.h"
 #include "ftpclient/ftpclient.h"
 #include "ftpworker/directoryentries.h"
@@ -200,12 +199,10 @@ void TFTPDirThread::ForgetSubdirectories(TDirRecObj &parent) {
   // On the user-interface thread, which draws the box's lines: those that point at the nodes
   // freed here go with them, before a paint could reach them.
   HandOver([&] {
-    TINetDirBx *box = FDirBox.load();
-    if (box && box->FCurrentDir &&
-        (box->FCurrentDir == &parent || LiesBelow(*box->FCurrentDir, parent))) {
-      box->Clear();
-      box->FCurrentDir = nullptr;
-    }
+    TWorkerView *view = FView.load();
+    if (const TDirRecObj *shown = view ? view->ShownDir() : nullptr;
+        shown && (shown == &parent || LiesBelow(*shown, parent)))
+      view->ForgetShownDir(true);
     if (FCurrentDir && LiesBelow(*FCurrentDir, parent))
       FCurrentDir = nullptr;
     FSelectedDir = nullptr;
@@ -271,11 +268,11 @@ bool TFTPDirThread::MayRenameOnto(const std::string &oldName, const std::string 
     return true;
   bool agreed = false;
   HandOver([&] {
-    TINetDirBx *box = FDirBox.load();
-    if (!box || Terminated()) // nobody waits for the answer during teardown
+    TWorkerView *view = FView.load();
+    if (!view || Terminated()) // nobody waits for the answer during teardown
       return;
     try {
-      agreed = box->OnConfirmReplace && box->OnConfirmReplace(newName);
+      agreed = view->ConfirmReplace(newName);
     } catch (const std::exception &error) {
       OutputDebugString(error.what()); // a handler that fails agrees to nothing
     }

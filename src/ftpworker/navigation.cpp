@@ -63,7 +63,7 @@ void TFTPDirThread::SetDirectory(const std::string &target) {
 }
 
 void TFTPDirThread::ResetCurrentFTPDir() {
-  if (!FDirBox.load())
+  if (!FView.load())
     return;
   InBusySection([&] {
     // The selected line's object, noted by the busy hand-over just run: a node, or the glyph
