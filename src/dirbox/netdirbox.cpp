@@ -6,6 +6,7 @@
 #include "platform/bitmap.h"
 #include "platform/exception.h"
 #include "platform/label.h"
+#include "platform/timeslice.h"
 #include "platform/updatebracket.h"
 #include "transfer/transferqueue.h"
 
@@ -355,12 +356,11 @@ void TINetDirBx::KeepFitting(std::unique_ptr<ChildLines> &lines, TDirRecObj &nod
 
 bool TINetDirBx::ContinueChildLines(ChildLines &lines,
                                     std::optional<std::chrono::steady_clock::time_point> deadline) {
-  constexpr int kLinesBetweenClockReads = 1024;
+  const TTimeSlice slice(deadline);
   TDirRecObj *child = lines.started ? lines.next : lines.node->Child();
   lines.started = true;
   for (int taken = 0; child; child = child->Next(), ++taken) {
-    if (deadline && taken > 0 && taken % kLinesBetweenClockReads == 0 && // some lines at least
-        std::chrono::steady_clock::now() > *deadline) {
+    if (slice.Over(taken)) {
       lines.next = child;
       return false;
     }

@@ -4,14 +4,13 @@
 #include "ftpclient/address.h"
 #include "ftpclient/ftpclient.h"
 #include "ftpworker/dirthread.h"
+#include "ftpworker/limits.h"
 #include "libbits/host.h"
 #include "platform/debug.h"
 
 namespace qm {
 
 namespace {
-
-constexpr int kLoginWalkLevels = 40;
 
 // The host part of a host setting ("name:port", "[::1]:port"), for the test whether a
 // connection is worth trying.
@@ -145,7 +144,7 @@ void TFTPDirThread::ChangeServer() {
       if (client.Connected()) {
         const std::string homeDir = client.RetrieveCurrentDir();
         StoreHomeDir(server, homeDir);
-        SetMakeDirectory(homeDir, false, kLoginWalkLevels);
+        SetMakeDirectory(homeDir, false, kWorkerWalkLevels);
       } else {
         StoreHomeDir(server, kNoConnectionHomeDir);
       }

@@ -4,6 +4,7 @@
 #include "ftpclient/ftpclient.h"
 #include "ftpworker/directoryentries.h"
 #include "ftpworker/dirthread.h"
+#include "ftpworker/limits.h"
 #include "platform/debug.h"
 #include "platform/exception.h"
 
@@ -13,17 +14,12 @@ namespace qm {
 
 namespace {
 
-// The limit of the walks the worker starts itself.
-constexpr int kWorkerLevels = 40;
-// How far below its start a tree walk goes: deeper than any tree met in practice, and shallow
-// enough for the stack, one frame per level.
-constexpr int kMaxTreeDepth = 100;
 constexpr int kFileUnavailable = 550;
 // Listings one request may send: more directories than a tree removal or a recursive listing
 // meets in practice, and a bound on a server that shows a directory inside itself.
 constexpr int kMaxListingsPerRequest = 2000;
 
-bool LiesBelow(const TDirRecObj &node, const TDirRecObj &ancestor) {
+bool NodeLiesBelow(const TDirRecObj &node, const TDirRecObj &ancestor) {
   for (const TDirRecObj *above = node.Parent(); above; above = above->Parent())
     if (above == &ancestor)
       return true;
@@ -89,7 +85,7 @@ void TFTPDirThread::DeleteDirectoryRecord(const std::string &path) {
     // survivors again. The walk then goes back to the current directory, or the deepest one
     // that survives above it.
     TDirRecObj &parent = *node->Parent();
-    const bool currentRemoved = FCurrentDir && LiesBelow(*FCurrentDir, parent);
+    const bool currentRemoved = FCurrentDir && NodeLiesBelow(*FCurrentDir, parent);
     const std::string stay = currentRemoved ? parent.Path()
                              : FCurrentDir  ? FCurrentDir->Path()
                                             : start->Path();
@@ -201,9 +197,9 @@ void TFTPDirThread::ForgetSubdirectories(TDirRecObj &parent) {
   HandOver([&] {
     TWorkerView *view = FView.load();
     if (const TDirRecObj *shown = view ? view->ShownDir() : nullptr;
-        shown && (shown == &parent || LiesBelow(*shown, parent)))
+        shown && (shown == &parent || NodeLiesBelow(*shown, parent)))
       view->ForgetShownDir(true);
-    if (FCurrentDir && LiesBelow(*FCurrentDir, parent))
+    if (FCurrentDir && NodeLiesBelow(*FCurrentDir, parent))
       FCurrentDir = nullptr;
     FSelectedDir = nullptr;
     FMergedInto = nullptr;
@@ -237,7 +233,7 @@ void TFTPDirThread::RenameFile(const std::string &oldName, const std::string &ne
     }
     // Refused or not, the tree starts anew where the server is now.
     DiscardTree();
-    SetMakeDirectory("", false, kWorkerLevels);
+    SetMakeDirectory("", false, kWorkerWalkLevels);
   });
 }
 

@@ -3,6 +3,7 @@
 // blocks, and the memory the lists may hold. Each line is read by listingparser.cpp.
 #include "ftpworker/listingparser.h"
 
+#include "ftpclient/listingbudget.h"
 #include "ftpworker/listingentry.h"
 #include "ftpworker/listingline.h"
 
@@ -89,12 +90,6 @@ struct RetainedLines {
   std::vector<std::size_t> ends;
   std::vector<NameGuess> ambiguous;
 };
-
-// The memory block of a text that does not fit into its list item.
-std::size_t TextBlockBytes(std::size_t length) {
-  constexpr std::size_t kInline = 15, kBlock = 16, kBlockHeader = 8;
-  return length <= kInline ? 0 : (length + 1 + kBlockHeader + kBlock - 1) / kBlock * kBlock;
-}
 
 // A listing's entries as the split makes them, in listing order. They stay in blocks that never
 // move once made, as a growing vector would move every entry each time it outgrew its room; the
@@ -203,8 +198,8 @@ struct ListingSplitter::State {
   bool styleSet = false;
   ColumnCounts counted;
   RetainedLines retained;
-  std::size_t listingBytes = 0; // line ends counted as one byte each
-  std::size_t textBytes = 0;    // the blocks of the entries' texts
+  TListingBudget budget{kHeldAllowance};
+  std::size_t textBytes = 0; // the blocks of the entries' texts
   std::size_t toldNoEntries = 0, untoldNoEntries = 0;
   std::deque<std::unique_ptr<LineBatch>> batches; // the newest one still filling
   std::size_t linesSettledAtOnce = 0;
@@ -346,7 +341,7 @@ void ListingSplitter::State::SettleAllBatches() {
 // a reading thread made of the line, if one did.
 void ListingSplitter::State::SettleLine(std::string_view line, const ListingLine &layout,
                                         LineReadAhead *ahead) {
-  listingBytes += line.size() + 1;
+  budget.Received(line.size());
   if (layout.shape == LineShape::NoEntry)
     return TellNoEntry(line);
   if (layout.Ambiguous() && !retained.active)
@@ -374,9 +369,10 @@ void ListingSplitter::State::SettleLine(std::string_view line, const ListingLine
   const std::size_t held =
       textBytes + retained.bytes.capacity() +
       sizeof(TStringList::Item) * (dirs.Room() + files.Room() + details.Room() + dirs.Count());
-  if (held > kMaxHeldPerListingByte * listingBytes + kHeldAllowance)
-    throw Exception("The listing would take more than " + std::to_string(kMaxHeldPerListingByte) +
-                    " times its " + std::to_string(listingBytes) + " bytes in memory");
+  if (!budget.Allows(held))
+    throw Exception("The listing would take more than " +
+                    std::to_string(TListingBudget::kTimesListing) + " times its " +
+                    std::to_string(budget.Listed()) + " bytes in memory");
 }
 
 void ListingSplitter::State::TellNoEntry(std::string_view line) {
@@ -410,10 +406,10 @@ void ListingSplitter::State::Place(std::string_view line, const ListingLine &lay
 }
 
 void ListingSplitter::State::Keep(std::string &&name, ShownEntry &&entry) {
-  textBytes += TextBlockBytes(entry.details.size()) + TextBlockBytes(name.size());
+  textBytes += StringHeapBytes(entry.details.size()) + StringHeapBytes(name.size());
   details.Add(std::move(entry.details), entry.glyph);
   if (entry.directory) {
-    textBytes += TextBlockBytes(name.size() + 1); // in the file names behind the separator
+    textBytes += StringHeapBytes(name.size() + 1); // in the file names behind the separator
     dirs.Add(std::move(name), nullptr);
   } else {
     files.Add(std::move(name), entry.glyph);

@@ -3,6 +3,7 @@
 #include "dirtree/dirrecobj.h"
 #include "ftpclient/ftpclient.h"
 #include "ftpworker/dirthread.h"
+#include "ftpworker/limits.h"
 #include "libbits/text.h"
 #include "platform/debug.h"
 #include "platform/exception.h"
@@ -15,12 +16,9 @@ namespace qm {
 
 namespace {
 
-// The limit of the walks the worker starts itself.
-constexpr int kWorkerLevels = 40;
-
 // Whether the target lies below the directory: its path and a separator begin the target
 // ('/pub' does not begin '/public'); the root "/" begins every absolute path.
-bool LiesBelow(const std::string &path, char separator, const std::string &target) {
+bool PathLiesBelow(const std::string &path, char separator, const std::string &target) {
   return target.size() > path.size() && StartsWithExactly(target, path) &&
          (path == "/" || target[path.size()] == separator);
 }
@@ -59,7 +57,7 @@ bool TFTPDirThread::SetMakeDirectory(const std::string &target, bool createIt, i
 }
 
 void TFTPDirThread::SetDirectory(const std::string &target) {
-  InBusySection([&] { SetMakeDirectory(target, false, kWorkerLevels); });
+  InBusySection([&] { SetMakeDirectory(target, false, kWorkerWalkLevels); });
 }
 
 void TFTPDirThread::ResetCurrentFTPDir() {
@@ -73,7 +71,7 @@ void TFTPDirThread::ResetCurrentFTPDir() {
       node = FCurrentDir ? FCurrentDir->Parent() : nullptr;
     if (node) {
       const std::string target = node->Path(); // the walk may discard the node's tree
-      SetMakeDirectory(target, false, kWorkerLevels);
+      SetMakeDirectory(target, false, kWorkerWalkLevels);
     }
   });
 }
@@ -105,7 +103,7 @@ bool TFTPDirThread::SetMakeDirLevel(const std::string &target, bool createIt, in
       reached = true;
       if (!target.empty() && target != FCurrentDir->Path()) {
         bool stepped = true;
-        if (LiesBelow(FCurrentDir->Path(), FCurrentDir->Separator(), target)) {
+        if (PathLiesBelow(FCurrentDir->Path(), FCurrentDir->Separator(), target)) {
           // Empty for the node's own path with a separator after it ('/pub/' at /pub): the
           // target is here. An empty CWD is never sent: pyftpdlib takes it for the login
           // directory, vsftpd refuses it.
@@ -146,7 +144,7 @@ std::optional<TFTPDirThread::WalkPlan> TFTPDirThread::PlanWalk(const std::string
     if (level > levels)
       return std::nullopt;
     if (target.empty() || target == plan.Turn->Path() ||
-        LiesBelow(plan.Turn->Path(), separator, target))
+        PathLiesBelow(plan.Turn->Path(), separator, target))
       break;
     plan.Turn = plan.Turn->Parent();
     if (!plan.Turn)

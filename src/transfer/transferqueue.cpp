@@ -98,7 +98,7 @@ void TTransferQueue::Cancel(int id) {
       // Under the lock: the thread lets the client wait again only once this has happened.
       FClient->Interrupt();
       lock.unlock();
-      FThread->Wake();
+      FThread->EndPause();
     }
     return;
   }

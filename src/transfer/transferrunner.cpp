@@ -2,6 +2,7 @@
 
 #include "ftpclient/address.h"
 #include "ftpworker/directoryentries.h"
+#include "ftpworker/limits.h"
 #include "libbits/localpath.h"
 #include "transfer/digests.h"
 #include "transfer/localfiles.h"
@@ -14,8 +15,6 @@ namespace qm {
 namespace {
 
 constexpr char kServerSeparator = '/';
-// As deep as the tree operations go: a deeper tree is a loop of links or a hostile server.
-constexpr int kMaxTreeDepth = 100;
 constexpr int kPermanentReplyClass = 5;
 
 // The connection went while a listing was read: the listing tells only the text of why.
