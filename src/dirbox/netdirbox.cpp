@@ -338,7 +338,7 @@ void TINetDirBx::BuildList(TStringList *names) {
 
 void TINetDirBx::AddChildLines() {
   std::unique_ptr<ChildLines> lines = std::move(FStagedLines); // taken here, or by nobody
-  KeepFitting(lines, *FCurrentDir);
+  DiscardStaleLines(lines, *FCurrentDir);
   ContinueChildLines(*lines, std::nullopt);
   for (TDirRecObj *child = FCurrentDir->Child(); child; child = child->Next())
     child->SetGlyph(FFTPThread->IsLinkedDirectory(child) ? LinkedFolderBMP.get()
@@ -346,7 +346,7 @@ void TINetDirBx::AddChildLines() {
   AppendItems(lines->lines);
 }
 
-void TINetDirBx::KeepFitting(std::unique_ptr<ChildLines> &lines, TDirRecObj &node) {
+void TINetDirBx::DiscardStaleLines(std::unique_ptr<ChildLines> &lines, TDirRecObj &node) {
   if (lines && lines->node == &node && lines->state == node.ChildrenState())
     return;
   lines = std::make_unique<ChildLines>();
@@ -372,7 +372,7 @@ bool TINetDirBx::ContinueChildLines(ChildLines &lines,
 
 bool TINetDirBx::StageRebuild(TDirRecObj *current, std::chrono::steady_clock::time_point deadline) {
   if (current) {
-    KeepFitting(FStagedLines, *current);
+    DiscardStaleLines(FStagedLines, *current);
     if (!ContinueChildLines(*FStagedLines, deadline))
       return false;
   }

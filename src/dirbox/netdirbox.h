@@ -252,8 +252,9 @@ private:
     bool started = false;
     Items lines;
   };
-  // Starts lines anew unless they were made from the node's present child list.
-  static void KeepFitting(std::unique_ptr<ChildLines> &lines, TDirRecObj &node);
+  // Throws the lines away and starts new ones unless they were made from the node's present
+  // child list.
+  static void DiscardStaleLines(std::unique_ptr<ChildLines> &lines, TDirRecObj &node);
   // Takes children into the lines until all are taken (true) or the deadline passed.
   static bool ContinueChildLines(ChildLines &lines,
                                  std::optional<std::chrono::steady_clock::time_point> deadline);

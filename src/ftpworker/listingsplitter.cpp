@@ -42,9 +42,9 @@ public:
   void Count(const ListingLine &layout) {
     if (layout.Ambiguous() || layout.nameBegin >= kColumns)
       return;
-    ++(layout.shape == LineShape::Nt ? nt_ : unix_)[layout.nameBegin];
+    ++(layout.shape == LineShape::Nt ? FNt : FUnix)[layout.nameBegin];
   }
-  NameColumns Prevailing() const { return {MostFrequent(unix_), MostFrequent(nt_)}; }
+  NameColumns Prevailing() const { return {MostFrequent(FUnix), MostFrequent(FNt)}; }
 
 private:
   static constexpr std::size_t kColumns = 256; // wider layouts are left to each line's guess
@@ -53,7 +53,7 @@ private:
     const auto most = std::max_element(counts.begin(), counts.end());
     return *most == 0 ? std::string::npos : std::size_t(most - counts.begin());
   }
-  Counts unix_{}, nt_{};
+  Counts FUnix{}, FNt{};
 };
 
 // Where an ambiguous line's name may begin, and where the line alone guessed it begins.
