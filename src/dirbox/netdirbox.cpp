@@ -506,4 +506,21 @@ TFTPSessionSecurity TINetDirBx::Security() const {
   return HasWorker() ? FFTPThread->Security() : TFTPSessionSecurity();
 }
 
+bool TINetDirBx::Connected() const {
+  return HasWorker() && FFTPThread->Connected();
+}
+
+int TINetDirBx::PendingCount() const {
+  return HasWorker() ? FFTPThread->PendingCount() : 0;
+}
+
+void TINetDirBx::SetTraceEnabled(bool enabled) {
+  if (HasWorker())
+    FFTPThread->SetTraceEnabled(enabled);
+}
+
+std::size_t TINetDirBx::TraceSince(std::size_t first, std::vector<std::string> &lines) const {
+  return HasWorker() ? FFTPThread->TraceSince(first, lines) : 0;
+}
+
 } // namespace qm

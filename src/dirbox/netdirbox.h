@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qm {
 
@@ -186,6 +187,15 @@ public:
   // the server kept plain says so through OnLastFailure as well (TFTPFailureKind::TLSFellBack).
   TFTPSessionSecurity Security() const;
   std::function<void(const std::string &text)> OnLastFailure;
+  // Whether the worker's client is connected now; false without a worker.
+  bool Connected() const;
+  // Requests waiting for the worker, not counting the one it carries out; 0 without a worker.
+  int PendingCount() const;
+  // The worker's trace of commands (the password as ****), replies and changes of state, for a
+  // log the host shows: switched on, and the lines from first on appended to lines; the count of
+  // lines so far is returned. Nothing without a worker.
+  void SetTraceEnabled(bool enabled);
+  std::size_t TraceSince(std::size_t first, std::vector<std::string> &lines) const;
 
   std::unique_ptr<TBitmap> HostBMP;
   std::unique_ptr<TBitmap> NoHostBMP;

@@ -75,6 +75,7 @@ std::string TFTPDirThread::LogInWhereTheUserWas() {
 }
 
 bool TFTPDirThread::CheckCurrentConnection() {
+  const StepScope step(*this, TFTPFailureStep::Connection);
   TFTPClient *const client = FFTP.load();
   if (!client)
     return false;
@@ -96,6 +97,7 @@ bool TFTPDirThread::CheckCurrentConnection() {
 }
 
 bool TFTPDirThread::RestoreEndedSession(bool returnToCurrentDir) {
+  const StepScope step(*this, TFTPFailureStep::Connection);
   TFTPClient &client = Client();
   // A session that broke off under an earlier request (the server went away mid-listing)
   // comes back as one the server ended does: a tree means the login had succeeded.

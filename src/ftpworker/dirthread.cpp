@@ -14,6 +14,30 @@ constexpr char kNoDirObject[] = "No Dir Object";
 // More reports than anyone reads, each a message box without a handler: past this many, a
 // request is stopped and says so once.
 constexpr int kMaxReportsPerRequest = 20;
+// What a request does, for its failures; its walks and listings say so for themselves.
+TFTPFailureStep StepOf(TFTPActions action) {
+  switch (action) {
+  case TFTPActions::taList:
+  case TFTPActions::taListDetails:
+  case TFTPActions::taBuildList:
+    return TFTPFailureStep::Listing;
+  case TFTPActions::taChangeServer:
+    return TFTPFailureStep::Connection;
+  case TFTPActions::taResetDir:
+  case TFTPActions::taSetDir:
+  case TFTPActions::taCreateDir:
+    return TFTPFailureStep::Walk;
+  case TFTPActions::taRmDir:
+  case TFTPActions::taRename:
+  case TFTPActions::taDeleteF:
+  case TFTPActions::taExistF:
+  case TFTPActions::taDeleteFileList:
+  case TFTPActions::taIterateAllFiles:
+    break;
+  }
+  return TFTPFailureStep::Operation;
+}
+
 } // namespace
 
 TFTPDirThread::TFTPDirThread() = default;
@@ -198,6 +222,7 @@ void TFTPDirThread::Execute() {
     FListingsOfRequest = 0;
     FReportsOfRequest = 0;
     FRequestStopped = false;
+    const StepScope requestStep(*this, StepOf(FCurrentAction->FAction));
     try {
       // A change of server logs in afresh anyway. While the server stays away, a request that
       // needs it is dropped: it could only fail, and its walk would discard the tree that the
@@ -369,7 +394,10 @@ void TFTPDirThread::StopRequest(const std::string &why) {
   HandOver([this, &text] { ReportFTPErrors(text); });
 }
 
-void TFTPDirThread::RunRecordFailure(const std::string &text, const TFTPFailure &failure) {
+void TFTPDirThread::RunRecordFailure(const std::string &text, const TFTPFailure &kindOnly) {
+  TFTPFailure failure = kindOnly;
+  if (failure.Step == TFTPFailureStep::Unknown)
+    failure.Step = FStep;
   HandOver([this, &text, &failure] {
     TWorkerView *view = FView.load();
     if (!view || Terminated())

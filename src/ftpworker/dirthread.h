@@ -347,7 +347,21 @@ private:
   // failure: what kind of failure the text tells of (FailureOf the exception that carried it).
   void RunReportFTPErrors(const std::string &text, const TFTPFailure &failure = {});
   // Hands a failure to the box's LastFailure and OnLastFailure; RunReportFTPErrors does it too.
+  // A failure whose step is unknown gets the step the worker is in.
   void RunRecordFailure(const std::string &text, const TFTPFailure &failure = {});
+  // What the worker does from here until the scope ends, for the failures it records.
+  class StepScope {
+  public:
+    StepScope(TFTPDirThread &worker, TFTPFailureStep step)
+        : FWorker(worker), FOuter(std::exchange(worker.FStep, step)) {}
+    ~StepScope() { FWorker.FStep = FOuter; }
+    StepScope(const StepScope &) = delete;
+    StepScope &operator=(const StepScope &) = delete;
+
+  private:
+    TFTPDirThread &FWorker;
+    TFTPFailureStep FOuter;
+  };
   void DiscardPendingQueue();
 
   std::unique_ptr<TFTPCompActionList> FCurrentAction;
@@ -393,6 +407,7 @@ private:
   int FListingsOfRequest = 0;
   int FReportsOfRequest = 0;
   bool FRequestStopped = false;
+  TFTPFailureStep FStep = TFTPFailureStep::Unknown; // worker thread: set through StepScope
   bool FTearingDown = false;  // guarded by FLock: no request is queued or taken once set
   bool FTraceEnabled = false; // guarded by FLock
   std::optional<std::chrono::milliseconds> FReadTimeout; // guarded by FLock; unset: the default

@@ -49,6 +49,7 @@ std::string TFTPDirThread::ExtractShortNetFileName(const std::string &line) {
 
 bool TFTPDirThread::FillNameLists(TStringList &dirNames, TStringList &fileNames,
                                   TStringList &fileDetails, std::vector<std::string> &links) {
+  const StepScope step(*this, TFTPFailureStep::Listing);
   // The view made its glyphs before its worker and frees them after it.
   const ListingGlyphs glyphs = FView.load()->Glyphs().Listing;
   try {

@@ -9,6 +9,7 @@
 #include "platform/exception.h"
 
 #include <algorithm>
+#include <exception>
 #include <iterator>
 #include <vector>
 
@@ -45,6 +46,7 @@ void TFTPDirThread::UpdateCurrentNetDir() {
 }
 
 bool TFTPDirThread::SetMakeDirectory(const std::string &target, bool createIt, int levels) {
+  const StepScope step(*this, TFTPFailureStep::Walk);
   // A section of its own, so that a walk that disconnects is published disconnected.
   return InBusySection([&] {
     FDirDepth = 0;
@@ -234,12 +236,13 @@ bool TFTPDirThread::StepDown(const std::string &name, bool createIt) {
   try {
     Client().ChangeDir(name);
   } catch (const std::exception &refusal) {
+    // The refusal travels inside, so that the failure's kind is the server's refusal.
     if (!createIt)
-      throw Exception(std::string("Set Directory Error::") + refusal.what());
+      std::throw_with_nested(Exception(std::string("Set Directory Error::") + refusal.what()));
     try {
       Client().MakeDir(name); // made, not entered: the next level enters it
     } catch (const std::exception &makeRefusal) {
-      throw Exception(std::string("Make Directory Error::") + makeRefusal.what());
+      std::throw_with_nested(Exception(std::string("Make Directory Error::") + makeRefusal.what()));
     }
     made = true;
   }
