@@ -100,7 +100,6 @@ public:
   TFTPTLSSettings ServerTLS() const;
   // Set by the box's change of server; the worker reads it at any time.
   void SetView(TWorkerView *view) { FView = view; }
-  TWorkerView *View() const { return FView.load(); }
 
   char Separator() const { return FSeparator.load(); }
   bool UnixStructure() const { return FUnixStructure.load(); }
