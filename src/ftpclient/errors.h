@@ -102,6 +102,7 @@ enum class TFTPFailureStep : std::uint8_t {
   Walk,       // going to a directory
   Listing,    // reading the listing of a directory
   Operation,  // a change on the server (delete, rename, remove a tree) or a query about files
+  Transfer,   // a download or an upload of the transfer queue
 };
 
 // A failure as a host reads it: its kind, what the worker was doing, the server's reply code

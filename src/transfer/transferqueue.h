@@ -75,7 +75,8 @@ private:
   TTransferJob *StartNext();
   // After a cancel was seen: the client, whose wait the cancel ended, may wait again.
   void SettleCancel();
-  void Finish(TTransferJob &job, TTransferState state, const std::string &failure);
+  void Finish(TTransferJob &job, TTransferState state, const std::string &failure,
+              const TFTPFailure &kind = {});
   void PostProgress(TTransferJob &job, std::int64_t done, std::int64_t expected);
   std::function<void()> DoneEvent(const TTransferInfo &info);
   // User-interface thread: runs the posted events; the timer rests once nothing is under way.

@@ -60,7 +60,7 @@ void TTransferThread::RunJob(TTransferJob &job) {
       // A lost connection keeps the partial download: the same download later resumes it.
       if (!FRunner.Resumable(failure))
         FRunner.DiscardPartial();
-      FQueue.Finish(job, TTransferState::Failed, failure.what());
+      FQueue.Finish(job, TTransferState::Failed, failure.what(), FailureOf(failure));
       return;
     }
   }
