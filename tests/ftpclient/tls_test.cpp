@@ -102,6 +102,12 @@ TEST_P(SecuredSessionTest, EveryCommandAndEveryDataConnectionIsSecured) {
   EXPECT_LT(at("> PASS ****"), at("> PBSZ 0"));
   EXPECT_LT(at("> PBSZ 0"), at("> PROT P"));
   EXPECT_LT(at("> PROT P"), static_cast<std::ptrdiff_t>(trace.size()));
+  // Nothing goes out behind the commands that change the session's protection before their
+  // answers have come.
+  for (const char *command : {"> AUTH TLS", "> PBSZ 0", "> PROT P"}) {
+    ASSERT_LT(at(command) + 1, static_cast<std::ptrdiff_t>(trace.size())) << command;
+    EXPECT_TRUE(trace[static_cast<std::size_t>(at(command) + 1)].starts_with("< 2")) << command;
+  }
 
   int listings = 0;
   std::vector<std::string> lines;
