@@ -3,8 +3,9 @@
 // interleaved rounds (who goes first turning from round to round); every ratio is the median of
 // the rounds' own ratios:
 // - throughput of each direction and its ratio to curl's (at least 0.95);
-// - CPU seconds (user and system) per GiB moved, the process's own beside curl's and the
-//   minimal client's (at most 1.1 times the minimal client's);
+// - CPU seconds (user and system) per GiB moved, the process's own (without the benchmark's
+//   memory sampling) beside curl's and the minimal client's (at most 1.1 times the minimal
+//   client's);
 // - growth of the process's resident memory while the transfer runs (less than 16 MB);
 // - the longest time the user-interface thread spends on one progress event (moving a bar and
 //   a label), and the longest gap between its 5 ms ticks while they arrive, beside the same
@@ -42,6 +43,7 @@
 #include <stdexcept>
 #include <string>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -52,6 +54,12 @@ constexpr std::uint64_t kFileBytes = std::uint64_t{1} << 30;
 
 double Seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+double ThreadCpuSeconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return now.tv_sec + now.tv_nsec / 1e9;
 }
 
 // User and system CPU seconds of this process (RUSAGE_SELF) or of its waited-for children.
@@ -135,13 +143,20 @@ Run Transfer(qm::TTransferQueue &queue, const qm::TTransferRequest &request) {
   ::sync(); // the other client's written bytes do not slow this one
   const double residentBefore = ResidentBytes();
   double residentPeak = residentBefore;
+  // Reading the kernel's account every 5 ms is the benchmark's cost, not the transfer's, and
+  // grows with the transfer's time: it is taken out of the process's figure.
+  double samplingSeconds = 0;
   const double cpuBefore = CpuSeconds(RUSAGE_SELF);
   const Clock::time_point start = Clock::now();
   queue.Add(request);
-  run.LongestStallMs = LongestTickGapMs(
-      [&] { return ended; }, [&] { residentPeak = std::max(residentPeak, ResidentBytes()); });
+  run.LongestStallMs = LongestTickGapMs([&] { return ended; },
+                                        [&] {
+                                          const double before = ThreadCpuSeconds();
+                                          residentPeak = std::max(residentPeak, ResidentBytes());
+                                          samplingSeconds += ThreadCpuSeconds() - before;
+                                        });
   run.Seconds = Seconds(start);
-  run.CpuSeconds = CpuSeconds(RUSAGE_SELF) - cpuBefore;
+  run.CpuSeconds = CpuSeconds(RUSAGE_SELF) - cpuBefore - samplingSeconds;
   run.ResidentGrowth = residentPeak - residentBefore;
   if (state != qm::TTransferState::Done)
     throw std::runtime_error("transfer failed: " + failure);
@@ -273,6 +288,11 @@ int main(int argc, char **argv) {
       arguments.insert(arguments.end(), curlSecurity.begin(), curlSecurity.end());
       return arguments;
     };
+    // curl starts a data connection's TLS handshake before the transfer command's preliminary
+    // reply, and pyftpdlib resets such a connection: there curl cannot take part.
+    const bool withCurl = !(setup.TLS && setup.PyFtpd);
+    if (!withCurl)
+      std::printf("curl left out: pyftpdlib resets its secured data connections\n");
     const std::string plainProgram = PlainTransferProgram();
     const auto plain = [&](const char *way, const std::string &remote, const std::string &file) {
       std::vector<std::string> arguments{
@@ -299,7 +319,7 @@ int main(int argc, char **argv) {
             server->root() + "/up/plain.bin"})
         std::filesystem::remove(path);
       Run down, up;
-      const std::vector<std::function<void()>> downloads{
+      std::vector<std::function<void()>> downloads{
           [&] {
             down = Transfer(queue,
                             {qm::TTransferDirection::Download, login, tls, "/big.bin", in, true});
@@ -309,7 +329,7 @@ int main(int argc, char **argv) {
                                                            url + "/big.bin"})));
           },
           [&] { note("plain down", plain("get", "/big.bin", local.path() + "/plain.bin")); }};
-      const std::vector<std::function<void()>> uploads{
+      std::vector<std::function<void()>> uploads{
           [&] {
             up = Transfer(
                 queue, {qm::TTransferDirection::Upload, login, tls, in + "/big.bin", "/up", true});
@@ -319,6 +339,10 @@ int main(int argc, char **argv) {
                                                        url + "/up/curl.bin"})));
           },
           [&] { note("plain up", plain("put", "/up/plain.bin", local.path() + "/plain.bin")); }};
+      if (!withCurl) {
+        downloads.erase(downloads.begin() + 1);
+        uploads.erase(uploads.begin() + 1);
+      }
       // Who goes first turns from round to round.
       for (const auto *clients : {&downloads, &uploads})
         for (std::size_t turn = 0; turn < clients->size(); ++turn)
@@ -344,17 +368,20 @@ int main(int argc, char **argv) {
                 "goal");
     for (const char *way : {"down", "up"}) {
       const std::string ours = way;
-      std::printf("%-46s %10.0f %10.0f %8.2f %s\n",
-                  (ours + "load 1 GB (MB/s) / curl (MB/s)").c_str(), mb / Median(figures[ours]),
-                  mb / Median(figures["curl " + ours]), 1 / ratio(ours, "curl " + ours), ">= 0.95");
-      std::printf(
-          "%-46s %10.2f %10.2f %8.2f %s\n", (ours + "load CPU s/GiB / minimal client's").c_str(),
-          Median(figures[ours + " cpu"]) / gib, Median(figures["plain " + ours + " cpu"]) / gib,
-          ratio(ours + " cpu", "plain " + ours + " cpu"), "<= 1.1");
-      std::printf("%-46s %10.2f %10.2f %8.2f %s\n", (ours + "load CPU s/GiB / curl's").c_str(),
-                  Median(figures[ours + " cpu"]) / gib,
-                  Median(figures["curl " + ours + " cpu"]) / gib,
-                  ratio(ours + " cpu", "curl " + ours + " cpu"), "");
+      for (const char *other : {"curl", "plain"}) {
+        const std::string beside = std::string(other) + " " + ours;
+        const std::string name = other == std::string("curl") ? "curl" : "minimal client";
+        if (figures[beside].empty())
+          continue;
+        std::printf("%-46s %10.0f %10.0f %8.2f %s\n",
+                    (ours + "load 1 GB (MB/s) / " + name + " (MB/s)").c_str(),
+                    mb / Median(figures[ours]), mb / Median(figures[beside]),
+                    1 / ratio(ours, beside), ">= 0.95");
+        std::printf("%-46s %10.2f %10.2f %8.2f %s\n",
+                    (ours + "load CPU s/GiB / " + name + "'s").c_str(),
+                    Median(figures[ours + " cpu"]) / gib, Median(figures[beside + " cpu"]) / gib,
+                    ratio(ours + " cpu", beside + " cpu"), other == name ? "" : "<= 1.1");
+      }
     }
     std::printf("%-46s %10.1f %10.1f %8.2f %s\n", "resident memory growth (MB) / 16 MB",
                 Median(figures["growth"]) / (1 << 20), 16.0,
