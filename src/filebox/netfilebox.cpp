@@ -18,6 +18,7 @@ constexpr int kInitialWidth = 145;
 constexpr int kGapAfterFolderGlyph = 5;
 constexpr char kNoDirectoryBox[] = "No FTP Directory List Connection";
 constexpr char kNoFiles[] = "- No Files -";
+constexpr char kEnter = '\r';
 
 } // namespace
 
@@ -25,6 +26,7 @@ TINetFileBx::TINetFileBx(TComponent *owner) : TCustomListBox(owner) {
   SetWidth(kInitialWidth);
   SetMultiSelect(false);
   SetSorted(true);
+  SetTypeAhead(true); // directories by their names, without the separator in front
   ResetItemHeight();
 }
 
@@ -316,6 +318,14 @@ void TINetFileBx::Click() {
   TCustomListBox::Click();
   if (ItemIndex() != FLastIndex)
     Change();
+}
+
+void TINetFileBx::KeyPress(char &key) {
+  TCustomListBox::KeyPress(key);
+  if (key != kEnter)
+    return;
+  key = 0;
+  DblClick();
 }
 
 void TINetFileBx::DblClick() {

@@ -146,6 +146,9 @@ protected:
   void DragDrop(TObject *source, int x, int y) override;
   // A directory entry opens in the directory box, instead of firing OnDblClick.
   void DblClick() override;
+  // Enter acts as a double-click on the current entry: a directory opens, and for a file the
+  // host hears OnDblClick.
+  void KeyPress(char &key) override;
 
 private:
   QString MaskText() const { return QString::fromStdString(Mask()); }
