@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+class QAction;
 class QWidget;
 
 namespace qm {
@@ -26,6 +27,9 @@ public:
   FileCommands(const FileCommands &) = delete;
   FileCommands &operator=(const FileCommands &) = delete;
 
+  // The directory box's Remove directory, for a menu.
+  QAction *RemoveDirectoryAction() const { return FRemoveDirectory; }
+
   void DeleteSelectedEntry();
   void RemoveSelectedDirectory();
   void MakeDirectory();
@@ -39,12 +43,19 @@ public:
   std::function<void(const std::string &text)> Refuse;
 
 private:
-  void AddAction(QWidget &box, const char *text, int key, std::function<void()> run);
+  QAction *AddAction(QWidget &box, const char *text, int key, std::function<void()> run);
   void RemoveDirectory(const std::string &path);
+  // What the recursive listing found below the directory, for the question before its removal.
+  std::string KnownContents(const std::string &path);
 
   qm::TINetDirBx &FDirBox;
   qm::TINetFileBx &FFileBox;
+  QAction *FRemoveDirectory = nullptr; // owned by the directory box
 };
+
+// Asks a yes-or-no question in a message box whose default answer is No, so that Enter alone
+// removes or replaces nothing.
+bool AskYesNo(const std::string &question);
 
 // Whether a typed directory name is one plain entry name: not empty, no separator, no control
 // character, not "." or "..".
