@@ -48,11 +48,14 @@ constexpr char kFirstMask[] = "*.*";
 constexpr int kLogLinesKept = 20000;
 constexpr int kLogPollMs = 250;
 constexpr int kLogPaneHeight = 120;
+constexpr int kLeastPaneLines = 3;
 
 // A control of the form, placed as the next pane of the splitter.
 template <typename Control> Control *AddPane(qm::TComponent &form, QSplitter &splitter) {
   auto *control = new Control(&form);
   control->SetParent(&splitter);
+  // A few lines at least, so that the window fits a small screen, or one at a large scale.
+  control->setMinimumHeight(control->fontMetrics().height() * kLeastPaneLines);
   splitter.addWidget(control);
   return control;
 }
@@ -133,6 +136,7 @@ QDockWidget *BrowserWindow::BuildLogPane() {
   FLog->setReadOnly(true);
   FLog->setMaximumBlockCount(kLogLinesKept);
   FLog->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  FLog->setMinimumHeight(FLog->fontMetrics().height() * kLeastPaneLines);
   FCopyLog = new QPushButton("C&opy log", pane);
   FCopyLogAction = new QAction("C&opy log", this);
   connect(FCopyLogAction, &QAction::triggered, this,

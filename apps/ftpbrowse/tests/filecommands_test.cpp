@@ -66,16 +66,18 @@ TEST_F(BrowseCommands, DeleteRemovesTheSelectedFileOrDirectoryOnlyWhenConfirmed)
     const char *entry;
     const char *path;
     const char *question;
+    const char *contents; // what the recursive listing found below a directory
   } cases[] = {
-      {"old.txt", "/old.txt", "Delete the file "},
-      {"/sub", "/sub", "Remove the directory "},
+      {"old.txt", "/old.txt", "Delete the file ", "?"},
+      {"/sub", "/sub", "Remove the directory ",
+       " with everything in it (1 file in it and below, besides its directories)?"},
   };
   for (const auto &c : cases) {
     questions.clear();
     answer = false;
     KeyOnFile(c.entry, Qt::Key_Delete);
     ASSERT_EQ(questions.size(), 1u) << c.entry;
-    EXPECT_TRUE(questions[0].starts_with(c.question + dir + c.path)) << questions[0];
+    EXPECT_EQ(questions[0], c.question + dir + c.path + c.contents);
     EXPECT_TRUE(ExistsOnDisk(dir + c.path)) << c.entry;
 
     answer = true;
