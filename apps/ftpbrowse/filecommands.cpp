@@ -76,6 +76,9 @@ QAction *FileCommands::AddAction(QWidget &box, const char *text, int key,
 }
 
 void FileCommands::DeleteSelectedEntry() {
+  const std::vector<std::string> selected = FFileBox.SelectedFileNames();
+  if (selected.size() > 1)
+    return DeleteSelectedFiles(selected);
   const std::string path = FFileBox.GetFullFileName();
   if (path.empty())
     return Refuse("Select a file or directory first");
@@ -83,6 +86,21 @@ void FileCommands::DeleteSelectedEntry() {
     return RemoveDirectory(path);
   if (Confirm("Delete the file " + path + "?"))
     FDirBox.DeleteFile(path);
+}
+
+void FileCommands::DeleteSelectedFiles(const std::vector<std::string> &names) {
+  qm::TStringList files;
+  std::string listed;
+  for (const std::string &name : names) {
+    // A directory's tree goes only after the question that names what it holds.
+    if (name.starts_with(FFileBox.Separator()))
+      return Refuse("Remove a directory by itself: select it alone");
+    files.Add(FFileBox.FullPathOf(name));
+    listed += (listed.empty() ? "" : ", ") + name;
+  }
+  if (Confirm("Delete the " + std::to_string(files.Count()) + " selected files " + listed + " in " +
+              FFileBox.DirPath() + "?"))
+    FDirBox.DeleteListOfFiles(files);
 }
 
 void FileCommands::RemoveSelectedDirectory() {

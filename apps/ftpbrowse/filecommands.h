@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QAction;
 class QWidget;
@@ -15,7 +16,8 @@ class TINetFileBx;
 namespace ftpbrowse {
 
 // The commands that change the server, each in the boxes' context menus and on a key: Delete
-// removes the file box's selected file or directory (the directory with all it holds) or the
+// removes the file box's selected file or directory (the directory with all it holds), its
+// selected files when it has several, or the
 // directory box's selected directory, F2 renames in place, F7 makes a directory in the current
 // one. Whatever removes, or renames onto an existing name, asks first. Every command only
 // queues a request for the box's worker.
@@ -45,6 +47,8 @@ public:
 private:
   QAction *AddAction(QWidget &box, const char *text, int key, std::function<void()> run);
   void RemoveDirectory(const std::string &path);
+  // Several files of the file box at once; a selection that holds a directory is refused.
+  void DeleteSelectedFiles(const std::vector<std::string> &names);
   // What the recursive listing found below the directory, for the question before its removal.
   std::string KnownContents(const std::string &path);
 

@@ -260,6 +260,19 @@ std::string TINetFileBx::GetFullFileName() const {
   return FullPathOf(GetFileName());
 }
 
+std::vector<std::string> TINetFileBx::SelectedFileNames() const {
+  if (!MultiSelect()) {
+    const std::string name = GetFileName();
+    return name.empty() ? std::vector<std::string>() : std::vector<std::string>{name};
+  }
+  std::vector<std::string> names;
+  for (int i = 0; i < Count(); ++i)
+    if (Selected(i) && IsEntry(i))
+      if (std::string name = ExtractShortFileName(Strings(i)); !name.empty())
+        names.push_back(std::move(name));
+  return names;
+}
+
 std::string TINetFileBx::FullPathOf(const std::string &name) const {
   if (name.empty())
     return name;

@@ -87,6 +87,32 @@ TEST_F(BrowseCommands, DeleteRemovesTheSelectedFileOrDirectoryOnlyWhenConfirmed)
   }
 }
 
+TEST_F(BrowseCommands, DeleteRemovesSeveralSelectedFilesTogetherButNoDirectoryAmongThem) {
+  std::ofstream(OnDisk(dir + "/two.txt")) << "2";
+  ASSERT_TRUE(SettledAfter([&] { window.Refresh(); }));
+  qm::TINetFileBx &files = *window.FileBox();
+  const auto ctrlClick = [&](const std::string &entry) {
+    const int line = files.IndexOf(entry);
+    ASSERT_NE(line, -1) << entry;
+    QTest::mouseClick(files.viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      files.ItemRect(line).center());
+  };
+  // With a directory among them, nothing is asked and nothing goes.
+  KeyOnFile("old.txt", Qt::Key_Escape);
+  ctrlClick("/sub");
+  QTest::keyClick(&files, Qt::Key_Delete);
+  EXPECT_TRUE(questions.empty());
+  ASSERT_EQ(refusals.size(), 1u);
+  ctrlClick("/sub");
+  ctrlClick("two.txt");
+  ASSERT_TRUE(SettledAfter([&] { QTest::keyClick(&files, Qt::Key_Delete); }));
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_EQ(questions[0], "Delete the 2 selected files old.txt, two.txt in " + dir + "?");
+  EXPECT_FALSE(ExistsOnDisk(dir + "/old.txt"));
+  EXPECT_FALSE(ExistsOnDisk(dir + "/two.txt"));
+  EXPECT_TRUE(ExistsOnDisk(dir + "/sub/inner.txt"));
+}
+
 TEST_F(BrowseCommands, DeleteInTheDirectoryBoxRemovesTheDirectoryButNeverTheStart) {
   qm::TINetDirBx &dirs = *window.DirBox();
   dirs.setFocus();
