@@ -332,9 +332,11 @@ bool BrowserWindow::eventFilter(QObject *watched, QEvent *event) {
   }
   const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
   const bool doubleClick = event->type() == QEvent::MouseButtonDblClick;
-  if (doubleClick || enter || key == Qt::Key_Delete || key == Qt::Key_F2 || key == Qt::Key_F7) {
+  const bool inDirBox = watched == FDirBox || watched == FDirBox->viewport();
+  const bool inFileBox = watched == FFileBox || watched == FFileBox->viewport();
+  if ((inDirBox || inFileBox) &&
+      (doubleClick || enter || key == Qt::Key_Delete || key == Qt::Key_F2 || key == Qt::Key_F7)) {
     FFailedSinceSettled = false;
-    const bool inDirBox = watched == FDirBox || watched == FDirBox->viewport();
     const bool opens = (doubleClick || enter) && (inDirBox || FFileBox->SelectedIsDir());
     FAction = opens ? "open the directory" : std::string();
   }

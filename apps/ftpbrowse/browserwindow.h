@@ -103,7 +103,7 @@ public:
 
 protected:
   // A command given in one of the FTP boxes starts anew: its outcome replaces what the status
-  // line says of the last one.
+  // line says of the last one. Backspace in any of the boxes goes up (GoUp).
   bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
