@@ -209,6 +209,7 @@ void BrowserWindow::LinkControls() {
   FDirBox->OnReportFTPErrors = [](const std::string &) {};
   FDirBox->OnLastFailure = [this](const std::string &text) { ShowFailure(text); };
   FDirBox->OnChange = [this](qm::TObject *) { ShowDirectory(); };
+  FFileBox->OnChange = [this](qm::TObject *) { ShowSelection(); };
   FCommands = std::make_unique<FileCommands>(*FDirBox, *FFileBox);
   FCommands->Refuse = [this](const std::string &text) { SetStatus(text); };
   LinkTransfers();
@@ -492,24 +493,40 @@ void BrowserWindow::AskPasswordAgain() {
 
 void BrowserWindow::ShowDirectory() {
   const qm::TFTPDirThread *worker = FDirBox->FTPThread();
-  const bool connected = worker && worker->Connected();
-  const qm::TDirRecObj *current = FDirBox->CurrentDir();
   AppendLog(); // what led to this publication, without waiting for the next poll
   ShowSecurity();
-  if (!FFailedSinceSettled) {
-    std::string status = connected && current ? FDirBox->GetUser() + "@" + FDirBox->GetHost() +
-                                                    "  " + current->Path() + "  (" +
-                                                    std::to_string(FFileBox->Count()) + " entries)"
-                                              : "Not connected";
-    if (connected && worker->Security().FellBackToPlain)
-      status += "  - not encrypted: the server refused TLS";
-    SetStatus(status);
-  }
+  if (!FFailedSinceSettled)
+    SetStatus(DirectorySummary());
   if (!worker || worker->PendingCount() > 0)
     return;
   FFailedSinceSettled = false;
   if (OnSettled)
     OnSettled();
+}
+
+std::string BrowserWindow::DirectorySummary() const {
+  const qm::TFTPDirThread *worker = FDirBox->FTPThread();
+  const bool connected = worker && worker->Connected();
+  const qm::TDirRecObj *current = FDirBox->CurrentDir();
+  std::string status = connected && current ? FDirBox->GetUser() + "@" + FDirBox->GetHost() + "  " +
+                                                  current->Path() + "  (" +
+                                                  std::to_string(FFileBox->Count()) + " entries)"
+                                            : "Not connected";
+  if (connected && worker->Security().FellBackToPlain)
+    status += "  - not encrypted: the server refused TLS";
+  return status;
+}
+
+void BrowserWindow::ShowSelection() {
+  if (FFailedSinceSettled)
+    return; // the failure stays the last word until the next command
+  const std::vector<std::string> selected = FFileBox->SelectedFileNames();
+  std::string status = DirectorySummary();
+  if (selected.size() == 1)
+    status += "  - " + selected.front();
+  else if (selected.size() > 1)
+    status += "  - " + std::to_string(selected.size()) + " selected";
+  SetStatus(status);
 }
 
 void BrowserWindow::ShowSecurity() {

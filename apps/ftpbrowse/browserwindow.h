@@ -123,6 +123,10 @@ private:
                const qm::TFTPTLSSettings &tls);
   void ShowFailure(const std::string &failure);
   void ShowDirectory();
+  // Who is where, and how many entries the directory has; "Not connected" without a session.
+  std::string DirectorySummary() const;
+  // The summary with the file box's selection: the name selected, or how many.
+  void ShowSelection();
   void ShowSecurity();
   void AppendLog();
   void SetStatus(const std::string &text, const std::string &details = std::string());

@@ -101,6 +101,8 @@ TEST_F(BrowseByKeyboard, ShiftAndCtrlClickSelectSeveralFilesThatDragTogether) {
   EXPECT_EQ(files.SelCount(), std::abs(to - from) + 1);
   EXPECT_FALSE(files.Selected(files.IndexOf("README.txt")));
   ClickFile("README.txt", Qt::ControlModifier);
+  EXPECT_TRUE(Status().ends_with("  - " + std::to_string(files.SelCount()) + " selected"))
+      << Status();
   Picture("several-selected");
   std::unique_ptr<qm::TNetFileDrag> drag(files.GetDragObject());
   ASSERT_TRUE(drag);
@@ -113,6 +115,7 @@ TEST_F(BrowseByKeyboard, TheMaskFieldIsItsOwnAndASelectedNameNeverFilters) {
   const int shown = files.Count();
   ClickFile("README.txt");
   EXPECT_EQ(window.MaskEdit()->Text(), "*.*");
+  EXPECT_TRUE(Status().ends_with("entries)  - README.txt")) << Status(); // named there
   window.MaskEdit()->setFocus();
   QTest::keyClick(window.MaskEdit(), Qt::Key_Return);
   EXPECT_EQ(files.Mask(), "*.*");
