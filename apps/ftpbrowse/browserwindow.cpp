@@ -333,13 +333,15 @@ bool BrowserWindow::eventFilter(QObject *watched, QEvent *event) {
   }
   const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
   const bool doubleClick = event->type() == QEvent::MouseButtonDblClick;
-  const bool inDirBox = watched == FDirBox || watched == FDirBox->viewport();
-  const bool inFileBox = watched == FFileBox || watched == FFileBox->viewport();
-  if ((inDirBox || inFileBox) &&
-      (doubleClick || enter || key == Qt::Key_Delete || key == Qt::Key_F2 || key == Qt::Key_F7)) {
-    FFailedSinceSettled = false;
-    const bool opens = (doubleClick || enter) && (inDirBox || FFileBox->SelectedIsDir());
-    FAction = opens ? "open the directory" : std::string();
+  // Only for a command's event: a box being destroyed still sends events of its own.
+  if (doubleClick || enter || key == Qt::Key_Delete || key == Qt::Key_F2 || key == Qt::Key_F7) {
+    const bool inDirBox = watched == FDirBox || watched == FDirBox->viewport();
+    const bool inFileBox = watched == FFileBox || watched == FFileBox->viewport();
+    if (inDirBox || inFileBox) {
+      FFailedSinceSettled = false;
+      const bool opens = (doubleClick || enter) && (inDirBox || FFileBox->SelectedIsDir());
+      FAction = opens ? "open the directory" : std::string();
+    }
   }
   return QMainWindow::eventFilter(watched, event);
 }
