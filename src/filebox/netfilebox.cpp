@@ -26,6 +26,7 @@ TINetFileBx::TINetFileBx(TComponent *owner) : TCustomListBox(owner) {
   SetMultiSelect(false);
   SetSorted(true);
   ResetItemHeight();
+  MakeHeader();
 }
 
 TINetFileBx::~TINetFileBx() {
@@ -131,6 +132,7 @@ void TINetFileBx::ReadFileNames() {
     FTabs.resize(std::max(FTabs.size(), reread->tabs.size()), 0);
     std::copy(reread->tabs.begin() + 1, reread->tabs.end(), FTabs.begin() + 1);
     TakeItems(reread->items);
+    ApplySort();
   }
   if (Count() == 0)
     AddObject(kNoFiles, nullptr);

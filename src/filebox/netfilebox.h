@@ -1,6 +1,7 @@
 #pragma once
 
 #include "filebox/columnwidths.h"
+#include "filebox/sorting.h"
 #include "platform/listbox.h"
 #include "platform/strings.h"
 
@@ -14,6 +15,9 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+class QHeaderView;
+class QStandardItemModel;
 
 namespace qm {
 
@@ -127,6 +131,22 @@ public:
   // columns out of the box (names that do not fit are cut with an ellipsis).
   int ColumnLeft(int field) const;
 
+  // Details mode shows a header over the columns: one section per field of the widest line,
+  // as wide as its column (the name's with the glyph column before it); dragging a section's
+  // edge sets that column's width for as long as the box lives, and a click on Name, Size or
+  // Date sorts by it, a second click the other way round.
+  QHeaderView *Header() const { return FHeader; }
+  // The title of a field's section (from 1): "Name", "Size", "Date", "Permissions",
+  // "Owner / Group", "Link target"; empty past them.
+  static std::string ColumnTitle(int field);
+  // The order of the details lines; directories stay first. Name mode shows names in the list
+  // box's sorted order whatever is set. Selection and the current entry stay with their entries.
+  const FileSort &Sort() const { return FSort; }
+  void SortBy(const FileSort &sort);
+  // A column's width as the user dragged it (the name's without the glyph column), or 0 where
+  // it is as wide as its widest field.
+  int UserColumnWidth(int field) const;
+
   TNotifyEvent OnChange;
 
 protected:
@@ -134,6 +154,8 @@ protected:
   void CreateWnd() override;
   void DrawItem(int index, const QRect &rect, TOwnerDrawState state) override;
   void FontChanged() override;
+  // The exact size of the entry under the pointer, as the size column's tooltip.
+  bool viewportEvent(QEvent *event) override;
   // The in-place edit stays over its entry, and renames as a loss of focus does once the entry
   // leaves the view.
   void RowsMoved() override;
@@ -194,6 +216,20 @@ private:
   int ColumnsWidth() const;
   // Widens the entries by every field of one line.
   void WidenTabs(Tabs &tabs, const std::string &line);
+  // The details header (header.cpp).
+  static constexpr int kLeastColumnWidth = 20;
+  void MakeHeader();
+  // Lays the header out over the columns, or hides it in name mode.
+  void SyncHeader();
+  // Keeps that much room above the rows for the header.
+  void SetHeaderHeight(int height);
+  void UserResizedColumn(int field, int width);
+  // Fields of the widest line read.
+  int DetailFields() const;
+  // Puts the items in the order FSort asks for.
+  void ApplySort();
+  void ShowSortIndicator();
+  std::string ExactSizeAt(const QPoint &pos) const;
   // Forgets the items and glyph of a directory box that is going away.
   void DropGlyphs();
   // Text shown in the file edit: the selected name, else the mask.
@@ -231,6 +267,12 @@ private:
   bool FShowGlyphs = false;
   TINetDirBx *FGlyphSource = nullptr; // whose glyphs the items and FFolderBMP are
   ColumnWidths FColumnWidths;
+  QHeaderView *FHeader = nullptr;             // owned by the widget, as its child
+  QStandardItemModel *FHeaderModel = nullptr; // the header's titles, owned by the widget
+  int FHeaderHeight = 0;                      // of the viewport's margin for it
+  bool FSyncingHeader = false;                // the header's signals are the box's own
+  std::vector<int> FUserColumnWidths;         // per field from 1; 0: as wide as its fields
+  FileSort FSort;
   TEdit *FInPlaceEdit = nullptr; // owned by the box as its component
   std::string FOldFileName;
   int FRenameRow = -1; // the row of the entry being renamed
