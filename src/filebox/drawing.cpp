@@ -94,6 +94,11 @@ void TINetFileBx::BumpTabs(const std::string &line) {
 }
 
 void TINetFileBx::WidenTabs(Tabs &tabs, const std::string &line) {
+  WidenTabsWith(FColumnWidths, Canvas()->Font(), tabs, line);
+}
+
+void TINetFileBx::WidenTabsWith(ColumnWidths &widths, const QFont &font, Tabs &tabs,
+                                const std::string &line) {
   std::string_view rest = line;
   for (int field = 1; !rest.empty(); ++field) {
     const std::size_t tab = rest.find('\t');
@@ -102,9 +107,8 @@ void TINetFileBx::WidenTabs(Tabs &tabs, const std::string &line) {
     if (field == 2)
       size = ReadableSize(rest.substr(0, tab));
     const std::string_view text = field == 2 ? std::string_view(size) : rest.substr(0, tab);
-    const int width = HoldsControl(text)
-                          ? FColumnWidths.Width(Canvas()->Font(), Pictured(text, FieldOf(field)))
-                          : FColumnWidths.Width(Canvas()->Font(), text);
+    const int width = HoldsControl(text) ? widths.Width(font, Pictured(text, FieldOf(field)))
+                                         : widths.Width(font, text);
     if (tabs.size() < TabSlot(field + 1) + 1)
       tabs.resize(TabSlot(field + 1) + 1, 0);
     std::int32_t &entry = tabs[TabSlot(field + 1)];

@@ -169,6 +169,8 @@ std::unique_ptr<TINetFileBx::Reread> TINetFileBx::NewReread() {
   reread->items = Items(FSeparator);
   reread->items.Reserve(source->Count());
   reread->items.Hold(reread->texts);
+  if (reread->details)
+    StartColumnWidths(*reread);
   return reread;
 }
 
@@ -209,12 +211,12 @@ bool TINetFileBx::ContinueReread(Reread &reread,
     const std::size_t i = order ? (*order)[position] : position;
     const TStringList::Item &entry = source[i];
     // Every line widens the columns, also those the mask hides.
-    if (reread.details)
+    if (reread.details && reread.widths.empty())
       WidenTabs(reread.tabs, entry.text);
     if (!filtered || MatchMask(ExtractShortFileName(entry.text)))
       reread.items.AddShared(entry.text, entry.object);
   }
-  return true;
+  return TakeColumnWidths(reread, deadline);
 }
 
 std::pair<std::size_t, std::size_t>

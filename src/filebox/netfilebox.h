@@ -8,8 +8,10 @@
 #include <QFont>
 #include <QString>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -186,7 +188,17 @@ private:
   // The directory box's list that the current mode shows; nil without a worker.
   const TStringList *SourceList() const;
   // A reread's items and columns, made from what it names; a piece at a time when staged.
+  //
+  // Threads: the reread lives on the user-interface thread. A large details reread measures
+  // its columns on threads of its own (widths), which read only the texts it holds (which do
+  // not change while held) and their own copy of the font, and hand back their widest fields
+  // through the futures; cancelled tells them to stop early. The reread waits for them before
+  // it goes.
   struct Reread {
+    Reread() = default;
+    Reread(const Reread &) = delete;
+    Reread &operator=(const Reread &) = delete;
+    ~Reread();
     const TStringList *source = nullptr;
     std::shared_ptr<const std::vector<TStringList::Item>> texts; // the source's, as read
     bool details = false;
@@ -196,7 +208,18 @@ private:
     int next = 0;                  // the next position in the order shown
     Items items;
     Tabs tabs = Tabs(kLeastTabs, 0);
+    std::atomic<bool> cancelled{false};
+    std::vector<std::future<Tabs>> widths; // last: they go first, before what they read
   };
+  // Starts measuring a details reread's columns on threads of its own, for a large list.
+  static void StartColumnWidths(Reread &reread);
+  // Takes the widths measured on the other threads into the reread's columns, waiting no
+  // longer than the deadline; true once they are in.
+  static bool TakeColumnWidths(Reread &reread,
+                               std::optional<std::chrono::steady_clock::time_point> deadline);
+  // Widens the entries by every field of one line, measured with the given widths in the font.
+  static void WidenTabsWith(ColumnWidths &widths, const QFont &font, Tabs &tabs,
+                            const std::string &line);
   // A reread of the lists as they are now; nil when there is no list to read.
   std::unique_ptr<Reread> NewReread();
   bool Fits(const Reread &reread);
