@@ -107,11 +107,14 @@ void TINetFileBx::WidenTabsWith(ColumnWidths &widths, const QFont &font, Tabs &t
     if (field == 2)
       size = ReadableSize(rest.substr(0, tab));
     const std::string_view text = field == 2 ? std::string_view(size) : rest.substr(0, tab);
-    const int width = HoldsControl(text) ? widths.Width(font, Pictured(text, FieldOf(field)))
-                                         : widths.Width(font, text);
     if (tabs.size() < TabSlot(field + 1) + 1)
       tabs.resize(TabSlot(field + 1) + 1, 0);
     std::int32_t &entry = tabs[TabSlot(field + 1)];
+    // Only a field that may be wider than the widest so far needs its exact width.
+    const int least = std::max(0, entry - kColumnGap);
+    const int width = HoldsControl(text)
+                          ? widths.WidthIfWider(font, Pictured(text, FieldOf(field)), least)
+                          : widths.WidthIfWider(font, text, least);
     entry = std::max(entry, width + kColumnGap);
     if (tab == std::string_view::npos)
       break;
