@@ -34,13 +34,16 @@ void TINetFileBx::StartColumnWidths(Reread &reread) {
   if (threads < 1)
     return;
   for (unsigned k = 0; k < threads; ++k) {
+    if (FIdleMeasurers.empty())
+      FIdleMeasurers.push_back(std::make_unique<ColumnWidths>());
+    reread.measurers.push_back(std::move(FIdleMeasurers.back()));
+    FIdleMeasurers.pop_back();
     const std::size_t begin = lines * k / threads;
     const std::size_t end = lines * (k + 1) / threads;
-    // The thread holds the texts and a font of its own, never the box.
-    reread.widths.push_back(
-        std::async(std::launch::async, [texts = reread.texts, font = QFont(reread.font), begin, end,
-                                        &cancelled = reread.cancelled] {
-          ColumnWidths widths;
+    // The thread holds the texts and a font of its own, and its measurer alone; never the box.
+    reread.widths.push_back(std::async(
+        std::launch::async, [texts = reread.texts, font = QFont(reread.font), begin, end,
+                             &widths = *reread.measurers.back(), &cancelled = reread.cancelled] {
           Tabs tabs(kLeastTabs, 0);
           for (std::size_t i = begin; i < end; ++i) {
             if ((i - begin) % kLinesBetweenCancelChecks == 0 && cancelled)
@@ -66,6 +69,10 @@ bool TINetFileBx::TakeColumnWidths(Reread &reread,
     for (std::size_t slot = TabSlot(2); slot < tabs.size(); ++slot)
       reread.tabs[slot] = std::max(reread.tabs[slot], tabs[slot]);
   }
+  // Every thread has ended.
+  for (std::unique_ptr<ColumnWidths> &measurer : reread.measurers)
+    FIdleMeasurers.push_back(std::move(measurer));
+  reread.measurers.clear();
   return true;
 }
 

@@ -126,7 +126,9 @@ void TINetFileBx::ReadFileNames() {
   if (FFolderBMP)
     TabEntry(1) = FFolderBMP->Width() + kGapAfterFolderGlyph;
   ResetItemHeight();
-  std::unique_ptr<Reread> reread = staged && Fits(*staged) ? std::move(staged) : NewReread();
+  if (staged && !Fits(*staged))
+    staged.reset(); // its threads end before others start
+  std::unique_ptr<Reread> reread = staged ? std::move(staged) : NewReread();
   if (reread) {
     ContinueReread(*reread, std::nullopt);
     FTabs.resize(std::max(FTabs.size(), reread->tabs.size()), 0);
@@ -150,8 +152,10 @@ void TINetFileBx::ReadFileNames() {
 bool TINetFileBx::StageFileNames(std::chrono::steady_clock::time_point deadline) {
   if (!FNetDirectoryList)
     return true;
-  if (!FStaged || !Fits(*FStaged))
+  if (!FStaged || !Fits(*FStaged)) {
+    FStaged.reset(); // its threads end before others start
     FStaged = NewReread();
+  }
   return !FStaged || ContinueReread(*FStaged, deadline);
 }
 

@@ -209,14 +209,16 @@ private:
     Items items;
     Tabs tabs = Tabs(kLeastTabs, 0);
     std::atomic<bool> cancelled{false};
-    std::vector<std::future<Tabs>> widths; // last: they go first, before what they read
+    // One each for the threads: what a font's advances and pairs are, learnt once.
+    std::vector<std::unique_ptr<ColumnWidths>> measurers;
+    std::vector<std::future<Tabs>> widths; // last: they go first, before what they use
   };
   // Starts measuring a details reread's columns on threads of its own, for a large list.
-  static void StartColumnWidths(Reread &reread);
+  void StartColumnWidths(Reread &reread);
   // Takes the widths measured on the other threads into the reread's columns, waiting no
-  // longer than the deadline; true once they are in.
-  static bool TakeColumnWidths(Reread &reread,
-                               std::optional<std::chrono::steady_clock::time_point> deadline);
+  // longer than the deadline; true once they are in, and the measurers are back.
+  bool TakeColumnWidths(Reread &reread,
+                        std::optional<std::chrono::steady_clock::time_point> deadline);
   // Widens the entries by every field of one line, measured with the given widths in the font.
   static void WidenTabsWith(ColumnWidths &widths, const QFont &font, Tabs &tabs,
                             const std::string &line);
@@ -290,6 +292,9 @@ private:
   bool FShowGlyphs = false;
   TINetDirBx *FGlyphSource = nullptr; // whose glyphs the items and FFolderBMP are
   ColumnWidths FColumnWidths;
+  // The measurers of the threads of large rereads, between rereads: a reread takes them and
+  // gives them back, so that each font's pairs are learnt once and never by two threads.
+  std::vector<std::unique_ptr<ColumnWidths>> FIdleMeasurers;
   QHeaderView *FHeader = nullptr;             // owned by the widget, as its child
   QStandardItemModel *FHeaderModel = nullptr; // the header's titles, owned by the widget
   int FHeaderHeight = 0;                      // of the viewport's margin for it
