@@ -98,7 +98,8 @@ TEST_F(BrowseTransfers, TheCancelButtonStopsADownloadWithoutAPartialFile) {
 // A failed transfer says so, the library's words beneath; when the same transfer later
 // succeeds, the status line no longer shows the failure it overtook.
 TEST_F(BrowseTransfers, AFailureOvertakenByASuccessfulRetryIsReplaced) {
-  qm::test::WritePatternFile(Local("report 1.txt"), 10, 4); // in the way: kept, not overwritten
+  // Gone from the server after the box listed it: the download fails.
+  std::filesystem::rename(OnServer(dir + "/report 1.txt"), OnServer(dir + "/away.txt"));
   Drag(*window.FileBox(), "report 1.txt", *window.LocalFiles());
   ASSERT_EQ(list().LineCount(), 1);
   ASSERT_TRUE(Ended(1));
@@ -106,7 +107,7 @@ TEST_F(BrowseTransfers, AFailureOvertakenByASuccessfulRetryIsReplaced) {
   EXPECT_TRUE(Status().starts_with("Transfer failed: the download of report 1.txt")) << Status();
   EXPECT_FALSE(window.DetailsText().isEmpty());
 
-  std::filesystem::remove(Local("report 1.txt"));
+  std::filesystem::rename(OnServer(dir + "/away.txt"), OnServer(dir + "/report 1.txt"));
   Drag(*window.FileBox(), "report 1.txt", *window.LocalFiles());
   ASSERT_EQ(list().LineCount(), 2);
   ASSERT_TRUE(Ended(2));
