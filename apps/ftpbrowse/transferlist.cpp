@@ -6,9 +6,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleFactory>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -92,7 +92,9 @@ TransferList::TransferList(qm::TTransferQueue &queue, QWidget *parent)
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   auto *header = new QHBoxLayout;
-  header->addWidget(new QLabel("Transfers (drag files between the FTP and the local boxes)"), 1);
+  header->addWidget(
+      new QLabel("Transfers (drag files between the FTP and the local boxes, or Ctrl+D, Ctrl+U)"),
+      1);
   FClearFinished = new QPushButton("C&lear finished", this);
   header->addWidget(FClearFinished);
   FCancelAll = new QPushButton("Cancel &all", this);
@@ -107,6 +109,11 @@ TransferList::TransferList(qm::TTransferQueue &queue, QWidget *parent)
   FScroll->setWidget(lines);
   column->addWidget(FScroll, 1);
 
+  // The new row is in view once the lines' layout has made room for it.
+  connect(FScroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
+    if (const Line *newest = Find(FNewest))
+      FScroll->ensureWidgetVisible(newest->Row);
+  });
   connect(FClearFinished, &QPushButton::clicked, this, [this] { ClearFinished(); });
   connect(FCancelAll, &QPushButton::clicked, this, [this] { FQueue.CancelAll(); });
   FQueue.OnProgress = [this](const qm::TTransferProgress &progress) { ShowProgress(progress); };
@@ -144,11 +151,7 @@ void TransferList::Add(int id) {
   connect(line.Cancel, &QPushButton::clicked, this, [this, id] { FQueue.Cancel(id); });
   connect(line.Retry, &QPushButton::clicked, this, [this, id] { Retry(id); });
   FLines[id] = line;
-  // Once the lines' layout has placed the new row.
-  QTimer::singleShot(0, this, [this, id] {
-    if (const Line *added = Find(id))
-      FScroll->ensureWidgetVisible(added->Row);
-  });
+  FNewest = id;
 }
 
 void TransferList::Remove(int id) {
@@ -166,6 +169,7 @@ void TransferList::ClearFinished() {
       finished.push_back(id);
   for (const int id : finished)
     Remove(id);
+  FNewest = 0; // the user looks at what is left
 }
 
 void TransferList::Retry(int id) {

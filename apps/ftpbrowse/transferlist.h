@@ -68,6 +68,7 @@ private:
   QPushButton *FCancelAll = nullptr;
   QStyle *FBarStyle = nullptr; // owned as a child
   std::map<int, Line> FLines;
+  int FNewest = 0; // the line added last, scrolled into view as the lines grow; 0 when none
 };
 
 } // namespace ftpbrowse
