@@ -48,7 +48,11 @@ ConflictDialog::ConflictDialog(const qm::TTransferConflict &conflict, QWidget *p
   FResume->setEnabled(conflict.CanResume);
   FRename = buttons->addButton("Re&name", QDialogButtonBox::AcceptRole);
   FSkip = buttons->addButton("&Skip", QDialogButtonBox::RejectRole);
-  FSkip->setDefault(true); // Enter alone replaces nothing
+  // Enter alone replaces nothing, wherever the focus is.
+  FSkip->setDefault(true);
+  for (QPushButton *button : {FOverwrite, FResume, FRename})
+    button->setAutoDefault(false);
+  FSkip->setFocus();
   column->addWidget(buttons);
   const std::pair<QPushButton *, qm::TConflictChoice> answers[] = {
       {FOverwrite, qm::TConflictChoice::Overwrite},
