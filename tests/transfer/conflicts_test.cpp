@@ -277,6 +277,41 @@ TEST_P(ConflictTest, ACancelledDownloadKeepsItsPartialWhenAskedAndTheNextOneResu
   EXPECT_TRUE(PartialsIn(local.path()).empty());
 }
 
+// A resumed upload appends to the target itself, renamed to a partial name meanwhile: stopped
+// or refused, it goes back under its own name and is never deleted as a partial would be.
+TEST_P(ConflictTest, AResumedUploadThatDoesNotFinishKeepsTheTargetUnderItsName) {
+  queue.SetConflictPolicy(TConflictChoice::Resume);
+  {
+    SCOPED_TRACE("cancelled");
+    const Ends ends = EndsOf(TTransferDirection::Upload, "long.bin");
+    test::WritePatternFile(ends.Source, 400ull << 20, 11);
+    fs::copy_file(ends.Source, ends.Target);
+    fs::resize_file(ends.Target, kKeptSize);
+    fs::permissions(ends.Target, fs::perms::others_write, fs::perm_options::add);
+    const int id = Start(TTransferDirection::Upload, "long.bin");
+    ASSERT_TRUE(test::PumpUntil([&] { return BytesReported(id) > std::int64_t(kKeptSize); }));
+    queue.Cancel(id);
+    ASSERT_EQ(WaitForEnd(id).State, TTransferState::Cancelled);
+    ASSERT_TRUE(fs::exists(ends.Target));
+    EXPECT_GE(fs::file_size(ends.Target), kKeptSize);
+    EXPECT_FALSE(SentWithPrefix("> DELE "));
+    EXPECT_TRUE(PartialsIn(OnServer("up")).empty());
+    fs::remove(ends.Source);
+  }
+  if (GetParam() == ServerKind::Vsftpd) {
+    SCOPED_TRACE("refused: the login may not write to the target");
+    const Ends ends = EndsOf(TTransferDirection::Upload, "theirs.bin");
+    test::WritePatternFile(ends.Source, kSourceSize, 12);
+    fs::copy_file(ends.Source, ends.Target);
+    fs::resize_file(ends.Target, kKeptSize);
+    const TTransferInfo info = WaitForEnd(Start(TTransferDirection::Upload, "theirs.bin"));
+    EXPECT_EQ(info.State, TTransferState::Failed);
+    EXPECT_NE(info.FailureText.find("keeps its name"), std::string::npos) << info.FailureText;
+    EXPECT_EQ(fs::file_size(ends.Target), kKeptSize);
+    EXPECT_TRUE(PartialsIn(OnServer("up")).empty());
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, ConflictTest, test::BothServers(), KindName);
 
 } // namespace
