@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screenshot.h"
 #include "windowfixture.h"
 
 #include "filebox/netfilebox.h"
@@ -10,7 +11,6 @@
 #include "support/patternfile.h"
 #include "transferlist.h"
 
-#include <QDir>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -62,13 +62,5 @@ protected:
   qm::test::TempDir local{"ftpbrowse-transfers"};
   std::string dir;
 };
-
-// Writes a picture of the widget into the build tree's screenshots folder, as NAME.png.
-inline void Screenshot(QWidget &widget, const std::string &name) {
-  QDir().mkpath(QM_SCREENSHOT_DIR);
-  EXPECT_TRUE(
-      widget.grab().save(QString(QM_SCREENSHOT_DIR) + "/" + QString::fromStdString(name) + ".png"))
-      << name;
-}
 
 } // namespace ftpbrowse

@@ -5,6 +5,7 @@
 #include "certificatedialog.h"
 #include "conflictdialog.h"
 #include "connectdialog.h"
+#include "screenshot.h"
 #include "transferlist.h"
 #include "xdisplay.h"
 
@@ -23,7 +24,6 @@
 #include "transfer/localfiles.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -127,12 +127,6 @@ TEST_P(BrowseOnADesktop, TheConnectDialogIsTypedIntoAndTheCertificateIsTrustedBy
 
 INSTANTIATE_TEST_SUITE_P(BothServers, BrowseOnADesktop, qm::test::BothServers(),
                          qm::test::KindName);
-
-void Screenshot(QWidget &widget, const std::string &name) {
-  QDir().mkpath(QM_SCREENSHOT_DIR);
-  EXPECT_TRUE(
-      widget.grab().save(QString(QM_SCREENSHOT_DIR) + "/" + QString::fromStdString(name) + ".png"));
-}
 
 std::string Content(const std::string &path) {
   std::ifstream file(path, std::ios::binary);
