@@ -168,8 +168,11 @@ TEST_P(TransfersOnADesktop, TheQuestionsTakeTheFocusAndAreAnsweredByKeyboard) {
 
   bool renamed = false;
   WhenShown<ConflictDialog>(window, [&](ConflictDialog &question) {
-    EXPECT_EQ(QApplication::focusWidget(),
-              static_cast<QWidget *>(question.Button(qm::TConflictChoice::Skip)));
+    // The keyboard's focus, once the window system's focus event has come, is on Skip.
+    QWidget *skip = question.Button(qm::TConflictChoice::Skip);
+    EXPECT_TRUE(PumpUntil([&] { return QApplication::focusWidget() == skip; }))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                        : "none");
     Screenshot(question, "conflict-dialog-on-a-desktop");
     EXPECT_TRUE(test::XInput({"key", "alt+n"})); // Rename
     renamed = true;
