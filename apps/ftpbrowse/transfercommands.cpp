@@ -169,6 +169,10 @@ void TransferCommands::Asked(const qm::TTransferConflict &conflict) {
 }
 
 void TransferCommands::AskNext() {
+  // A transfer cancelled while its question waited asks nothing any more.
+  while (!FQuestions.empty() &&
+         FDirBox.Transfers().Info(FQuestions.front().Id).State != qm::TTransferState::Running)
+    FQuestions.pop_front();
   if (FDialog || FQuestions.empty())
     return;
   const qm::TTransferConflict conflict = FQuestions.front();

@@ -88,7 +88,9 @@ void TTransferQueue::Cancel(int id, bool keepPartial) {
   for (auto &job : FJobs) {
     if (job->Info.Id != id)
       continue;
-    job->KeepPartial = keepPartial;
+    // The first cancel decides the partial's fate: the destructor's must not undo a keep.
+    if (!job->CancelWanted)
+      job->KeepPartial = keepPartial;
     job->CancelWanted = true;
     FAnswered.notify_all();
     if (job->Info.State == TTransferState::Waiting) {
