@@ -46,8 +46,9 @@ public:
   void Download(const qm::TNetFileDrag &drag);
   void Upload(const std::vector<std::string> &localPaths);
 
-  // Whether the window may close now; otherwise the user chose to wait, or to cancel and then
-  // close, and the window is closed again once nothing is under way.
+  // Whether the window may close now. False when the user keeps going, and when the user
+  // chose to wait for the transfers or to cancel them: the window then closes itself once
+  // nothing is under way.
   bool MayClose();
   // The quit question, with how many transfers are under way; deletePartials is set when
   // cancelled downloads are to lose their partial files. Replaceable for tests.
