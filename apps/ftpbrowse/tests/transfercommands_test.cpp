@@ -90,6 +90,8 @@ protected:
 TEST_F(BrowseTransferCommands, KeysDownloadTheSelectionAndUploadTheLocalOne) {
   qm::test::WritePatternFile(OnServer(dir + "/b.txt"), 2000, 5);
   qm::test::WritePatternFile(OnServer(dir + "/c.txt"), 3000, 6);
+  fs::create_directories(OnServer(dir + "/sub"));
+  qm::test::WritePatternFile(OnServer(dir + "/sub/d.txt"), 4000, 7);
   ASSERT_TRUE(Reread());
   {
     SCOPED_TRACE("Enter on a file");
@@ -115,6 +117,13 @@ TEST_F(BrowseTransferCommands, KeysDownloadTheSelectionAndUploadTheLocalOne) {
     QTest::keyClick(window.LocalFiles(), Qt::Key_U, Qt::ControlModifier);
     ASSERT_TRUE(AllEnded());
     EXPECT_TRUE(qm::test::SameBytes(Local("upload ü.bin"), OnServer(dir + "/upload ü.bin")));
+  }
+  {
+    SCOPED_TRACE("Ctrl+D on a directory of the directory box");
+    Click(*window.DirBox(), "sub");
+    QTest::keyClick(window.DirBox(), Qt::Key_D, Qt::ControlModifier);
+    ASSERT_TRUE(AllEnded());
+    EXPECT_TRUE(qm::test::SameBytes(OnServer(dir + "/sub/d.txt"), Local("sub/d.txt")));
   }
   {
     SCOPED_TRACE("Download from the context menu's action, nothing selected");
