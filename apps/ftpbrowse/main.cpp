@@ -98,13 +98,15 @@ int Fail(const std::string &message, int status = 2) {
 void ArrangeScreenshot(ftpbrowse::BrowserWindow &window, const std::string &file) {
   window.AskOnFailure = false; // nobody is there to answer
   const auto shoot = [&window, file] {
-    const std::string status = window.StatusText().toStdString();
+    // Said before the picture is taken: a start-up benchmark times the first listing by it.
+    std::printf("ftpbrowse: %s\n", window.StatusText().toStdString().c_str());
+    std::fflush(stdout);
     if (!window.grab().save(QString::fromStdString(file), "PNG")) {
       Fail("could not write " + file);
       QApplication::exit(1);
       return;
     }
-    std::printf("ftpbrowse: %s\nftpbrowse: wrote %s\n", status.c_str(), file.c_str());
+    std::printf("ftpbrowse: wrote %s\n", file.c_str());
     QApplication::quit();
   };
   // After the hand-over has ended and the window has painted its last state.

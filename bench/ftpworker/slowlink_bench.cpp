@@ -3,9 +3,11 @@
 // vsftpd), with the step-by-step walk and the direct walk, beside curl's one-CWD mode in the
 // same run. One line per measurement: medians in milliseconds, the commands the box sent, the
 // round trips the direct walk's time makes, and curl's time from its login (the 230 reply) to
-// the end of the listing (its 226), and in all.
+// the end of the listing (its 226), and in all. First at each round trip, the open of the login
+// directory: a new box's login to its first listing beside curl's whole run.
 //
-//   slowlink_bench [repetitions]    (3 unless given)
+//   slowlink_bench [repetitions] [login]  (3 unless given; login: only the open of the login
+//                                          directory)
 #include "delayedlink.h"
 
 #include "dirbox/netdirbox.h"
@@ -82,15 +84,18 @@ public:
     Publish([&] { FBox->SetDirectory(to); });
   }
   // The commands sent since Prepare.
-  std::size_t Commands() const {
+  std::size_t Commands() const { return CommandsSince(FMark); }
+  // The commands sent since the box was made, its login's among them.
+  std::size_t CommandsSinceStart() const { return CommandsSince(0); }
+
+private:
+  std::size_t CommandsSince(std::size_t mark) const {
     const std::vector<std::string> trace = FBox->FTPThread()->Trace();
     std::size_t commands = 0;
-    for (std::size_t line = FMark; line < trace.size(); ++line)
+    for (std::size_t line = mark; line < trace.size(); ++line)
       commands += trace[line].starts_with("> ");
     return commands;
   }
-
-private:
   // Runs the action and Qt's event loop until the publication that ends its request, as an
   // application waits: the worker's hand-overs wake the loop, so none waits for a poll.
   void Publish(const std::function<void()> &action) {
@@ -185,17 +190,54 @@ void Row(int roundTrip, const std::string &what, std::uint16_t port, const std::
   std::fflush(stdout);
 }
 
+// The open of the login directory: a new box's login to its first publication, beside
+// curl's whole run listing the same directory, in alternating rounds (who goes first turning);
+// the ratio is the median of the rounds' own ratios.
+void LoginRow(int roundTrip, std::uint16_t port, int repetitions) {
+  std::vector<double> boxMs, curlMs, ratios;
+  std::size_t commands = 0;
+  for (int round = 0; round < repetitions; ++round) {
+    double box = 0, curl = 0;
+    const auto boxOpen = [&] {
+      box = qm::bench::Milliseconds([&] {
+        Walker walker(port, true);
+        commands = walker.CommandsSinceStart();
+      });
+    };
+    const auto curlOpen = [&] { curl = CurlList(port, "").totalMs; };
+    if (round % 2 == 0) {
+      boxOpen();
+      curlOpen();
+    } else {
+      curlOpen();
+      boxOpen();
+    }
+    boxMs.push_back(box);
+    curlMs.push_back(curl);
+    ratios.push_back(box / curl);
+    qm::test::PumpFor(milliseconds(150)); // the box's teardown is done
+  }
+  std::printf("rtt_ms=%d %-10s box_ms=%7.1f box_cmds=%2zu curl_total_ms=%6.1f ratio=%5.2f\n",
+              roundTrip, "login_open", MedianOf(boxMs), commands, MedianOf(curlMs),
+              MedianOf(ratios));
+  std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  const bool loginOnly = argc > 2 && std::string(argv[2]) == "login";
   try {
     qm::test::VsftpdServer server;
     MakeTree(server);
     for (const int roundTrip : kRoundTripsMs) {
       qm::bench::DelayedLink link(server.port(), milliseconds(roundTrip));
+      LoginRow(roundTrip, link.Port(), repetitions);
+      if (loginOnly)
+        continue;
       for (const int depth : kDepths)
         Row(roundTrip, "down_" + std::to_string(depth), link.Port(), "/deep/",
             DeepPath(depth) + "/", repetitions);

@@ -53,7 +53,21 @@ void DataConnection::FinishSending(Deadline deadline) {
   FSocket->ShutdownWrite();
   // Whatever still comes is no part of the transfer.
   char discarded[4096];
-  while (FSocket->ReadSome(discarded, sizeof discarded, deadline) > 0) {
+  if (!FTLS) {
+    while (FSocket->ReadSome(discarded, sizeof discarded, deadline) > 0) {
+    }
+    return;
+  }
+  // Read secured: under TLS 1.3 it brings the ticket the server gave this connection, and the
+  // next data connection cannot resume the one this one used (vsftpd and pyftpdlib take each
+  // once; vsftpd then refuses it with "522 session reuse required").
+  try {
+    while (FTLS->ReadSome(discarded, sizeof discarded, deadline) > 0) {
+    }
+  } catch (const EFTPSocketError &error) {
+    if (error.ErrorNumber() == wsa::kTimedOut)
+      throw;
+    // An end without close_notify: the server's reply tells whether the file came whole.
   }
 }
 

@@ -89,6 +89,7 @@ void TFTPClient::ChangeState(State next) {
            StateName(static_cast<int>(next)));
   if (next == State::Disconnected) {
     FQuirks = Quirks();
+    FCurrentDirReply.reset();
     SetSecurity([](TFTPSessionSecurity &security) { security = TFTPSessionSecurity(); });
   }
   FState = next;
@@ -133,6 +134,14 @@ void TFTPClient::RequireLoggedIn() const {
 }
 
 void TFTPClient::Connect() {
+  ConnectAsking(false);
+}
+
+void TFTPClient::ConnectAndAskCurrentDir() {
+  ConnectAsking(true);
+}
+
+void TFTPClient::ConnectAsking(bool askCurrentDir) {
   if (FState.load() != State::Disconnected)
     throw EFTPError("Already connected");
   const std::string username = Username();
@@ -162,8 +171,7 @@ void TFTPClient::Connect() {
       Command("PROT P", 2);
       SetSecurity([](TFTPSessionSecurity &security) { security.DataProtected = true; });
     }
-    NegotiateFeatures();
-    ApplyTransferType();
+    NegotiateFeaturesAndType(askCurrentDir);
     ChangeState(State::LoggedIn);
   } catch (...) {
     CloseConnection();
@@ -221,20 +229,40 @@ void TFTPClient::Login(const std::string &username, const std::string &password)
   Expect(reply, 2);
 }
 
-void TFTPClient::NegotiateFeatures() {
+void TFTPClient::NegotiateFeaturesAndType(bool askCurrentDir) {
+  std::vector<std::string> commands;
   // Servers without FEAT refuse it; that only means no extras.
   const FTPReply features = Exchange("FEAT");
-  if (features.Class() != 2)
-    return;
-  FQuirks.Features = features;
-  if (ListsFeature(features, "REST STREAM"))
-    LearnRestStream();
-  if (ListsFeature(features, "UTF8") && Exchange("OPTS UTF8 ON").Class() == 2)
+  if (features.Class() == 2) {
+    FQuirks.Features = features;
+    if (ListsFeature(features, "REST STREAM"))
+      LearnRestStream();
+    if (ListsFeature(features, "UTF8"))
+      commands.push_back("OPTS UTF8 ON");
+  }
+  const bool askedUtf8 = !commands.empty();
+  const std::size_t type = commands.size();
+  commands.push_back(TransferTypeCommand());
+  if (askCurrentDir)
+    commands.push_back("PWD");
+  // None of these waits for another's answer: one round trip for them all.
+  const std::vector<FTPReply> replies = ExchangeInOrder(commands);
+  if (askedUtf8 && replies.front().Class() == 2)
     LearnUtf8On();
+  // A 421 that ended the session, before the type's reply or after it.
+  if (!FControl)
+    Expect(replies.back(), 2);
+  Expect(replies[type], 2);
+  if (askCurrentDir)
+    FCurrentDirReply = replies.back();
+}
+
+std::string TFTPClient::TransferTypeCommand() const {
+  return FTransferType == TFTPTransferType::Binary ? "TYPE I" : "TYPE A";
 }
 
 void TFTPClient::ApplyTransferType() {
-  Command(FTransferType == TFTPTransferType::Binary ? "TYPE I" : "TYPE A", 2);
+  Command(TransferTypeCommand(), 2);
 }
 
 void TFTPClient::Quit() {
@@ -268,9 +296,19 @@ bool TFTPClient::SessionEndedByServer() {
 }
 
 void TFTPClient::SendCommand(const std::string &line, const std::string &traced) {
-  AddTrace("> " + traced);
-  // One write per command: a command in pieces can wait out a delayed acknowledgement.
-  const std::string wire = line + "\r\n";
+  SendCommands({line}, {traced});
+}
+
+void TFTPClient::SendCommands(const std::vector<std::string> &lines,
+                              const std::vector<std::string> &traced) {
+  // Any command may move the working directory: a PWD answered ahead no longer holds.
+  FCurrentDirReply.reset();
+  // One write for them all: a command in pieces can wait out a delayed acknowledgement.
+  std::string wire;
+  for (std::size_t index = 0; index < lines.size(); ++index) {
+    AddTrace("> " + traced[index]);
+    wire += lines[index] + "\r\n";
+  }
   try {
     ControlStream().WriteAll(wire.data(), wire.size(), Clock::now() + FReadTimeout.load());
   } catch (const EFTPError &) {
@@ -329,6 +367,18 @@ FTPReply TFTPClient::Exchange(const std::string &line) {
   return ReadFinalReply();
 }
 
+std::vector<FTPReply> TFTPClient::ExchangeInOrder(const std::vector<std::string> &lines) {
+  if (!FControl)
+    throw EFTPError("Not connected");
+  // RFC 959 servers take commands in order and answer each in turn.
+  SendCommands(lines, lines);
+  std::vector<FTPReply> replies;
+  // After a 421, which closed the connection, no answer comes to the commands behind it.
+  while (replies.size() < lines.size() && FControl)
+    replies.push_back(ReadFinalReply());
+  return replies;
+}
+
 FTPReply TFTPClient::Command(const std::string &line, int expectedClass) {
   FTPReply reply = Exchange(line);
   Expect(reply, expectedClass);
@@ -337,6 +387,12 @@ FTPReply TFTPClient::Command(const std::string &line, int expectedClass) {
 
 std::string TFTPClient::RetrieveCurrentDir() {
   RequireLoggedIn();
+  if (FCurrentDirReply) {
+    const FTPReply reply = std::move(*FCurrentDirReply);
+    FCurrentDirReply.reset();
+    Expect(reply, 2);
+    return ParseQuotedPath(reply);
+  }
   return ParseQuotedPath(Command("PWD", 2));
 }
 

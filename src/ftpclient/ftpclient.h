@@ -91,11 +91,15 @@ public:
   // the TLS setting asks (AUTH TLS right after the greeting) and logs in with the user name and
   // password; secured, it sends PBSZ 0 and PROT P so that data connections are secured too.
   // Then it asks FEAT and sends OPTS UTF8 ON when the server lists UTF8, and
-  // sets the transfer type. Throws EFTPSocketError when the server cannot be reached,
-  // EFTPReplyError when it refuses the login, EFTPError when it refuses required TLS or its
-  // certificate fails the check (then nothing is sent after the handshake); the client is then
-  // disconnected.
+  // sets the transfer type (in the same write as OPTS UTF8 ON, which it does not wait for). Throws
+  // EFTPSocketError when the server cannot be reached, EFTPReplyError when it refuses the login,
+  // EFTPError when it refuses required TLS or its certificate fails the check (then nothing is sent
+  // after the handshake); the client is then disconnected.
   void Connect();
+  // Connect, with the PWD of the RetrieveCurrentDir that follows sent in the same write as the
+  // transfer type: that call then answers from its reply, one round trip sooner. A command
+  // sent in between makes it ask the server again.
+  void ConnectAndAskCurrentDir();
   // Logs out (QUIT) and closes the connection; never throws.
   void Quit();
   // Closes the connection at once, without a word to the server.
@@ -197,7 +201,11 @@ private:
   void SecureControl();
   Stream &ControlStream() const;
   void Login(const std::string &username, const std::string &password);
-  void NegotiateFeatures();
+  void ConnectAsking(bool askCurrentDir);
+  // FEAT, then OPTS UTF8 ON where the server lists UTF8, the transfer type and, when asked,
+  // PWD, those sent together.
+  void NegotiateFeaturesAndType(bool askCurrentDir);
+  std::string TransferTypeCommand() const;
   void ApplyTransferType();
   std::unique_ptr<DataConnection> OpenDataConnection();
   // Opens the data connection and sends the transfer command (after REST offset when the
@@ -212,9 +220,14 @@ private:
 
   // Control connection traffic. A failure of the connection or a broken reply closes it.
   void SendCommand(const std::string &line, const std::string &traced);
+  // Several commands in one write; traced holds what the trace shows of each.
+  void SendCommands(const std::vector<std::string> &lines, const std::vector<std::string> &traced);
   FTPReply ReadReply();
   FTPReply ReadFinalReply(); // past preliminary (1xx) replies
   FTPReply Exchange(const std::string &line);
+  // Commands that need no answer from one another, sent at once; their final replies in order,
+  // fewer when one of them was a 421 that closed the connection.
+  std::vector<FTPReply> ExchangeInOrder(const std::vector<std::string> &lines);
   FTPReply Command(const std::string &line, int expectedClass);
   void AddTrace(std::string line);
 
@@ -238,6 +251,9 @@ private:
   std::unique_ptr<Socket> FControl;
   std::unique_ptr<TLSStream> FControlTLS;     // over FControl once secured
   std::unique_ptr<LineReader> FControlReader; // reads ControlStream()
+  // The reply to a PWD sent with the login, until RetrieveCurrentDir takes it or another
+  // command goes out (worker thread).
+  std::optional<FTPReply> FCurrentDirReply;
   std::size_t FLastTransferBytes = 0;
   std::string FLastListingReply;
 

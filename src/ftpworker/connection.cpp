@@ -141,16 +141,20 @@ void TFTPDirThread::ChangeServer() {
         client.SetTLS(tls);
         client.SetTransferType(TFTPTransferType::Binary);
         if (!server.HostName.empty() && SimpleIPConnection(HostWithoutPort(server.HostName)))
-          client.Connect();
+          client.ConnectAndAskCurrentDir(); // the PWD below goes out with the login
       }
       if (client.Connected()) {
         const std::string homeDir = client.RetrieveCurrentDir();
         StoreHomeDir(server, homeDir);
+        // The walk starts where this PWD found the server; asking again costs a round trip.
+        FKnownServerDir = homeDir;
         SetMakeDirectory(homeDir, false, kLoginWalkLevels);
+        FKnownServerDir.reset();
       } else {
         StoreHomeDir(server, kNoConnectionHomeDir);
       }
     } catch (const std::exception &error) {
+      FKnownServerDir.reset();
       if (TINetDirBx::ShouldShow(error.what()))
         RunReportFTPErrors(std::string(error.what()) + " :: " + server.HostName, FailureOf(error));
       else

@@ -362,6 +362,9 @@ private:
   mutable TCriticalSection FLock;
   std::atomic<char> FSeparator{'/'};
   std::string FCurrentPath;
+  // Where the server's working directory is, as a PWD just read with no command sent since:
+  // the walk's first level takes it instead of asking again. Worker thread only.
+  std::optional<std::string> FKnownServerDir;
   int FBusyCount = 0;
   int FDirDepth = 0;
   std::atomic<bool> FUnixStructure{true};

@@ -40,7 +40,8 @@ std::vector<std::string> PathAndAncestors(const TDirRecObj &tree, const std::str
 } // namespace
 
 void TFTPDirThread::UpdateCurrentNetDir() {
-  FCurrentPath = Client().RetrieveCurrentDir();
+  FCurrentPath = FKnownServerDir ? *FKnownServerDir : Client().RetrieveCurrentDir();
+  FKnownServerDir.reset();
   // "/pub/" and "/pub" are one directory; a lone "/" stays.
   if (FCurrentPath.size() > 1 && FCurrentPath.back() == FSeparator.load())
     FCurrentPath.pop_back();

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace qm {
@@ -386,6 +387,69 @@ TEST_F(ScriptedServerTest, TheGreetingAndTheLoginFollowTheServersReplies) {
     EXPECT_EQ(client->Utf8On(), test.Utf8) << test.Greeting;
     client->Disconnect();
     EXPECT_FALSE(client->Utf8On());
+  }
+}
+
+TEST_F(ScriptedServerTest, ARefusalAmongTheLoginsLastCommandsIsHandledAsEachAlone) {
+  // OPTS UTF8 ON, TYPE I and the PWD asked ahead go out together; each reply counts as it
+  // would alone, and the PWD's reaches the RetrieveCurrentDir that follows.
+  const struct {
+    const char *OptionReply;
+    const char *TypeReply;
+    const char *DirReply;
+    int ConnectRefusedWith; // 0: logged in
+    int DirRefusedWith;     // 0: the directory is "/home"
+    bool Utf8;
+  } cases[] = {
+      {"501 Not understood.\r\n", "200 Binary.\r\n", "257 \"/home\"\r\n", 0, 0, false},
+      {"200 Always.\r\n", "200 Binary.\r\n", "550 Nowhere.\r\n", 0, 550, true},
+      {"200 Always.\r\n", "504 No binary here.\r\n", "257 \"/home\"\r\n", 504, 0, true},
+      {"421 Going down.\r\n", "200 Binary.\r\n", "257 \"/home\"\r\n", 421, 0, false},
+      {"200 Always.\r\n", "200 Binary.\r\n", "421 Going down.\r\n", 421, 0, true},
+  };
+  FServer.Reply("FEAT", "211-Features:\r\n UTF8\r\n EPSV\r\n211 End\r\n");
+  for (const auto &test : cases) {
+    FServer.Reply("OPTS", test.OptionReply);
+    FServer.Reply("TYPE", test.TypeReply);
+    FServer.Reply("PWD", test.DirReply);
+    const std::string name = std::string(test.OptionReply) + test.TypeReply + test.DirReply;
+    auto client = Client();
+    const std::size_t before = FServer.Commands().size();
+    try {
+      client->ConnectAndAskCurrentDir();
+      EXPECT_EQ(test.ConnectRefusedWith, 0) << name;
+      EXPECT_EQ(client->Utf8On(), test.Utf8) << name;
+      try {
+        EXPECT_EQ(client->RetrieveCurrentDir(), "/home") << name;
+        EXPECT_EQ(test.DirRefusedWith, 0) << name;
+      } catch (const EFTPReplyError &error) {
+        EXPECT_EQ(error.Code(), test.DirRefusedWith) << name;
+      }
+      EXPECT_EQ(FServer.Commands().size(), before + 6) << name; // no second PWD
+      try {
+        client->RetrieveCurrentDir(); // the answer ahead is taken: the server is asked
+      } catch (const EFTPReplyError &) {
+      }
+      EXPECT_EQ(FServer.Commands().back(), "PWD") << name;
+      EXPECT_EQ(FServer.Commands().size(), before + 7) << name;
+    } catch (const EFTPReplyError &error) {
+      EXPECT_EQ(error.Code(), test.ConnectRefusedWith) << name;
+    } catch (const EFTPError &error) {
+      ADD_FAILURE() << name << error.what();
+    }
+    EXPECT_EQ(client->Connected(), test.ConnectRefusedWith == 0) << name;
+    const std::vector<std::string> commands = FServer.Commands();
+    ASSERT_GE(commands.size(), before + 4);
+    EXPECT_EQ(std::vector<std::string>(commands.begin() + std::ptrdiff_t(before),
+                                       commands.begin() + std::ptrdiff_t(before) + 4),
+              (std::vector<std::string>{"USER user", "PASS secret", "FEAT", "OPTS UTF8 ON"}));
+    const std::vector<std::string> trace = client->Trace();
+    const auto option = std::find(trace.begin(), trace.end(), "> OPTS UTF8 ON");
+    ASSERT_GE(std::distance(option, trace.end()), 3) << name;
+    EXPECT_EQ(std::vector<std::string>(option, option + 3),
+              (std::vector<std::string>{"> OPTS UTF8 ON", "> TYPE I", "> PWD"}))
+        << name;
+    client->Disconnect();
   }
 }
 

@@ -62,6 +62,14 @@ TEST_P(RealServerTest, LoginNegotiatesUtf8AndBinaryAndHidesThePassword) {
   EXPECT_TRUE(TraceHas(*client, "> OPTS UTF8 ON"));
   EXPECT_EQ(client->Utf8On(), GetParam() == ServerKind::Vsftpd);
   EXPECT_TRUE(TraceHas(*client, "> TYPE I"));
+  // The type goes out with the option, before its answer; each is answered in turn, the
+  // refused option as well as the accepted one.
+  const std::vector<std::string> trace = client->Trace();
+  const auto option = std::find(trace.begin(), trace.end(), "> OPTS UTF8 ON");
+  ASSERT_GE(std::distance(option, trace.end()), 4);
+  EXPECT_EQ(option[1], "> TYPE I");
+  EXPECT_EQ(option[2], GetParam() == ServerKind::Vsftpd ? "< 200" : "< 501");
+  EXPECT_EQ(option[3], "< 200");
   EXPECT_TRUE(TraceHas(*client, "> PASS ****"));
   for (const std::string &line : client->Trace())
     EXPECT_EQ(line.find(test::kWritePassword), std::string::npos) << line;

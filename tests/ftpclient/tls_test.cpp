@@ -102,6 +102,12 @@ TEST_P(SecuredSessionTest, EveryCommandAndEveryDataConnectionIsSecured) {
   EXPECT_LT(at("> PASS ****"), at("> PBSZ 0"));
   EXPECT_LT(at("> PBSZ 0"), at("> PROT P"));
   EXPECT_LT(at("> PROT P"), static_cast<std::ptrdiff_t>(trace.size()));
+  // Nothing goes out behind the commands that change the session's protection before their
+  // answers have come.
+  for (const char *command : {"> AUTH TLS", "> PBSZ 0", "> PROT P"}) {
+    ASSERT_LT(at(command) + 1, static_cast<std::ptrdiff_t>(trace.size())) << command;
+    EXPECT_TRUE(trace[static_cast<std::size_t>(at(command) + 1)].starts_with("< 2")) << command;
+  }
 
   int listings = 0;
   std::vector<std::string> lines;
@@ -139,6 +145,44 @@ TEST_P(SecuredSessionTest, EveryCommandAndEveryDataConnectionIsSecured) {
   EXPECT_EQ(TraceCount(*client, "* data TLS resumed"), listings);
   EXPECT_EQ(TraceCount(*client, "* data TLS new session"), 0);
   EXPECT_FALSE(PasswordInTrace(*client));
+}
+
+TEST_P(SecuredSessionTest, UploadsAndDownloadsInTurnEachResumeTheSession) {
+  test::RealFtpServer *server = nullptr;
+  try {
+    server = &Server(GetParam().Kind, ServerTLS::Explicit);
+  } catch (const std::exception &error) {
+    FAIL() << "server did not start: " << error.what();
+  }
+  const std::string dir = SecuredName(testing::TestParamInfo<Secured>(GetParam(), 0)) + "-moves";
+  server->MakeDir(dir);
+  auto client = NewClient(server->host(), test::kWriteUser, test::kWritePassword);
+  client->SetTLS(Trusting(TFTPTLSMode::Required, GetParam().Version));
+  client->Connect();
+  client->ChangeDir("/" + dir);
+  const auto goOn = [] { return true; };
+  // The upload only writes: the ticket the server sends on its data connection must still be
+  // taken, since the next data connection may not resume the one the upload used.
+  for (const std::string content : {"first", "second"}) {
+    std::size_t offered = 0;
+    client->Store(
+        content, 0,
+        [&](char *buffer, std::size_t size) {
+          const std::size_t count = std::min(size, content.size() - offered);
+          content.copy(buffer, count, offered);
+          offered += count;
+          return count;
+        },
+        goOn);
+    std::string received;
+    client->Retrieve(
+        content, 0, -1, [&](const char *data, std::size_t size) { received.append(data, size); },
+        goOn);
+    EXPECT_EQ(received, content);
+  }
+  EXPECT_EQ(TraceCount(*client, "* data TLS resumed"), 4);
+  EXPECT_EQ(TraceCount(*client, "* data TLS new session"), 0);
+  client->Quit();
 }
 
 INSTANTIATE_TEST_SUITE_P(

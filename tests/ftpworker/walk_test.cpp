@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace qm {
@@ -65,8 +66,15 @@ TEST_P(WalkTest, ChangeOfServerLogsInStartsTheTreeAtTheLoginDirectoryAndListsIt)
 
 TEST_P(WalkTest, LoginReadsTheDirectoryWalksThereAndListsAndARebuildOnlyLists) {
   ASSERT_TRUE(LoggedIn());
+  // One PWD, sent with the login's last commands: the walk to the login directory starts from
+  // its answer.
   EXPECT_EQ(CommandsSince(0), (Commands{"USER qmftptest", "PASS ****", "FEAT", "OPTS UTF8 ON",
-                                        "TYPE I", "PWD", "PWD", "LIST"}));
+                                        "TYPE I", "PWD", "LIST"}));
+  const std::vector<std::string> trace = box->FTPThread()->Trace();
+  const auto type = std::find(trace.begin(), trace.end(), "> TYPE I");
+  ASSERT_LT(std::distance(type, trace.end()), std::ptrdiff_t(trace.size()));
+  EXPECT_EQ(type[-1], "> OPTS UTF8 ON");
+  EXPECT_EQ(type[1], "> PWD");
   const std::size_t mark = TraceMark();
   ASSERT_TRUE(Published([&] { box->Update(); })); // the same details: no new login
   EXPECT_EQ(CommandsSince(mark), (Commands{"LIST"}));
