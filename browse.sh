@@ -58,6 +58,15 @@ echo "Sample FTP server at $url"
 # tried on it; it ends with the server.
 echo "  To try Connect...: host 127.0.0.1, port $port, user browse, password $password"
 
+# The local pane opens on a small folder made for the run, beside the server's tree but kept
+# after it (what is downloaded there stays): the window shows no folder of the machine's own.
+local=$(mktemp -d -t ftpbrowse-local.XXXXXX)
+mkdir -p "$local/Downloads" "$local/Projects"
+printf 'Files dragged here from the server land in this folder.\n' >"$local/notes.txt"
+printf 'ftpbrowse sample plan\n' >"$local/Projects/plan.txt"
+printf '#!/bin/sh\necho hello\n' >"$local/hello.sh"
+echo "  The local pane shows $local"
+
 screenshot=${SCREENSHOT:-}
 if [ -z "$screenshot" ] && [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   mkdir -p "$BUILD_DIR"
@@ -65,7 +74,7 @@ if [ -z "$screenshot" ] && [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo "No display here: writing a screenshot of the window to $screenshot instead"
 fi
 if [ -n "$screenshot" ]; then
-  FTPBROWSE_PASSWORD=$password "$browser" "$url" --screenshot "$screenshot"
+  FTPBROWSE_PASSWORD=$password "$browser" "$url" --local "$local" --screenshot "$screenshot"
 else
-  FTPBROWSE_PASSWORD=$password "$browser" "$url"
+  FTPBROWSE_PASSWORD=$password "$browser" "$url" --local "$local"
 fi

@@ -18,19 +18,23 @@
 #include "transfercommands.h"
 #include "transferlist.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
 #include <QDockWidget>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QShortcut>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -45,11 +49,14 @@ constexpr char kFirstMask[] = "*.*";
 constexpr int kLogLinesKept = 20000;
 constexpr int kLogPollMs = 250;
 constexpr int kLogPaneHeight = 120;
+constexpr int kLeastPaneLines = 3;
 
 // A control of the form, placed as the next pane of the splitter.
 template <typename Control> Control *AddPane(qm::TComponent &form, QSplitter &splitter) {
   auto *control = new Control(&form);
   control->SetParent(&splitter);
+  // A few lines at least, so that the window fits a small screen, or one at a large scale.
+  control->setMinimumHeight(control->fontMetrics().height() * kLeastPaneLines);
   splitter.addWidget(control);
   return control;
 }
@@ -137,9 +144,12 @@ QDockWidget *BrowserWindow::BuildLogPane() {
   FLog->setReadOnly(true);
   FLog->setMaximumBlockCount(kLogLinesKept);
   FLog->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  FLog->setMinimumHeight(FLog->fontMetrics().height() * kLeastPaneLines);
   FCopyLog = new QPushButton("C&opy log", pane);
-  connect(FCopyLog, &QPushButton::clicked, this,
+  FCopyLogAction = new QAction("C&opy log", this);
+  connect(FCopyLogAction, &QAction::triggered, this,
           [this] { QGuiApplication::clipboard()->setText(FLog->toPlainText()); });
+  connect(FCopyLog, &QPushButton::clicked, FCopyLogAction, &QAction::trigger);
   column->addWidget(FLog);
   column->addWidget(FCopyLog, 0, Qt::AlignRight);
   FLogPane->setWidget(pane);
@@ -169,19 +179,25 @@ QWidget *BrowserWindow::BuildLocalPane(QWidget *parent) {
   FLocalFiles = AddPane<qm::TLclFileBx>(*FForm, *pane);
   FLocalFiles->SetShowGlyphs(true);
   FLocalDirectories->SetFileList(FLocalFiles);
-  // Where the browser was started, as a file dialog opens; the home directory when that is
-  // unreadable.
-  try {
-    FLocalDirectories->SetDirectory(QDir::currentPath().toStdString());
-  } catch (const qm::EInOutError &) {
-    FLocalDirectories->SetDirectory(QDir::homePath().toStdString());
-  }
+  // Where the browser was started, as a file dialog opens.
+  SetLocalDirectory(QDir::currentPath().toStdString());
   return pane;
 }
 
+void BrowserWindow::SetLocalDirectory(const std::string &directory) {
+  // The home directory when the one asked for is unreadable.
+  try {
+    FLocalDirectories->SetDirectory(directory);
+  } catch (const qm::EInOutError &) {
+    FLocalDirectories->SetDirectory(QDir::homePath().toStdString());
+  }
+}
+
 void BrowserWindow::LinkControls() {
-  for (QAbstractScrollArea *box : {static_cast<QAbstractScrollArea *>(FDirBox),
-                                   static_cast<QAbstractScrollArea *>(FFileBox)}) {
+  for (QAbstractScrollArea *box :
+       {static_cast<QAbstractScrollArea *>(FDirBox), static_cast<QAbstractScrollArea *>(FFileBox),
+        static_cast<QAbstractScrollArea *>(FLocalDirectories),
+        static_cast<QAbstractScrollArea *>(FLocalFiles)}) {
     box->installEventFilter(this);             // keys
     box->viewport()->installEventFilter(this); // clicks
   }
@@ -189,8 +205,11 @@ void BrowserWindow::LinkControls() {
   FDirBox->SetDirLabel(FPathLabel);
   // Servers are far away: one CWD to where the user goes, whatever the depth.
   FDirBox->SetDirectWalk(true);
-  FFileBox->SetFileEdit(FMaskEdit);
+  // The mask has a field of its own: a selected name never becomes the filter.
   FFileBox->SetMask(kFirstMask);
+  FMaskEdit->SetText(kFirstMask);
+  // Shift- and Ctrl-click select several files, which drag together.
+  FFileBox->SetMultiSelect(true);
   FFileBox->SetShowGlyphs(FGlyphSwitch->isChecked());
 
   // Every reported error was the last failure first, which the status line has shown; the
@@ -198,6 +217,7 @@ void BrowserWindow::LinkControls() {
   FDirBox->OnReportFTPErrors = [](const std::string &) {};
   FDirBox->OnLastFailure = [this](const std::string &text) { ShowFailure(text); };
   FDirBox->OnChange = [this](qm::TObject *) { ShowDirectory(); };
+  FFileBox->OnChange = [this](qm::TObject *) { ShowSelection(); };
   FCommands = std::make_unique<FileCommands>(*FDirBox, *FFileBox);
   FCommands->Refuse = [this](const std::string &text) { SetStatus(text); };
   LinkTransfers();
@@ -214,19 +234,124 @@ void BrowserWindow::LinkControls() {
           [this](bool on) { FFileBox->SetShowGlyphs(on); });
   connect(FConnectButton, &QPushButton::clicked, this, [this] { AskAndOpen(); });
   connect(FRefreshButton, &QPushButton::clicked, this, [this] { Refresh(); });
-  connect(new QShortcut(QKeySequence::Refresh, this), &QShortcut::activated, this,
-          [this] { Refresh(); });
+  BuildMenus();
+}
+
+void BrowserWindow::BuildMenus() {
+  const auto add = [this](QMenu *menu, const QString &text, const QKeySequence &key,
+                          std::function<void()> run) {
+    QAction *action = menu->addAction(text);
+    action->setShortcut(key);
+    connect(action, &QAction::triggered, this, std::move(run));
+    return action;
+  };
+  QMenu *server = menuBar()->addMenu("&Server");
+  add(server, "&Connect...", QKeySequence::Open, [this] { AskAndOpen(); });
+  add(server, "&Refresh", QKeySequence::Refresh, [this] { RefreshFocusedPane(); });
+  add(server, "&Up one level", QKeySequence(Qt::ALT | Qt::Key_Up), [this] { GoUp(); });
+  server->addSeparator();
+  add(server, "&Quit", QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); });
+
+  // The boxes' own commands, which act only while their box has the focus; here they act on
+  // the FTP file box (the directory box's Remove directory on its selected directory).
+  QMenu *files = menuBar()->addMenu("&Files");
+  for (QAction *action : FFileBox->actions())
+    if (action != FTransferCommands->DownloadAction()) // in the Transfers menu
+      files->addAction(action);
+  if (QAction *remove = FCommands->RemoveDirectoryAction())
+    files->addAction(remove);
+  FTransferCommands->AddMenu(*menuBar());
+
+  QMenu *view = menuBar()->addMenu("&View");
+  for (QCheckBox *box : {FDetailsSwitch, FGlyphSwitch}) {
+    QAction *action = view->addAction(box->text());
+    action->setCheckable(true);
+    action->setChecked(box->isChecked());
+    connect(action, &QAction::toggled, box, &QCheckBox::setChecked);
+    connect(box, &QCheckBox::toggled, action, &QAction::setChecked);
+  }
+  view->addAction(FLogPane->toggleViewAction());
+  view->addAction(FCopyLogAction);
+}
+
+QWidget *BrowserWindow::FocusedPane() const {
+  for (QWidget *widget = QApplication::focusWidget(); widget; widget = widget->parentWidget())
+    if (widget == FDirBox || widget == FFileBox || widget == FLocalDirectories ||
+        widget == FLocalFiles)
+      return widget;
+  return nullptr;
+}
+
+void BrowserWindow::RefreshFocusedPane() {
+  QWidget *pane = FocusedPane();
+  if (pane != FLocalDirectories && pane != FLocalFiles) {
+    Refresh();
+    return;
+  }
+  // The local pane reads its directory again, or the nearest one that is still there.
+  std::string directory = FLocalDirectories->Directory();
+  while (!QDir(QString::fromStdString(directory)).exists() && directory != "/")
+    directory = QFileInfo(QString::fromStdString(directory)).path().toStdString();
+  SetLocalDirectory(directory);
+  FLocalFiles->ReadFileNames();
+  SetStatus("Read the local folder " + FLocalDirectories->Directory() + " again");
+}
+
+void BrowserWindow::GoUp() {
+  QWidget *pane = FocusedPane();
+  if (pane == FLocalDirectories || pane == FLocalFiles) {
+    QDir directory(QString::fromStdString(FLocalDirectories->Directory()));
+    if (directory.cdUp())
+      SetLocalDirectory(directory.path().toStdString());
+    return;
+  }
+  const qm::TDirRecObj *current = FDirBox->CurrentDir();
+  const qm::TDirRecObj *parent = current ? current->Parent() : nullptr;
+  if (!parent)
+    return;
+  FFailedSinceSettled = false;
+  FAction = "open the directory";
+  const std::string path = parent->Path();
+  // A walk's target that ends with the separator is that directory, not a file in it.
+  FDirBox->SetDirectory(
+      path.ends_with(FDirBox->DirectorySeparator()) ? path : path + FDirBox->DirectorySeparator());
+}
+
+void BrowserWindow::FitToScreen(QSize preferred) {
+  const QScreen *shown = screen() ? screen() : QGuiApplication::primaryScreen();
+  if (!shown) {
+    resize(preferred);
+    return;
+  }
+  // The frame the window system draws around the window takes room as well.
+  const QRect room = shown->availableGeometry();
+  const QSize frame = frameGeometry().size() - geometry().size();
+  const QSize fitted = preferred.boundedTo(room.size() - frame);
+  resize(fitted.expandedTo(minimumSizeHint().boundedTo(room.size() - frame)));
+  move(room.topLeft() + QPoint((room.width() - frameGeometry().width()) / 2,
+                               (room.height() - frameGeometry().height()) / 2));
 }
 
 bool BrowserWindow::eventFilter(QObject *watched, QEvent *event) {
-  const int key =
-      event->type() == QEvent::KeyPress ? static_cast<QKeyEvent *>(event)->key() : Qt::Key_unknown;
+  const auto *keyEvent =
+      event->type() == QEvent::KeyPress ? static_cast<QKeyEvent *>(event) : nullptr;
+  const int key = keyEvent ? keyEvent->key() : Qt::Key_unknown;
+  // Backspace goes up in every pane, as Alt+Up does from the menu.
+  if (key == Qt::Key_Backspace && keyEvent->modifiers() == Qt::NoModifier) {
+    GoUp();
+    return true;
+  }
   const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
   const bool doubleClick = event->type() == QEvent::MouseButtonDblClick;
+  // Only for a command's event: a box being destroyed still sends events of its own.
   if (doubleClick || enter || key == Qt::Key_Delete || key == Qt::Key_F2 || key == Qt::Key_F7) {
-    FFailedSinceSettled = false;
     const bool inDirBox = watched == FDirBox || watched == FDirBox->viewport();
-    FAction = inDirBox && (doubleClick || enter) ? "open the directory" : std::string();
+    const bool inFileBox = watched == FFileBox || watched == FFileBox->viewport();
+    if (inDirBox || inFileBox) {
+      FFailedSinceSettled = false;
+      const bool opens = (doubleClick || enter) && (inDirBox || FFileBox->SelectedIsDir());
+      FAction = opens ? "open the directory" : std::string();
+    }
   }
   return QMainWindow::eventFilter(watched, event);
 }
@@ -380,24 +505,40 @@ void BrowserWindow::AskPasswordAgain() {
 
 void BrowserWindow::ShowDirectory() {
   const qm::TFTPDirThread *worker = FDirBox->FTPThread();
-  const bool connected = worker && worker->Connected();
-  const qm::TDirRecObj *current = FDirBox->CurrentDir();
   AppendLog(); // what led to this publication, without waiting for the next poll
   ShowSecurity();
-  if (!FFailedSinceSettled) {
-    std::string status = connected && current ? FDirBox->GetUser() + "@" + FDirBox->GetHost() +
-                                                    "  " + current->Path() + "  (" +
-                                                    std::to_string(FFileBox->Count()) + " entries)"
-                                              : "Not connected";
-    if (connected && worker->Security().FellBackToPlain)
-      status += "  - not encrypted: the server refused TLS";
-    SetStatus(status);
-  }
+  if (!FFailedSinceSettled)
+    SetStatus(DirectorySummary());
   if (!worker || worker->PendingCount() > 0)
     return;
   FFailedSinceSettled = false;
   if (OnSettled)
     OnSettled();
+}
+
+std::string BrowserWindow::DirectorySummary() const {
+  const qm::TFTPDirThread *worker = FDirBox->FTPThread();
+  const bool connected = worker && worker->Connected();
+  const qm::TDirRecObj *current = FDirBox->CurrentDir();
+  std::string status = connected && current ? FDirBox->GetUser() + "@" + FDirBox->GetHost() + "  " +
+                                                  current->Path() + "  (" +
+                                                  std::to_string(FFileBox->Count()) + " entries)"
+                                            : "Not connected";
+  if (connected && worker->Security().FellBackToPlain)
+    status += "  - not encrypted: the server refused TLS";
+  return status;
+}
+
+void BrowserWindow::ShowSelection() {
+  if (FFailedSinceSettled)
+    return; // the failure stays the last word until the next command
+  const std::vector<std::string> selected = FFileBox->SelectedFileNames();
+  std::string status = DirectorySummary();
+  if (selected.size() == 1)
+    status += "  - " + selected.front();
+  else if (selected.size() > 1)
+    status += "  - " + std::to_string(selected.size()) + " selected";
+  SetStatus(status);
 }
 
 void BrowserWindow::ShowSecurity() {

@@ -6,11 +6,13 @@
 #include "sites.h"
 
 #include <QMainWindow>
+#include <QSize>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+class QAction;
 class QCheckBox;
 class QDockWidget;
 class QLabel;
@@ -35,9 +37,10 @@ class LocalFileDrag;
 class TransferCommands;
 class TransferList;
 
-// The browser's window: the directory box and the file box side by side under the path label,
-// a mask edit that is the file box's edit, switches for detail columns and glyphs, a refresh
-// command, the file commands, a local pane (a directory list and the local file box), a status
+// The browser's window: a menu bar with every command and its key, the directory box and the
+// file box side by side under the path label, a mask field of its own, switches for detail
+// columns and glyphs, a refresh command, the file commands, a local pane (a directory list and
+// the local file box), a status
 // line that tells what the worker did or why it failed (the library's own text in a details
 // line beneath), a padlock that tells how the session is secured, and a dockable log of the
 // commands sent and the replies' codes. It uses only the controls' public operations, as any
@@ -60,6 +63,16 @@ public:
   bool AskAndOpen();
   // Lists the current directory again (logging in again when the details changed).
   void Refresh();
+  // F5: the local pane reads its folder again while it has the focus; otherwise Refresh.
+  void RefreshFocusedPane();
+  // Backspace, Alt+Up: the pane with the focus goes to the directory above (the FTP boxes
+  // unless the local pane has it).
+  void GoUp();
+  // The local pane shows the directory (the home directory when it cannot be read).
+  void SetLocalDirectory(const std::string &directory);
+  // Takes the preferred size, or as much of it as the screen's available area holds with the
+  // window's frame, and centres the window there.
+  void FitToScreen(QSize preferred);
 
   QString StatusText() const;
   // The library's own text of the last failure; empty after a success.
@@ -92,13 +105,16 @@ public:
 
 protected:
   // A command given in one of the FTP boxes starts anew: its outcome replaces what the status
-  // line says of the last one.
+  // line says of the last one. Backspace in any of the boxes goes up (GoUp).
   bool eventFilter(QObject *watched, QEvent *event) override;
   // While transfers run, closing asks first (transfercommands.cpp).
   void closeEvent(QCloseEvent *event) override;
 
 private:
   void BuildControls();
+  void BuildMenus();
+  // The box or local list that has the focus, or holds the widget that has it; nil for none.
+  QWidget *FocusedPane() const;
   QWidget *BuildLocalPane(QWidget *parent);
   void LinkControls();
   // Drags between the FTP file box and the local box (transferdrags.cpp).
@@ -111,6 +127,10 @@ private:
                const qm::TFTPTLSSettings &tls);
   void ShowFailure(const std::string &failure);
   void ShowDirectory();
+  // Who is where, and how many entries the directory has; "Not connected" without a session.
+  std::string DirectorySummary() const;
+  // The summary with the file box's selection: the name selected, or how many.
+  void ShowSelection();
   void ShowSecurity();
   void AppendLog();
   void SetStatus(const std::string &text, const std::string &details = std::string());
@@ -148,7 +168,8 @@ private:
   QDockWidget *FLogPane = nullptr;
   QPlainTextEdit *FLog = nullptr;
   QPushButton *FCopyLog = nullptr;
-  std::size_t FLogLines = 0; // trace lines shown in the log
+  QAction *FCopyLogAction = nullptr; // the button's command, in the menu too
+  std::size_t FLogLines = 0;         // trace lines shown in the log
   qm::TDirectoryListBox *FLocalDirectories = nullptr;
   qm::TLclFileBx *FLocalFiles = nullptr;
   TransferList *FTransfers = nullptr;

@@ -3,8 +3,10 @@
 #include "dirbox/netdirbox.h"
 #include "dirtree/dirrecobj.h"
 #include "filebox/netfilebox.h"
+#include "platform/strings.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
 
@@ -14,10 +16,6 @@ namespace {
 
 QString Shown(const std::string &text) {
   return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
-bool AskYesNo(const std::string &question) {
-  return QMessageBox::question(nullptr, "ftpbrowse", Shown(question)) == QMessageBox::Yes;
 }
 
 std::optional<std::string> AskText(const std::string &prompt) {
@@ -30,6 +28,12 @@ std::optional<std::string> AskText(const std::string &prompt) {
 }
 
 } // namespace
+
+bool AskYesNo(const std::string &question) {
+  return QMessageBox::question(nullptr, "ftpbrowse", Shown(question),
+                               QMessageBox::Yes | QMessageBox::No,
+                               QMessageBox::No) == QMessageBox::Yes;
+}
 
 bool IsPlainEntryName(const std::string &name) {
   if (name.empty() || name == "." || name == "..")
@@ -46,7 +50,8 @@ FileCommands::FileCommands(qm::TINetDirBx &dirBox, qm::TINetFileBx &fileBox)
   AddAction(FFileBox, "&Rename", Qt::Key_F2, [this] { Rename(); });
   AddAction(FFileBox, "&Delete", Qt::Key_Delete, [this] { DeleteSelectedEntry(); });
   AddAction(FFileBox, "&New directory", Qt::Key_F7, [this] { MakeDirectory(); });
-  AddAction(FDirBox, "&Remove directory", Qt::Key_Delete, [this] { RemoveSelectedDirectory(); });
+  FRemoveDirectory = AddAction(FDirBox, "&Remove directory", Qt::Key_Delete,
+                               [this] { RemoveSelectedDirectory(); });
   AddAction(FDirBox, "&New directory", Qt::Key_F7, [this] { MakeDirectory(); });
   // A rename onto a name the server already holds would lose what has that name.
   FDirBox.OnConfirmReplace = [this](const std::string &existing) {
@@ -58,7 +63,8 @@ FileCommands::~FileCommands() {
   FDirBox.OnConfirmReplace = nullptr;
 }
 
-void FileCommands::AddAction(QWidget &box, const char *text, int key, std::function<void()> run) {
+QAction *FileCommands::AddAction(QWidget &box, const char *text, int key,
+                                 std::function<void()> run) {
   auto *action = new QAction(text, &box);
   action->setShortcut(QKeySequence(key));
   // Only while the box itself has the focus: a key typed into the rename edit stays there.
@@ -66,9 +72,13 @@ void FileCommands::AddAction(QWidget &box, const char *text, int key, std::funct
   QObject::connect(action, &QAction::triggered, &box, std::move(run));
   box.addAction(action);
   box.setContextMenuPolicy(Qt::ActionsContextMenu);
+  return action;
 }
 
 void FileCommands::DeleteSelectedEntry() {
+  const std::vector<std::string> selected = FFileBox.SelectedFileNames();
+  if (selected.size() > 1)
+    return DeleteSelectedFiles(selected);
   const std::string path = FFileBox.GetFullFileName();
   if (path.empty())
     return Refuse("Select a file or directory first");
@@ -76,6 +86,21 @@ void FileCommands::DeleteSelectedEntry() {
     return RemoveDirectory(path);
   if (Confirm("Delete the file " + path + "?"))
     FDirBox.DeleteFile(path);
+}
+
+void FileCommands::DeleteSelectedFiles(const std::vector<std::string> &names) {
+  qm::TStringList files;
+  std::string listed;
+  for (const std::string &name : names) {
+    // A directory's tree goes only after the question that names what it holds.
+    if (name.starts_with(FFileBox.Separator()))
+      return Refuse("Remove a directory by itself: select it alone");
+    files.Add(FFileBox.FullPathOf(name));
+    listed += (listed.empty() ? "" : ", ") + name;
+  }
+  if (Confirm("Delete the " + std::to_string(files.Count()) + " selected files " + listed + " in " +
+              FFileBox.DirPath() + "?"))
+    FDirBox.DeleteListOfFiles(files);
 }
 
 void FileCommands::RemoveSelectedDirectory() {
@@ -90,8 +115,30 @@ void FileCommands::RemoveSelectedDirectory() {
 }
 
 void FileCommands::RemoveDirectory(const std::string &path) {
-  if (Confirm("Remove the directory " + path + " with everything in it?"))
+  if (Confirm("Remove the directory " + path + " with everything in it" + KnownContents(path) +
+              "?"))
     FDirBox.DeleteDirectoryRecord(path);
+}
+
+std::string FileCommands::KnownContents(const std::string &path) {
+  // As deep as a removal goes; a bound on the names held for the question.
+  constexpr int kLevels = 100;
+  constexpr int kMostFiles = 100000;
+  qm::TStringList files;
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor); // the listing waits for the server
+  const qm::TYesNoDontKnow whole =
+      FDirBox.ReadAllFilesInNetDirectory(path, std::string(), &files, kLevels, kMostFiles);
+  QGuiApplication::restoreOverrideCursor();
+  const auto count = [](int n) { return std::to_string(n) + (n == 1 ? " file" : " files"); };
+  switch (whole) {
+  case qm::TYesNoDontKnow::ynYes:
+    return " (" + count(files.Count()) + " in it and below, besides its directories)";
+  case qm::TYesNoDontKnow::ynNo:
+    return " (at least " + count(files.Count()) + ": not all of it could be listed)";
+  case qm::TYesNoDontKnow::ynDontKnow:
+    break;
+  }
+  return " (what it holds could not be listed)";
 }
 
 void FileCommands::MakeDirectory() {

@@ -3,7 +3,9 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
+class QAction;
 class QWidget;
 
 namespace qm {
@@ -14,7 +16,8 @@ class TINetFileBx;
 namespace ftpbrowse {
 
 // The commands that change the server, each in the boxes' context menus and on a key: Delete
-// removes the file box's selected file or directory (the directory with all it holds) or the
+// removes the file box's selected file or directory (the directory with all it holds), its
+// selected files when it has several, or the
 // directory box's selected directory, F2 renames in place, F7 makes a directory in the current
 // one. Whatever removes, or renames onto an existing name, asks first. Every command only
 // queues a request for the box's worker.
@@ -25,6 +28,9 @@ public:
   ~FileCommands();
   FileCommands(const FileCommands &) = delete;
   FileCommands &operator=(const FileCommands &) = delete;
+
+  // The directory box's Remove directory, for a menu.
+  QAction *RemoveDirectoryAction() const { return FRemoveDirectory; }
 
   void DeleteSelectedEntry();
   void RemoveSelectedDirectory();
@@ -39,12 +45,21 @@ public:
   std::function<void(const std::string &text)> Refuse;
 
 private:
-  void AddAction(QWidget &box, const char *text, int key, std::function<void()> run);
+  QAction *AddAction(QWidget &box, const char *text, int key, std::function<void()> run);
   void RemoveDirectory(const std::string &path);
+  // Several files of the file box at once; a selection that holds a directory is refused.
+  void DeleteSelectedFiles(const std::vector<std::string> &names);
+  // What the recursive listing found below the directory, for the question before its removal.
+  std::string KnownContents(const std::string &path);
 
   qm::TINetDirBx &FDirBox;
   qm::TINetFileBx &FFileBox;
+  QAction *FRemoveDirectory = nullptr; // owned by the directory box
 };
+
+// Asks a yes-or-no question in a message box whose default answer is No, so that Enter alone
+// removes or replaces nothing.
+bool AskYesNo(const std::string &question);
 
 // Whether a typed directory name is one plain entry name: not empty, no separator, no control
 // character, not "." or "..".

@@ -1,5 +1,5 @@
 // ftpbrowse [ftp[s]://[user@]host[:port][/path] | SITE-NAME] [--tls MODE] [--ca-file FILE]
-//           [--fingerprint SHA256] [--screenshot FILE]
+//           [--fingerprint SHA256] [--local DIR] [--screenshot FILE]
 // Browses an FTP server; without an address it asks for one in the connect dialog. The password
 // comes from FTPBROWSE_PASSWORD, a kept site's secret store entry or a prompt, never from the
 // command line, where other users could read it in the process list.
@@ -21,7 +21,8 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: ftpbrowse [ftp[s]://[user@]host[:port][/path] | SITE-NAME] [--tls MODE]\n"
-    "                 [--ca-file FILE] [--fingerprint SHA256] [--screenshot FILE]\n"
+    "                 [--ca-file FILE] [--fingerprint SHA256] [--local DIR]\n"
+    "                 [--screenshot FILE]\n"
     "  Without an address a dialog asks for the server; SITE-NAME opens a kept site.\n"
     "  The password is read from FTPBROWSE_PASSWORD, or asked for; anonymous needs none.\n"
     "  ftps://              TLS from the first byte (port 990 unless given)\n"
@@ -30,6 +31,7 @@ constexpr char kUsage[] =
     "  --ca-file FILE       trust the certificate authorities in FILE (PEM), not the system's\n"
     "  --fingerprint SHA256 accept only the server certificate with this SHA-256 fingerprint\n"
     "                       (a self-signed server), whatever its issuer and names\n"
+    "  --local DIR          show DIR in the local pane (else the folder started in)\n"
     "  --screenshot FILE  write a PNG of the window after the first listing, then quit\n"
     "                     (for machines without a display)\n";
 // The longest the screenshot waits for the first listing before it shows what there is.
@@ -38,6 +40,7 @@ constexpr int kScreenshotBoundMs = 60000;
 struct Arguments {
   std::string Url;
   std::string Screenshot;
+  std::string LocalDirectory;
   qm::TFTPTLSSettings TLS;
 };
 
@@ -59,6 +62,8 @@ std::optional<Arguments> ReadArguments(const std::vector<std::string> &words) {
     const bool valueFollows = i + 1 < words.size();
     if (words[i] == "--screenshot" && valueFollows)
       arguments.Screenshot = words[++i];
+    else if (words[i] == "--local" && valueFollows)
+      arguments.LocalDirectory = words[++i];
     else if (words[i] == "--ca-file" && valueFollows)
       arguments.TLS.CAFile = words[++i];
     else if (words[i] == "--fingerprint" && valueFollows)
@@ -165,8 +170,10 @@ int main(int argc, char **argv) {
   QApplication application(argc, argv);
 
   ftpbrowse::BrowserWindow window;
-  window.resize(960, 600);
+  window.FitToScreen(QSize(960, 600));
   window.SetTLS(arguments->TLS);
+  if (!arguments->LocalDirectory.empty())
+    window.SetLocalDirectory(arguments->LocalDirectory);
   if (arguments->Url.empty()) {
     window.show();
     if (!window.AskAndOpen())

@@ -13,7 +13,7 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QKeyEvent>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -69,7 +69,12 @@ TransferCommands::TransferCommands(qm::TINetDirBx &dirBox, qm::TINetFileBx &file
             [this] { DownloadSelectedDirectory(); });
   FUpload = AddAction(FLocalFiles, "&Upload", QKeySequence(Qt::CTRL | Qt::Key_U),
                       [this] { UploadSelection(); });
-  FFileBox.installEventFilter(this);
+  // Enter or a double-click on a file: that file, whatever else is selected (a directory
+  // opens instead).
+  FFileBox.OnDblClick = [this](qm::TObject *) {
+    if (!FFileBox.GetFileName().empty() && !FFileBox.SelectedIsDir())
+      Started({FDirBox.Download(FFileBox.GetFullFileName(), FLocalFiles.Directory())});
+  };
   FDirBox.Transfers().OnConflict = [this](const qm::TTransferConflict &conflict) {
     Asked(conflict);
   };
@@ -77,20 +82,20 @@ TransferCommands::TransferCommands(qm::TINetDirBx &dirBox, qm::TINetFileBx &file
 }
 
 TransferCommands::~TransferCommands() {
+  FFileBox.OnDblClick = nullptr;
   FDirBox.Transfers().OnConflict = nullptr;
   FList.OnIdle = nullptr;
 }
 
-bool TransferCommands::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == &FFileBox && event->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent *>(event)->key();
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !FFileBox.GetFileName().empty() &&
-        !FFileBox.SelectedIsDir()) {
-      DownloadSelection();
-      return true;
-    }
-  }
-  return QObject::eventFilter(watched, event);
+void TransferCommands::AddMenu(QMenuBar &bar) {
+  QMenu *menu = bar.addMenu("&Transfers");
+  menu->addAction(FDownload);
+  menu->addAction(FUpload);
+  menu->addSeparator();
+  connect(menu->addAction("C&lear finished"), &QAction::triggered, &FList,
+          [this] { FList.ClearFinished(); });
+  connect(menu->addAction("Cancel &all"), &QAction::triggered, &FList,
+          [this] { FDirBox.Transfers().CancelAll(); });
 }
 
 void TransferCommands::DownloadSelection() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 class QAction;
+class QMenuBar;
 class QWidget;
 
 namespace qm {
@@ -26,13 +27,14 @@ namespace ftpbrowse {
 class ConflictDialog;
 class TransferList;
 
-// Transfers without a drag, in the boxes' context menus and on keys: Download (Ctrl+D, and
-// Enter on a file of the FTP file box) copies the FTP file box's selection, or the directory
-// box's selected directory, into the local pane's directory; Upload (Ctrl+U) copies the local
-// box's selection into the server's current directory. A file whose target exists is asked
-// about (ConflictDialog), one question at a time, with "for the rest" for the other files of
-// the same command. Closing the window while transfers run asks first: wait for them, cancel
-// them (keeping partial downloads for a later resume unless the user deletes them), or stay.
+// Transfers without a drag, in the boxes' context menus, the Transfers menu and on keys:
+// Download (Ctrl+D) copies the FTP file box's selection, or the directory box's selected
+// directory, into the local pane's directory, and Enter or a double-click on a file of the FTP
+// file box copies that file; Upload (Ctrl+U) copies the local box's selection into the server's
+// current directory. A file whose target exists is asked about (ConflictDialog), one question
+// at a time, with "for the rest" for the other files of the same command. Closing the window
+// while transfers run asks first: wait for them, cancel them (keeping partial downloads for a
+// later resume unless the user deletes them), or stay.
 class TransferCommands : public QObject {
 public:
   TransferCommands(qm::TINetDirBx &dirBox, qm::TINetFileBx &fileBox, qm::TLclFileBx &localFiles,
@@ -55,16 +57,14 @@ public:
   enum class QuitChoice { Finish, Cancel, KeepGoing };
   std::function<QuitChoice(int underWay, bool &deletePartials)> AskQuit;
 
+  // The Transfers menu: Download, Upload, Clear finished, Cancel all.
+  void AddMenu(QMenuBar &bar);
   QAction *DownloadAction() const { return FDownload; }
   QAction *UploadAction() const { return FUpload; }
   // The open question about an existing target; nil when none.
   ConflictDialog *OpenQuestion() const { return FDialog; }
   // Tells the user why a command did nothing.
   std::function<void(const std::string &text)> Refuse;
-
-protected:
-  // Enter on a file of the FTP file box downloads it; on a directory it is the box's own.
-  bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
   // The transfers one command started: an answer "for the rest" holds for all of them.

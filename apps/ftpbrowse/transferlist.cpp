@@ -92,9 +92,11 @@ TransferList::TransferList(qm::TTransferQueue &queue, QWidget *parent)
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   auto *header = new QHBoxLayout;
-  header->addWidget(
-      new QLabel("Transfers (drag files between the FTP and the local boxes, or Ctrl+D, Ctrl+U)"),
-      1);
+  auto *caption =
+      new QLabel("Transfers (drag files between the FTP and the local boxes, or Ctrl+D, Ctrl+U)");
+  // Cut short rather than widen a window that must fit a small screen.
+  caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  header->addWidget(caption, 1);
   FClearFinished = new QPushButton("C&lear finished", this);
   header->addWidget(FClearFinished);
   FCancelAll = new QPushButton("Cancel &all", this);

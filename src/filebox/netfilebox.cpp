@@ -18,6 +18,7 @@ constexpr int kInitialWidth = 145;
 constexpr int kGapAfterFolderGlyph = 5;
 constexpr char kNoDirectoryBox[] = "No FTP Directory List Connection";
 constexpr char kNoFiles[] = "- No Files -";
+constexpr char kEnter = '\r';
 
 } // namespace
 
@@ -25,6 +26,7 @@ TINetFileBx::TINetFileBx(TComponent *owner) : TCustomListBox(owner) {
   SetWidth(kInitialWidth);
   SetMultiSelect(false);
   SetSorted(true);
+  SetTypeAhead(true); // directories by their names, without the separator in front
   ResetItemHeight();
 }
 
@@ -258,6 +260,19 @@ std::string TINetFileBx::GetFullFileName() const {
   return FullPathOf(GetFileName());
 }
 
+std::vector<std::string> TINetFileBx::SelectedFileNames() const {
+  if (!MultiSelect()) {
+    const std::string name = GetFileName();
+    return name.empty() ? std::vector<std::string>() : std::vector<std::string>{name};
+  }
+  std::vector<std::string> names;
+  for (int i = 0; i < Count(); ++i)
+    if (Selected(i) && IsEntry(i))
+      if (std::string name = ExtractShortFileName(Strings(i)); !name.empty())
+        names.push_back(std::move(name));
+  return names;
+}
+
 std::string TINetFileBx::FullPathOf(const std::string &name) const {
   if (name.empty())
     return name;
@@ -316,6 +331,14 @@ void TINetFileBx::Click() {
   TCustomListBox::Click();
   if (ItemIndex() != FLastIndex)
     Change();
+}
+
+void TINetFileBx::KeyPress(char &key) {
+  TCustomListBox::KeyPress(key);
+  if (key != kEnter)
+    return;
+  key = 0;
+  DblClick();
 }
 
 void TINetFileBx::DblClick() {

@@ -92,6 +92,12 @@ public:
   // GetFileName as a full server path below the directory read last.
   std::string GetFullFileName() const;
   bool SelectedIsDir() const;
+  // The short names of every selected entry, in the order shown, as GetFileName gives one
+  // (a directory with the separator in front); with MultiSelect off, the selected one's.
+  // Placeholder lines name nothing.
+  std::vector<std::string> SelectedFileNames() const;
+  // A shown name as a full path of the directory read last.
+  std::string FullPathOf(const std::string &shortName) const;
 
   // Assistive technology hears an entry's short name, and in details mode its other fields.
   std::string ItemAccessibleName(int index) const override;
@@ -146,6 +152,9 @@ protected:
   void DragDrop(TObject *source, int x, int y) override;
   // A directory entry opens in the directory box, instead of firing OnDblClick.
   void DblClick() override;
+  // Enter acts as a double-click on the current entry: a directory opens, and for a file the
+  // host hears OnDblClick.
+  void KeyPress(char &key) override;
 
 private:
   QString MaskText() const { return QString::fromStdString(Mask()); }
@@ -205,8 +214,6 @@ private:
   }
   // The line a failed listing shows, else empty.
   std::string FailedListingLine() const;
-  // A shown name as a full path of the directory read last.
-  std::string FullPathOf(const std::string &shortName) const;
   // After a reread: the row the entry being renamed stands at now; the edit goes without
   // renaming when the entry is gone.
   void FollowRenamedEntry();

@@ -181,9 +181,9 @@ public:
   // Removes a directory that the tree holds below its start, with everything in it, deepest
   // first, then walks back to the current directory (or the deepest one left above it).
   void DeleteDirectoryRecord(const std::string &path);
-  // The old and the new name joined by the pair separator; then the tree starts anew where the
-  // server is, whatever the server said: in the new path of the current directory when the
-  // rename moved it.
+  // The old and the new name joined by the pair separator; then, whatever the server said, the
+  // box goes back to the current directory (its new path when the rename moved it) and lists
+  // it, with the start directory where it was (FollowRename).
   void RenameFile(const std::string &pairText);
   // What already has the new name is replaced only when replaceExisting, or when the box's
   // OnConfirmReplace agrees; otherwise the rename is refused and reported.
@@ -319,6 +319,12 @@ private:
   // Ends what is left of the request's listings and shows none of its later failures: a
   // server that shows endless trees, or refuses everything, keeps no later request waiting.
   void StopRequest(const std::string &why);
+  // After a rename, done or refused: the tree keeps its start directory (under its new name
+  // when it or a directory above it was renamed), forgets the nodes that name the old path, and
+  // the walk goes back to the current directory, where it is now, and lists it.
+  void FollowRename(const std::string &oldName, const std::string &newName, bool renamed);
+  // A name given to a rename as a full path: a relative one lies in the current directory.
+  std::string RenamedPath(const std::string &name) const;
   // Where the current directory is once a rename of it, or of a directory above it, is done;
   // nothing for any other rename.
   std::optional<std::string> CurrentPathAfterRename(const std::string &oldName,

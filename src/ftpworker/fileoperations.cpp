@@ -9,6 +9,7 @@
 #include "platform/exception.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace qm {
 
@@ -29,6 +30,17 @@ bool LiesBelow(const TDirRecObj &node, const TDirRecObj &ancestor) {
     if (above == &ancestor)
       return true;
   return false;
+}
+
+// Where path is once from has been renamed to: nothing when path lies outside from (the root
+// never moves).
+std::optional<std::string> PathAfterMove(const std::string &path, const std::string &from,
+                                         const std::string &to, char separator) {
+  const bool moves = path == from || (path.starts_with(from) && from.size() > 1 &&
+                                      path.size() > from.size() && path[from.size()] == separator);
+  if (!moves)
+    return std::nullopt;
+  return to + path.substr(from.size());
 }
 
 std::string TooDeep(const std::string &path, const std::string &start) {
@@ -224,6 +236,7 @@ void TFTPDirThread::RenameFile(const std::string &oldName, const std::string &ne
   if (!FFTP.load() || newName.empty())
     return;
   InBusySection([&] {
+    bool renamed = false;
     try {
       if (!Client().Connected())
         if (const std::string lostPlace = LogInWhereTheUserWas(); !lostPlace.empty())
@@ -231,6 +244,7 @@ void TFTPDirThread::RenameFile(const std::string &oldName, const std::string &ne
       if (replaceExisting || MayRenameOnto(oldName, newName)) {
         const std::optional<std::string> movedCurrent = CurrentPathAfterRename(oldName, newName);
         Client().Rename(oldName, newName);
+        renamed = true;
         // pyftpdlib keeps naming the old path as the working directory, where nothing is now.
         if (movedCurrent)
           Client().ChangeDir(*movedCurrent);
@@ -238,28 +252,62 @@ void TFTPDirThread::RenameFile(const std::string &oldName, const std::string &ne
     } catch (const std::exception &error) {
       RunReportFTPErrors(error.what(), FailureOf(error));
     }
-    // Refused or not, the tree starts anew where the server is now.
+    FollowRename(oldName, newName, renamed);
+  });
+}
+
+void TFTPDirThread::FollowRename(const std::string &oldName, const std::string &newName,
+                                 bool renamed) {
+  TDirRecObj *const start = FRootDir.load();
+  if (!start || !FCurrentDir) {
+    // No tree to keep: it starts where the server is.
     DiscardTree();
     SetMakeDirectory("", false, kWorkerLevels);
-  });
+    return;
+  }
+  const std::string from = RenamedPath(oldName);
+  const std::string to = RenamedPath(newName);
+  const std::string current = FCurrentDir->Path();
+  std::string stay =
+      renamed ? PathAfterMove(current, from, to, Separator()).value_or(current) : current;
+  // A walk's target without a separator at its end names a file, and stops above it.
+  if (!stay.ends_with(Separator()))
+    stay += Separator();
+  // The start directory stays the one the user started in, also under a new name, so that the
+  // path above the current directory still leads back up to it.
+  if (const auto movedStart =
+          renamed ? PathAfterMove(start->Path(), from, to, Separator()) : std::nullopt) {
+    DiscardTree(); // every node of it named the old path
+    try {
+      Client().ChangeDir(*movedStart); // the walk starts the new tree where the server is
+    } catch (const std::exception &error) {
+      RunReportFTPErrors(error.what(), FailureOf(error));
+    }
+    SetMakeDirectory(stay, false, kWorkerLevels);
+    return;
+  }
+  // A renamed directory's node, and those below it, name the old path: its parent forgets its
+  // subdirectories, and the listing adds them again by their names now.
+  if (TDirRecObj *renamedNode = FTreeTop->FindFullNameDownLevel(from))
+    if (TDirRecObj *parent = renamedNode->Parent())
+      ForgetSubdirectories(*parent);
+  SetMakeDirectory(stay, false, kWorkerLevels);
+}
+
+std::string TFTPDirThread::RenamedPath(const std::string &name) const {
+  const char separator = Separator();
+  const std::string full = name.starts_with(separator) || !FCurrentDir
+                               ? name
+                               : JoinServerPath(FCurrentDir->Path(), name, separator);
+  return WithoutTrailingSeparators(full, separator);
 }
 
 std::optional<std::string> TFTPDirThread::CurrentPathAfterRename(const std::string &oldName,
                                                                  const std::string &newName) const {
   if (!FCurrentDir)
     return std::nullopt;
-  const char separator = Separator();
-  const std::string current = FCurrentDir->Path();
-  const auto full = [&](const std::string &name) {
-    return WithoutTrailingSeparators(
-        name.starts_with(separator) ? name : JoinServerPath(current, name, separator), separator);
-  };
-  const std::string from = full(oldName);
-  const bool moves = current == from || (current.starts_with(from) && from.size() > 1 &&
-                                         current[from.size()] == separator);
-  if (!moves)
-    return std::nullopt;
-  return full(newName) + current.substr(from.size());
+  return PathAfterMove(FCurrentDir->Path(), RenamedPath(oldName), RenamedPath(newName),
+                       Separator());
 }
 
 bool TFTPDirThread::MayRenameOnto(const std::string &oldName, const std::string &newName) {

@@ -1,5 +1,6 @@
 #include "localbox/localfilebox.h"
 
+#include "libbits/localpath.h"
 #include "libbits/text.h"
 #include "platform/bitmap.h"
 #include "platform/directorylistbox.h"
@@ -27,6 +28,7 @@ std::string LowerExtension(std::string_view name) {
 } // namespace
 
 TLclFileBx::TLclFileBx(TComponent *owner) : TFileListBox(owner) {
+  SetTypeAhead(true, kLocalSeparator); // directories by their names
   ReadBitMaps();
 }
 

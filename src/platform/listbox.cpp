@@ -498,6 +498,55 @@ bool TCustomListBox::Navigate(QKeyEvent *event) {
   return true;
 }
 
+bool TCustomListBox::SelectTyped(QKeyEvent *event) {
+  constexpr qint64 kTypingPauseMs = 1000;
+  const QString text = event->text();
+  const bool command =
+      event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+  if (!typeAhead_ || command || text.isEmpty() || !text[0].isPrint())
+    return false;
+  Settle();
+  if (typedLast_.isValid() && typedLast_.elapsed() > kTypingPauseMs)
+    typed_.clear();
+  typedLast_.start();
+  typed_ += text;
+  const auto find = [this] {
+    // More of a name is looked for from the current item on; the same letter again goes on.
+    const int target = FindPrefix(typed_, std::max(current_, 0));
+    const bool sameLetter = typed_.count(typed_[0]) == typed_.size();
+    return sameLetter && (typed_.size() > 1 || target == current_)
+               ? FindPrefix(typed_.left(1), current_ + 1)
+               : target;
+  };
+  int target = find();
+  if (target < 0 && typed_ != text) {
+    typed_ = text; // no name goes on so: the letter begins another
+    target = find();
+  }
+  if (target >= 0 && target != current_) {
+    MoveCurrent(target, Qt::NoModifier);
+    Click();
+  }
+  return true;
+}
+
+int TCustomListBox::FindPrefix(const QString &prefix, int from) const {
+  const int count = Count();
+  for (int step = 0; step < count; ++step) {
+    const int index = (from + step) % count;
+    const std::string &text = items_[std::size_t(index)].Text();
+    const bool marked =
+        !text.empty() && text[0] != 0 && (text[0] == sortFirst_ || text[0] == typeAheadMark_);
+    const std::size_t skip = marked ? 1 : 0;
+    const QString shown =
+        QString::fromUtf8(text.data() + skip,
+                          qsizetype(std::min(text.size() - skip, std::size_t(prefix.size()) * 4)));
+    if (shown.startsWith(prefix, Qt::CaseInsensitive))
+      return index;
+  }
+  return -1;
+}
+
 // Geometry
 
 int TCustomListBox::RowsInView() const {
@@ -706,7 +755,7 @@ void TCustomListBox::mouseDoubleClickEvent(QMouseEvent *event) {
 
 void TCustomListBox::keyPressEvent(QKeyEvent *event) {
   RouteKeyPress(event, [this](QKeyEvent *key) {
-    if (!Navigate(key))
+    if (!Navigate(key) && !SelectTyped(key))
       QAbstractScrollArea::keyPressEvent(key);
   });
 }

@@ -5,6 +5,8 @@
 #include "platform/strings.h"
 
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
+#include <QString>
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -145,6 +147,15 @@ public:
   void SetMultiSelect(bool multiSelect);
   bool ExtendedSelect() const { return extendedSelect_; }
   void SetExtendedSelect(bool extendedSelect) { extendedSelect_ = extendedSelect; }
+  // Typing selects the next item whose text, after a leading mark (SortFirst's, or the one
+  // given here: a directory's), begins with the letters typed, without regard to case; letters
+  // typed within a second of each other add up (one that no name goes on with begins anew),
+  // and the same letter again goes on to the next such item. Off by default.
+  bool TypeAhead() const { return typeAhead_; }
+  void SetTypeAhead(bool typeAhead, char mark = 0) {
+    typeAhead_ = typeAhead;
+    typeAheadMark_ = mark;
+  }
 
   // The first item in view.
   int TopIndex() const;
@@ -241,6 +252,9 @@ private:
   void ClickAt(int index, Qt::KeyboardModifiers modifiers);
   void MoveCurrent(int index, Qt::KeyboardModifiers modifiers);
   bool Navigate(QKeyEvent *event);
+  bool SelectTyped(QKeyEvent *event);
+  // The item from `from` on, wrapping around, whose text begins with the prefix; -1 when none.
+  int FindPrefix(const QString &prefix, int from) const;
   void MakeVisible(int index);
 
   int RowsInView() const;
@@ -259,6 +273,10 @@ private:
   bool ordered_ = true; // the settled items of a sorted list are in order (no Insert broke it)
   bool multiSelect_ = false;
   bool extendedSelect_ = true;
+  bool typeAhead_ = false;
+  char typeAheadMark_ = 0;
+  QString typed_;           // the letters typed so far
+  QElapsedTimer typedLast_; // when the last of them came
   int topIndex_ = 0;
   int itemHeight_ = 16;
   int scrollWidth_ = 0;

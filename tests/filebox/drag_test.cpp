@@ -175,8 +175,25 @@ TEST_P(FileBoxDragTest, AMouseDragOfASelectionCarriesEveryFile) {
   EXPECT_EQ(drag.Data("text/uri-list"), Url("/a.txt") + "\r\n" + Url("/c.txt") + "\r\n");
 }
 
+TEST_P(FileBoxDragTest, ShiftAndCtrlClicksSelectSeveralEntriesThatTheBoxNames) {
+  files->SetMultiSelect(true);
+  ClickLine(*files, Row("a.txt"));
+  ClickLine(*files, Row("/pub"), Qt::ControlModifier);
+  EXPECT_EQ(files->SelectedFileNames(), (std::vector<std::string>{"/pub", "a.txt"}));
+  ClickLine(*files, Row("c.txt"), Qt::ShiftModifier); // from /pub on, the others let go
+  std::vector<std::string> range;
+  for (int row = Row("/pub"); row <= Row("c.txt"); ++row)
+    range.push_back(files->Strings(row));
+  EXPECT_EQ(files->SelectedFileNames(), range);
+  EXPECT_EQ(files->FullPathOf(range.front()), "/pub");
+  files->SetMultiSelect(false);
+  ClickLine(*files, Row("c.txt"));
+  EXPECT_EQ(files->SelectedFileNames(), std::vector<std::string>{"c.txt"});
+}
+
 TEST_P(FileBoxDragTest, ADirectoryDragOutlivesTheTreeTheWorkerDiscardsDuringIt) {
-  // A rename makes the worker discard its tree and list anew while the drag is in flight.
+  // A rename makes the worker drop the nodes of the subdirectories and list anew while the drag
+  // is in flight.
   ScriptedDrag drag(*target, {RowPoint(*target, 0)}, [this] {
     EXPECT_TRUE(Published([this] { box->LaunchRename("/docs", "/manuals"); }));
   });

@@ -214,14 +214,15 @@ TEST_P(FileOperationsTest, AListDeletionListsOnceAndReportsWhatFailed) {
   EXPECT_TRUE(Disk().empty());
 }
 
-TEST_P(FileOperationsTest, RenameRestartsTheTreeWhereTheServerIsEvenWhenRefused) {
+TEST_P(FileOperationsTest, ARenameKeepsTheStartDirectoryAndThePathAboveEvenWhenRefused) {
   server->MakeDir("pub");
   server->MakeDir("pub/inner");
   server->WriteFile("pub/old", "data");
   server->WriteFile("pub/odd >#> name", "data");
   ASSERT_TRUE(LoggedIn());
   ASSERT_TRUE(Published([&] { box->SetDirectory("/pub/"); }));
-  const TDirRecObj *oldStart = box->FTPThread()->RootDir();
+  const TDirRecObj *start = box->FTPThread()->RootDir();
+  ASSERT_EQ(start->Path(), "/");
   struct Case {
     std::string from, to;
     Commands renaming;
@@ -242,12 +243,11 @@ TEST_P(FileOperationsTest, RenameRestartsTheTreeWhereTheServerIsEvenWhenRefused)
     expected.insert(expected.end(), {"PWD", "LIST"});
     EXPECT_EQ(CommandsSince(mark), expected);
     EXPECT_EQ(reports.size(), c.renaming.size() == 2 ? 1u : 0u);
-    // The start directory is the server's working directory now: no path lines above it.
-    EXPECT_NE(box->FTPThread()->RootDir(), oldStart);
-    EXPECT_EQ(box->FTPThread()->RootDir(), box->CurrentDir());
+    // The tree and its start stay: the path line above the current directory leads up.
+    EXPECT_EQ(box->FTPThread()->RootDir(), start);
     EXPECT_EQ(CurrentPath(), "/pub");
     EXPECT_EQ(Lines(*box),
-              (std::vector<std::string>{server->host() + "::" + test::kWriteUser, "inner"}));
+              (std::vector<std::string>{server->host() + "::" + test::kWriteUser, "pub", "inner"}));
   }
   EXPECT_TRUE(server->Exists("pub/new"));
   EXPECT_TRUE(server->Exists("pub/plain"));
@@ -257,6 +257,40 @@ TEST_P(FileOperationsTest, RenameRestartsTheTreeWhereTheServerIsEvenWhenRefused)
   box->LaunchRename("new", "");
   ASSERT_TRUE(Published([&] { box->LaunchBuildList(); }));
   EXPECT_EQ(CommandsSince(mark), (Commands{"LIST"}));
+  // The root line still goes up, to the start directory.
+  ASSERT_TRUE(Published([&] { test::DoubleClickLine(*box, 0); }));
+  EXPECT_EQ(CurrentPath(), "/");
+}
+
+TEST_P(FileOperationsTest, ARenamedDirectoryShowsByItsNewNameAndTheWalkFollowsIt) {
+  server->MakeDir("pub");
+  server->MakeDir("pub/inner");
+  server->MakeDir("pub/inner/deep");
+  ASSERT_TRUE(LoggedIn());
+  const TDirRecObj *start = box->FTPThread()->RootDir();
+  // A subdirectory of the current directory: its line takes the new name.
+  ASSERT_TRUE(Published([&] { box->SetDirectory("/pub/"); }));
+  ASSERT_TRUE(Published([&] { box->LaunchRename("/pub/inner", "/pub/moved"); }));
+  EXPECT_EQ(CurrentPath(), "/pub");
+  EXPECT_EQ(Lines(*box),
+            (std::vector<std::string>{server->host() + "::" + test::kWriteUser, "pub", "moved"}));
+  // A directory above the current one: the box follows to the new path, under the same start.
+  ASSERT_TRUE(Published([&] { box->SetDirectory("/pub/moved/deep/"); }));
+  ASSERT_EQ(CurrentPath(), "/pub/moved/deep");
+  const std::size_t mark = TraceMark();
+  ASSERT_TRUE(Published([&] { box->LaunchRename("/pub", "/top"); }));
+  EXPECT_TRUE(server->Exists("top/moved/deep"));
+  EXPECT_EQ(CurrentPath(), "/top/moved/deep");
+  EXPECT_EQ(box->FTPThread()->RootDir(), start);
+  EXPECT_EQ(Lines(*box), (std::vector<std::string>{server->host() + "::" + test::kWriteUser, "top",
+                                                   "moved", "deep"}));
+  const Commands sent = CommandsSince(mark);
+  EXPECT_NE(std::find(sent.begin(), sent.end(), "RNTO /top"), sent.end());
+  EXPECT_EQ(sent.back(), "LIST");
+  EXPECT_TRUE(reports.empty()) << reports.front();
+  // Up goes through the renamed path.
+  ASSERT_TRUE(Published([&] { test::DoubleClickLine(*box, 0); }));
+  EXPECT_EQ(CurrentPath(), "/top/moved");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothServers, FileOperationsTest, test::BothServers(), test::KindName);

@@ -65,6 +65,30 @@ TEST_F(ScriptedWalkTest, ServerElsewhereIsBroughtBackToTheCurrentNodeFirst) {
   EXPECT_TRUE(reports.empty());
 }
 
+TEST_F(ScriptedWalkTest, RenamingTheStartDirectoryKeepsItAsTheStartUnderItsNewName) {
+  server.Reply("SIZE", "550 No such file.\r\n"); // the new name is free
+  server.On("RNFR", [](test::ScriptedFtpServer::Session &session, const std::string &) {
+    session.Send("350 Ready for the new name.\r\n");
+  });
+  server.On("RNTO", [this](test::ScriptedFtpServer::Session &session, const std::string &) {
+    std::lock_guard guard(directories->lock);
+    directories->dirs = {"/", "/home", "/home/bob", "/home/bob/docs"};
+    session.Send("250 Renamed.\r\n");
+  });
+  LogInAt("/home/anna", {"/", "/home", "/home/anna", "/home/anna/docs"});
+  ASSERT_TRUE(Published([&] { box->SetDirectory("/home/"); })); // above the start
+  const std::size_t mark = TraceMark();
+  ASSERT_TRUE(Published([&] { box->LaunchRename("/home/anna", "/home/bob"); }));
+  EXPECT_EQ(CommandsSince(mark), (Commands{"SIZE /home/bob", "RNFR /home/anna", "RNTO /home/bob",
+                                           "CWD /home/bob", "PWD", "CDUP", "PWD", "LIST"}));
+  EXPECT_EQ(box->FTPThread()->RootDir()->Path(), "/home/bob");
+  EXPECT_EQ(CurrentPath(), "/home");
+  EXPECT_TRUE(reports.empty()) << reports.front();
+  // The start's subdirectory by its new path.
+  ASSERT_TRUE(Published([&] { box->SetDirectory("/home/bob/docs/"); }));
+  EXPECT_EQ(CurrentPath(), "/home/bob/docs");
+}
+
 TEST_F(ScriptedWalkTest, LinesBelowAStartDirectoryThatIsNotTheRoot) {
   server.SetListing(DirectoryLine("alpha") + DirectoryLine("beta"));
   LogInAt("/pub", {"/pub", "/pub/linux", "/pub/linux/kernel"});

@@ -680,6 +680,44 @@ TEST(ListBoxInput, KeyPressSeesTypedCharactersAndMaySwallowThem) {
   EXPECT_EQ(box.SelCount(), 0); // the swallowed space toggled nothing
 }
 
+TEST(ListBoxInput, TypedLettersSelectTheNextItemTheyBegin) {
+  ProbeBox box;
+  box.SetSortFirst('/');
+  box.SetSorted(true);
+  for (const char *text : {"/docs", "/Backup", "apple", "Banana", "berry", "bin", "\\bits"})
+    box.Add(text);
+  // Sorted: /Backup, /docs, \bits, apple, Banana, berry, bin.
+  box.SetTypeAhead(true, '\\');
+  box.show();
+  const struct {
+    const char *typed;
+    const char *selected;
+  } steps[] = {
+      {"ber", "berry"}, // letters add up to more of a name
+      {"d", "/docs"},   // a directory by its name, without the mark; one letter that no
+                        // name goes on with begins anew, from the current item on, wrapping
+      {"a", "apple"},
+      {"b", "Banana"},   // without regard to case
+      {"b", "berry"},    // the same letter again: the next item it begins
+      {"bb", "/Backup"}, // and again, around the end
+      {"b", "\\bits"},   // the other directory mark
+      {"x", "\\bits"},   // nothing begins so: the selection stays
+  };
+  for (const auto &step : steps) {
+    SCOPED_TRACE(step.typed);
+    for (const char *letter = step.typed; *letter; ++letter)
+      PressKey(&box, Qt::Key_unknown, Qt::NoModifier, QString(QChar(*letter)));
+    ASSERT_GE(box.ItemIndex(), 0);
+    EXPECT_EQ(box.Strings(box.ItemIndex()), step.selected);
+  }
+  // Off, letters select nothing.
+  box.SetTypeAhead(false);
+  const int before = box.ItemIndex();
+  PressKey(&box, Qt::Key_A, Qt::NoModifier, "a");
+  EXPECT_EQ(box.ItemIndex(), before);
+  EXPECT_GE(box.clicks, 5); // each move is reported as the user's
+}
+
 class DragProbe : public ProbeBox {
 public:
   std::vector<TDragState> states;

@@ -66,16 +66,18 @@ TEST_F(BrowseCommands, DeleteRemovesTheSelectedFileOrDirectoryOnlyWhenConfirmed)
     const char *entry;
     const char *path;
     const char *question;
+    const char *contents; // what the recursive listing found below a directory
   } cases[] = {
-      {"old.txt", "/old.txt", "Delete the file "},
-      {"/sub", "/sub", "Remove the directory "},
+      {"old.txt", "/old.txt", "Delete the file ", "?"},
+      {"/sub", "/sub", "Remove the directory ",
+       " with everything in it (1 file in it and below, besides its directories)?"},
   };
   for (const auto &c : cases) {
     questions.clear();
     answer = false;
     KeyOnFile(c.entry, Qt::Key_Delete);
     ASSERT_EQ(questions.size(), 1u) << c.entry;
-    EXPECT_TRUE(questions[0].starts_with(c.question + dir + c.path)) << questions[0];
+    EXPECT_EQ(questions[0], c.question + dir + c.path + c.contents);
     EXPECT_TRUE(ExistsOnDisk(dir + c.path)) << c.entry;
 
     answer = true;
@@ -83,6 +85,32 @@ TEST_F(BrowseCommands, DeleteRemovesTheSelectedFileOrDirectoryOnlyWhenConfirmed)
     EXPECT_FALSE(ExistsOnDisk(dir + c.path)) << c.entry;
     EXPECT_EQ(window.FileBox()->IndexOf(c.entry), -1) << c.entry;
   }
+}
+
+TEST_F(BrowseCommands, DeleteRemovesSeveralSelectedFilesTogetherButNoDirectoryAmongThem) {
+  std::ofstream(OnDisk(dir + "/two.txt")) << "2";
+  ASSERT_TRUE(SettledAfter([&] { window.Refresh(); }));
+  qm::TINetFileBx &files = *window.FileBox();
+  const auto ctrlClick = [&](const std::string &entry) {
+    const int line = files.IndexOf(entry);
+    ASSERT_NE(line, -1) << entry;
+    QTest::mouseClick(files.viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      files.ItemRect(line).center());
+  };
+  // With a directory among them, nothing is asked and nothing goes.
+  KeyOnFile("old.txt", Qt::Key_Escape);
+  ctrlClick("/sub");
+  QTest::keyClick(&files, Qt::Key_Delete);
+  EXPECT_TRUE(questions.empty());
+  ASSERT_EQ(refusals.size(), 1u);
+  ctrlClick("/sub");
+  ctrlClick("two.txt");
+  ASSERT_TRUE(SettledAfter([&] { QTest::keyClick(&files, Qt::Key_Delete); }));
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_EQ(questions[0], "Delete the 2 selected files old.txt, two.txt in " + dir + "?");
+  EXPECT_FALSE(ExistsOnDisk(dir + "/old.txt"));
+  EXPECT_FALSE(ExistsOnDisk(dir + "/two.txt"));
+  EXPECT_TRUE(ExistsOnDisk(dir + "/sub/inner.txt"));
 }
 
 TEST_F(BrowseCommands, DeleteInTheDirectoryBoxRemovesTheDirectoryButNeverTheStart) {

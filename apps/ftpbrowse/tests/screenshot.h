@@ -9,9 +9,9 @@ namespace ftpbrowse {
 
 // Writes a picture of the widget into the build tree's screenshots folder, as NAME.png.
 inline void Screenshot(QWidget &widget, const std::string &name) {
-  QDir().mkpath(QM_SCREENSHOT_DIR);
+  QDir().mkpath(QM_SCREENSHOTS);
   EXPECT_TRUE(
-      widget.grab().save(QString(QM_SCREENSHOT_DIR) + "/" + QString::fromStdString(name) + ".png"))
+      widget.grab().save(QString(QM_SCREENSHOTS) + "/" + QString::fromStdString(name) + ".png"))
       << name;
 }
 

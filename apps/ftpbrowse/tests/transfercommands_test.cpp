@@ -11,6 +11,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDockWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
@@ -117,6 +119,25 @@ TEST_F(BrowseTransferCommands, KeysDownloadTheSelectionAndUploadTheLocalOne) {
     QTest::keyClick(window.LocalFiles(), Qt::Key_U, Qt::ControlModifier);
     ASSERT_TRUE(AllEnded());
     EXPECT_TRUE(qm::test::SameBytes(Local("upload ü.bin"), OnServer(dir + "/upload ü.bin")));
+  }
+  {
+    SCOPED_TRACE("a double-click on a file, then Download from the Transfers menu");
+    fs::remove(Local("b.txt"));
+    fs::remove(Local("c.txt"));
+    qm::TINetFileBx &files = *window.FileBox();
+    const int lines = list().LineCount();
+    QTest::mouseDClick(files.viewport(), Qt::LeftButton, Qt::NoModifier,
+                       RowPoint(files, files.IndexOf("b.txt")));
+    EXPECT_EQ(list().LineCount(), lines + 1);
+    ASSERT_TRUE(AllEnded());
+    EXPECT_TRUE(qm::test::SameBytes(OnServer(dir + "/b.txt"), Local("b.txt")));
+    Click(files, "c.txt");
+    EXPECT_EQ(files.SelCount(), 1);
+    QAction *transfers = window.menuBar()->actions()[2];
+    ASSERT_EQ(transfers->text(), "&Transfers");
+    transfers->menu()->actions()[0]->trigger();
+    ASSERT_TRUE(AllEnded());
+    EXPECT_TRUE(qm::test::SameBytes(OnServer(dir + "/c.txt"), Local("c.txt")));
   }
   {
     SCOPED_TRACE("Ctrl+D on a directory of the directory box");

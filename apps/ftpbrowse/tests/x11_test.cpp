@@ -1,10 +1,11 @@
-// The connect dialog and the certificate prompt as a user meets them on a desktop: in a real
-// X server, typed into and answered with the keyboard through the X server, against each real
-// server with TLS.
+// The connect dialog, the certificate prompt and the other questions as a user meets them on a
+// desktop: in a real X server, typed into and answered with the keyboard through the X server,
+// against each real server.
 #include "browserwindow.h"
 #include "certificatedialog.h"
 #include "conflictdialog.h"
 #include "connectdialog.h"
+#include "filecommands.h"
 #include "screenshot.h"
 #include "transferlist.h"
 #include "xdisplay.h"
@@ -24,11 +25,14 @@
 #include "transfer/localfiles.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -209,6 +213,48 @@ TEST_P(TransfersOnADesktop, TheQuestionsTakeTheFocusAndAreAnsweredByKeyboard) {
 
 INSTANTIATE_TEST_SUITE_P(BothServers, TransfersOnADesktop, qm::test::BothServers(),
                          qm::test::KindName);
+
+TEST(BrowseQuestionsOnADesktop, EnterAloneAnswersNoAndOnlyTheMnemonicYes) {
+  const struct {
+    const char *key;
+    bool yes;
+  } cases[] = {{"Return", false}, {"alt+y", true}};
+  QObject owner;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.key);
+    WhenShown<QMessageBox>(owner, [&](QMessageBox &) {
+      EXPECT_TRUE(test::XInput({"key", c.key}));
+    });
+    EXPECT_EQ(AskYesNo("Remove the directory /pub with everything in it?"), c.yes);
+  }
+}
+
+// The program on the desktop at twice the scale: the window it opens, as its screenshot shows
+// it in the screen's pixels, fits the screen (1280 x 900), where 960 x 600 at that scale would
+// not.
+TEST(BrowseWindowOnADesktop, TheWindowFitsTheScreenAtEveryScale) {
+  QTemporaryDir dir;
+  for (const char *scale : {"1", "2"}) {
+    SCOPED_TRACE(scale);
+    const QString shot = dir.filePath(QString("window-%1.png").arg(scale));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_SCALE_FACTOR", scale);
+    environment.insert("TSAN_OPTIONS", "suppressions=" QM_PROGRAM_TSAN_SUPPRESSIONS);
+    QProcess browser;
+    browser.setProcessEnvironment(environment);
+    browser.setProcessChannelMode(QProcess::MergedChannels);
+    // Nothing answers on port 1: the window shows why, and the picture is taken.
+    browser.start(QM_FTPBROWSE, {"ftp://anonymous@127.0.0.1:1/", "--screenshot", shot});
+    ASSERT_TRUE(PumpUntil([&] { return browser.state() == QProcess::NotRunning; }));
+    const QImage picture(shot);
+    ASSERT_FALSE(picture.isNull()) << browser.readAll().toStdString();
+    EXPECT_LE(picture.width(), 1280);
+    EXPECT_LE(picture.height(), 900);
+    if (std::string(scale) == "1") {
+      EXPECT_EQ(picture.size(), QSize(960, 600)); // room enough for the size it prefers
+    }
+  }
+}
 
 } // namespace
 } // namespace ftpbrowse
