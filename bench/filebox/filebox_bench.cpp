@@ -108,6 +108,13 @@ int main(int argc, char **argv) {
         repetitions, [] {}, reread);
     const double theirNames = Median(
         repetitions, [&] { widget.clear(); }, [&] { fillWidget(names); });
+    // An unchanged repaint of the names, beside the widget holding the same names.
+    fillWidget(names);
+    const double ourNamesRepaint = Median(
+        repetitions * 20, [] {}, [&] { files->render(&picture); });
+    const double theirNamesRepaint = Median(
+        repetitions * 20, [] {}, [&] { widget.render(&picture); });
+    widget.clear();
     files->SetLongFormFiles(true);
     const double ourDetails = Median(
         repetitions, [] {}, reread);
@@ -131,10 +138,11 @@ int main(int argc, char **argv) {
     Report(lines, "reread, names", ourNames, theirNames);
     Report(lines, "reread, details", ourDetails, theirDetails);
     Report(lines, "repaint after a reread", ourFirstPaint, theirFirstPaint);
-    Report(lines, "repaint, unchanged", ourRepaint, theirRepaint);
+    Report(lines, "repaint, unchanged, details", ourRepaint, theirRepaint);
+    Report(lines, "repaint, unchanged, names", ourNamesRepaint, theirNamesRepaint);
   }
   std::printf("median of %d runs; targets at 100,000 lines: names <= 0.25, details <= 0.5, "
-              "repaint <= 0.05\n",
+              "repaint after a reread <= 0.05, unchanged repaints (details and names) <= 0.3\n",
               repetitions);
   return 0;
 }

@@ -1,9 +1,10 @@
 // Large directories, end to end, every figure beside what it is held against, in one run:
 // vsftpd serves a directory of 100,000 files and one of 100,000 subdirectories; each round
 // (rounds interleaved, medians printed) measures
-// - Update of a fresh directory box with its file box until the file box holds every entry and
-//   has painted, beside curl listing the same directory (a fresh process: connect, log in,
-//   list), and the longest gap of a 5 ms ticker on the user-interface thread meanwhile;
+// - Update of a fresh directory box with its file box (in name mode, and again in details
+//   mode) until the file box holds every entry and has painted, beside curl listing the same
+//   directory (a fresh process: connect, log in, list), and the longest gap of a 5 ms ticker
+//   on the user-interface thread meanwhile;
 // - the memory the shown directory holds (worker lists, box items, tree), beside the listing's
 //   bytes, in name mode and after switching to details;
 // - the worker's split of the 100,000 lines as received, in lines per second;
@@ -113,12 +114,13 @@ template <typename Condition> bool RunUntil(Condition condition, int boundMs = 1
   return held;
 }
 
-Open OpenDirectory(const qm::test::VsftpdServer &server, int entries) {
+Open OpenDirectory(const qm::test::VsftpdServer &server, int entries, bool details = false) {
   Open result;
   qm::TComponent form;
   auto *dirs = new qm::TINetDirBx(&form);
   auto *files = new WatchedFileBox(&form);
   dirs->SetNetFileList(files);
+  files->SetLongFormFiles(details);
   for (QWidget *widget : {static_cast<QWidget *>(dirs), static_cast<QWidget *>(files)}) {
     widget->resize(400, 600);
     widget->show();
@@ -154,6 +156,8 @@ Open OpenDirectory(const qm::test::VsftpdServer &server, int entries) {
     return dirs->FTPThread()->PendingCount() == 0 && dirs->FTPThread()->BusyCount() == 0;
   });
   result.HeldBytes = double(HeapInUse() - heapBefore);
+  if (details)
+    return result;
   files->SetLongFormFiles(true);
   (void)files->Strings(0);
   result.HeldDetailsBytes = double(HeapInUse() - heapBefore);
@@ -293,6 +297,11 @@ int main(int argc, char **argv) {
       figures["held"].push_back(files.HeldBytes);
       figures["held details"].push_back(files.HeldDetailsBytes);
 
+      // The same open shown as details, beside the same round's curl.
+      const Open details = OpenDirectory(fileServer, kEntries, true);
+      figures["update details"].push_back(details.Ms);
+      figures["stall details"].push_back(details.LongestStallMs);
+
       figures["stall subdirectories"].push_back(OpenDirectory(dirServer, kEntries).LongestStallMs);
 
       double orderMs = 0;
@@ -345,7 +354,15 @@ int main(int argc, char **argv) {
     std::printf("(the same, each round beside its own curl: median %.3f, from %.3f to %.3f)\n",
                 Median(pairs), *std::min_element(pairs.begin(), pairs.end()),
                 *std::max_element(pairs.begin(), pairs.end()));
+    std::vector<double> detailsPairs;
+    for (std::size_t i = 0; i < figures["update details"].size(); ++i)
+      detailsPairs.push_back(figures["update details"][i] / figures["curl"][i]);
+    row("Update to painted as details (ms) / curl LIST (ms)", median("update details"),
+        median("curl"), Median(detailsPairs), "<= 1.1");
+    std::printf("(the ratio is the median of each round's open beside its own curl)\n");
     row("longest stall, 100,000 files (ms)", median("stall"), 16, median("stall") / 16, "<= 1");
+    row("longest stall, 100,000 files as details (ms)", median("stall details"), 16,
+        median("stall details") / 16, "<= 0.5");
     row("longest stall, 100,000 subdirectories (ms)", median("stall subdirectories"), 16,
         median("stall subdirectories") / 16, "<= 1");
     row("memory held, names (MB) / listing (MB)", median("held") / 1e6, double(listingBytes) / 1e6,

@@ -32,6 +32,7 @@ void ColumnWidths::UseFont(const QFont &font) {
   font_ = font;
   metrics_ = QFontMetricsF(font_);
   wholeMetrics_ = QFontMetrics(font_);
+  ligatureSlack_ = 2 * metrics_.height() + 1;
   fontSet_ = true;
   advanceKnown_.fill(false);
   std::fill(pairs_.begin(), pairs_.end(), Pair{});
@@ -51,12 +52,8 @@ const ColumnWidths::Pair &ColumnWidths::PairOf(unsigned char first, unsigned cha
   Pair &pair = pairs_[std::size_t(first - kFirst) * kCount + std::size_t(second - kFirst)];
   if (pair.state == Pair::Unknown) {
     const QString text = QString(QChar(first)) + QChar(second);
-    if (ShapesApart(font_, text)) {
-      pair.kerning = metrics_.horizontalAdvance(text) - Advance(first) - Advance(second);
-      pair.state = Pair::Kerned;
-    } else {
-      pair.state = Pair::Ligature;
-    }
+    pair.kerning = metrics_.horizontalAdvance(text) - Advance(first) - Advance(second);
+    pair.state = ShapesApart(font_, text) ? Pair::Kerned : Pair::Ligature;
   }
   return pair;
 }
@@ -66,25 +63,44 @@ int ColumnWidths::Measure(std::string_view text) {
   return wholeMetrics_.horizontalAdvance(Decoded(text));
 }
 
-int ColumnWidths::Width(const QFont &font, std::string_view text) {
-  UseFont(font);
+std::optional<ColumnWidths::Estimate> ColumnWidths::EstimateOf(std::string_view text) {
   // The advances are multiples of 1/64 pixel, so the sum is exact in a double.
-  double width = 0;
+  Estimate estimate;
   unsigned char previous = 0;
   for (const char byte : text) {
     const auto c = static_cast<unsigned char>(byte);
     if (c < kFirst || c > kLast)
-      return Measure(text);
-    width += Advance(c);
+      return std::nullopt;
+    estimate.width += Advance(c);
     if (previous) {
       const Pair &pair = PairOf(previous, c);
-      if (pair.state == Pair::Ligature)
-        return Measure(text);
-      width += pair.kerning;
+      estimate.ligatures += pair.state == Pair::Ligature;
+      estimate.width += pair.kerning;
     }
     previous = c;
   }
-  return qRound(width); // as the integer metrics round their sum of the advances
+  return estimate;
+}
+
+int ColumnWidths::Width(const QFont &font, std::string_view text) {
+  UseFont(font);
+  const std::optional<Estimate> estimate = EstimateOf(text);
+  if (!estimate || estimate->ligatures > 0)
+    return Measure(text);
+  return qRound(estimate->width); // as the integer metrics round their sum of the advances
+}
+
+int ColumnWidths::WidthIfWider(const QFont &font, std::string_view text, int least) {
+  UseFont(font);
+  const std::optional<Estimate> estimate = EstimateOf(text);
+  if (!estimate)
+    return Measure(text);
+  if (estimate->ligatures == 0)
+    return qRound(estimate->width);
+  // A text with ligatures is measured whole only where it might be the wider one.
+  if (estimate->width + estimate->ligatures * ligatureSlack_ <= least)
+    return least;
+  return Measure(text);
 }
 
 } // namespace qm

@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -23,6 +24,9 @@ class ColumnWidths {
 public:
   // The width in pixels of a text (bytes decoded as UTF-8) in the font.
   int Width(const QFont &font, std::string_view text);
+  // The width of a text where it may be wider than `least`; else at most `least`, with no
+  // measurement of the whole text: a column needs only the width of its widest field.
+  int WidthIfWider(const QFont &font, std::string_view text, int least);
   // Texts measured whole since the font was set, for the benchmark's account.
   std::int64_t Measurements() const { return measurements_; }
 
@@ -31,7 +35,7 @@ private:
   static constexpr int kLast = 0x7e;
   static constexpr int kCount = kLast - kFirst + 1;
   struct Pair {
-    double kerning = 0;
+    double kerning = 0; // of a ligature: its width less its letters' advances
     enum State : std::uint8_t { Unknown, Kerned, Ligature } state = Unknown;
   };
 
@@ -39,10 +43,20 @@ private:
   double Advance(unsigned char c);
   const Pair &PairOf(unsigned char first, unsigned char second);
   int Measure(std::string_view text);
+  // The text's width where its pairs of printable ASCII sit as they sit alone, and how many of
+  // them form ligatures; nothing for other bytes.
+  struct Estimate {
+    double width = 0;
+    int ligatures = 0;
+  };
+  std::optional<Estimate> EstimateOf(std::string_view text);
 
   QFont font_;
   QFontMetricsF metrics_{QFont()};
   QFontMetrics wholeMetrics_{QFont()}; // what the canvas measures with
+  // How far a ligature's context can move a text's width at most: the glyphs beside it kern
+  // against the ligature, by less than a line's height in any font.
+  double ligatureSlack_ = 0;
   bool fontSet_ = false;
   std::array<double, kCount> advances_{};
   std::array<bool, kCount> advanceKnown_{};

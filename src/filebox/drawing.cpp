@@ -2,6 +2,7 @@
 // column; and the column offsets, laid out from the widest field of every line.
 #include "dirbox/netdirbox.h"
 #include "filebox/netfilebox.h"
+#include "filebox/sizes.h"
 #include "ftpworker/listingparser.h"
 #include "platform/bitmap.h"
 #include "platform/strings.h"
@@ -58,13 +59,6 @@ std::string Pictured(std::string_view text, Field field) {
   return shown;
 }
 
-std::string_view Trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos)
-    return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 // A name wider than its column, cut to the width with an ellipsis at its end.
 std::string Cut(const QFont &font, const std::string &shown, int width) {
   const QString whole = FromUtf8Bytes(shown);
@@ -100,17 +94,27 @@ void TINetFileBx::BumpTabs(const std::string &line) {
 }
 
 void TINetFileBx::WidenTabs(Tabs &tabs, const std::string &line) {
+  WidenTabsWith(FColumnWidths, Canvas()->Font(), tabs, line);
+}
+
+void TINetFileBx::WidenTabsWith(ColumnWidths &widths, const QFont &font, Tabs &tabs,
+                                const std::string &line) {
   std::string_view rest = line;
   for (int field = 1; !rest.empty(); ++field) {
     const std::size_t tab = rest.find('\t');
-    // A size is drawn without the blanks the listing's columns pad it with.
-    const std::string_view text = field == 2 ? Trimmed(rest.substr(0, tab)) : rest.substr(0, tab);
-    const int width = HoldsControl(text)
-                          ? FColumnWidths.Width(Canvas()->Font(), Pictured(text, FieldOf(field)))
-                          : FColumnWidths.Width(Canvas()->Font(), text);
+    // A size is drawn as it reads, in binary units.
+    std::string size;
+    if (field == 2)
+      size = ReadableSize(rest.substr(0, tab));
+    const std::string_view text = field == 2 ? std::string_view(size) : rest.substr(0, tab);
     if (tabs.size() < TabSlot(field + 1) + 1)
       tabs.resize(TabSlot(field + 1) + 1, 0);
     std::int32_t &entry = tabs[TabSlot(field + 1)];
+    // Only a field that may be wider than the widest so far needs its exact width.
+    const int least = std::max(0, entry - kColumnGap);
+    const int width = HoldsControl(text)
+                          ? widths.WidthIfWider(font, Pictured(text, FieldOf(field)), least)
+                          : widths.WidthIfWider(font, text, least);
     entry = std::max(entry, width + kColumnGap);
     if (tab == std::string_view::npos)
       break;
@@ -119,9 +123,12 @@ void TINetFileBx::WidenTabs(Tabs &tabs, const std::string &line) {
 }
 
 int TINetFileBx::NameColumnWidth() const {
+  if (const int chosen = UserColumnWidth(1))
+    return chosen;
   int others = 0;
-  for (std::size_t slot = TabSlot(3); slot < FTabs.size(); ++slot)
-    others += FTabs[slot];
+  for (int entry = 3; entry <= int(FTabs.size()); ++entry)
+    if (Tab(entry) > 0)
+      others += UserColumnWidth(entry - 1) ? UserColumnWidth(entry - 1) : Tab(entry);
   // As wide as the widest name, unless that would push the other columns out of the box.
   const int room = viewport()->width() - Tab(1) - others;
   return std::min(Tab(2), std::max(FLeastNameWidth, room));
@@ -131,7 +138,11 @@ int TINetFileBx::ColumnSpacing(int entry, int previous, int nameWidth) const {
   // A field past those the reread measured follows the last column's spacing.
   if (entry > int(FTabs.size()) || (FTabs[TabSlot(entry)] == 0 && entry != 1))
     return previous;
-  return entry == 2 ? nameWidth : FTabs[TabSlot(entry)];
+  if (entry == 2)
+    return nameWidth;
+  // The column before the entry, as the user made it or as wide as its fields.
+  const int chosen = UserColumnWidth(entry - 1);
+  return chosen ? chosen : FTabs[TabSlot(entry)];
 }
 
 int TINetFileBx::ColumnLeft(int field) const {
@@ -191,17 +202,22 @@ void TINetFileBx::DrawItem(int index, const QRect &rect, TOwnerDrawState) {
     const std::size_t tab = rest.find('\t', begin);
     std::string_view text = rest.substr(begin, tab - begin);
     int x = rect.x() + left;
+    // A column the user made narrower than its fields cuts them; it takes a measurement, which
+    // the columns as wide as their fields spare.
+    const int chosen = field == 1 ? 0 : UserColumnWidth(field);
+    const bool cut = field == 1 ? Tab(2) > nameWidth : chosen && chosen < Tab(field + 1);
+    const int room = (field == 1 ? nameWidth : chosen) - kColumnGap;
+    std::string size;
     if (field == 2) {
       // Sizes end at the right of their column, so that their digits line up; the columns of
       // a listing pad them with blanks, which a proportional font draws narrower than digits.
-      text = Trimmed(text);
+      size = cut ? Cut(canvas.Font(), ReadableSize(text), room) : ReadableSize(text);
+      text = size;
       const int right = left + ColumnSpacing(3, spacing, nameWidth) - kColumnGap;
       x = rect.x() + right - FColumnWidths.Width(canvas.Font(), text);
     }
-    if (field == 1 && Tab(2) > nameWidth)
-      canvas.TextOut(
-          x, rect.y(),
-          Cut(canvas.Font(), Pictured(text, Field::DetailsName), nameWidth - kColumnGap));
+    if (cut && field != 2)
+      canvas.TextOut(x, rect.y(), Cut(canvas.Font(), Pictured(text, FieldOf(field)), room));
     else if (HoldsControl(text))
       canvas.TextOut(x, rect.y(), Pictured(text, FieldOf(field)));
     else if (!text.empty())
@@ -231,6 +247,7 @@ void TINetFileBx::FontChanged() {
       for (int i = 0; i < source->Count(); ++i)
         BumpTabs(source->Strings(i));
       SetScrollWidth(ColumnsWidth());
+      SyncHeader();
       Invalidate();
     }
   }

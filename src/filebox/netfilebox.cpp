@@ -28,6 +28,7 @@ TINetFileBx::TINetFileBx(TComponent *owner) : TCustomListBox(owner) {
   SetSorted(true);
   SetTypeAhead(true); // directories by their names, without the separator in front
   ResetItemHeight();
+  MakeHeader();
 }
 
 TINetFileBx::~TINetFileBx() {
@@ -127,12 +128,15 @@ void TINetFileBx::ReadFileNames() {
   if (FFolderBMP)
     TabEntry(1) = FFolderBMP->Width() + kGapAfterFolderGlyph;
   ResetItemHeight();
-  std::unique_ptr<Reread> reread = staged && Fits(*staged) ? std::move(staged) : NewReread();
+  if (staged && !Fits(*staged))
+    staged.reset(); // its threads end before others start
+  std::unique_ptr<Reread> reread = staged ? std::move(staged) : NewReread();
   if (reread) {
     ContinueReread(*reread, std::nullopt);
     FTabs.resize(std::max(FTabs.size(), reread->tabs.size()), 0);
     std::copy(reread->tabs.begin() + 1, reread->tabs.end(), FTabs.begin() + 1);
     TakeItems(reread->items);
+    ApplySort();
   }
   if (Count() == 0)
     AddObject(kNoFiles, nullptr);
@@ -150,8 +154,10 @@ void TINetFileBx::ReadFileNames() {
 bool TINetFileBx::StageFileNames(std::chrono::steady_clock::time_point deadline) {
   if (!FNetDirectoryList)
     return true;
-  if (!FStaged || !Fits(*FStaged))
+  if (!FStaged || !Fits(*FStaged)) {
+    FStaged.reset(); // its threads end before others start
     FStaged = NewReread();
+  }
   return !FStaged || ContinueReread(*FStaged, deadline);
 }
 
@@ -169,6 +175,8 @@ std::unique_ptr<TINetFileBx::Reread> TINetFileBx::NewReread() {
   reread->items = Items(FSeparator);
   reread->items.Reserve(source->Count());
   reread->items.Hold(reread->texts);
+  if (reread->details)
+    StartColumnWidths(*reread);
   return reread;
 }
 
@@ -209,12 +217,12 @@ bool TINetFileBx::ContinueReread(Reread &reread,
     const std::size_t i = order ? (*order)[position] : position;
     const TStringList::Item &entry = source[i];
     // Every line widens the columns, also those the mask hides.
-    if (reread.details)
+    if (reread.details && reread.widths.empty())
       WidenTabs(reread.tabs, entry.text);
     if (!filtered || MatchMask(ExtractShortFileName(entry.text)))
       reread.items.AddShared(entry.text, entry.object);
   }
-  return true;
+  return TakeColumnWidths(reread, deadline);
 }
 
 std::pair<std::size_t, std::size_t>

@@ -1,19 +1,25 @@
 #pragma once
 
 #include "filebox/columnwidths.h"
+#include "filebox/sorting.h"
 #include "platform/listbox.h"
 #include "platform/strings.h"
 
 #include <QFont>
 #include <QString>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+class QHeaderView;
+class QStandardItemModel;
 
 namespace qm {
 
@@ -133,6 +139,22 @@ public:
   // columns out of the box (names that do not fit are cut with an ellipsis).
   int ColumnLeft(int field) const;
 
+  // Details mode shows a header over the columns: one section per field of the widest line,
+  // as wide as its column (the name's with the glyph column before it); dragging a section's
+  // edge sets that column's width for as long as the box lives, and a click on Name, Size or
+  // Date sorts by it, a second click the other way round.
+  QHeaderView *Header() const { return FHeader; }
+  // The title of a field's section (from 1): "Name", "Size", "Date", "Permissions",
+  // "Owner / Group", "Link target"; empty past them.
+  static std::string ColumnTitle(int field);
+  // The order of the details lines; directories stay first. Name mode shows names in the list
+  // box's sorted order whatever is set. Selection and the current entry stay with their entries.
+  const FileSort &Sort() const { return FSort; }
+  void SortBy(const FileSort &sort);
+  // A column's width as the user dragged it (the name's without the glyph column), or 0 where
+  // it is as wide as its widest field.
+  int UserColumnWidth(int field) const;
+
   TNotifyEvent OnChange;
 
 protected:
@@ -140,6 +162,8 @@ protected:
   void CreateWnd() override;
   void DrawItem(int index, const QRect &rect, TOwnerDrawState state) override;
   void FontChanged() override;
+  // The exact size of the entry under the pointer, as the size column's tooltip.
+  bool viewportEvent(QEvent *event) override;
   // The in-place edit stays over its entry, and renames as a loss of focus does once the entry
   // leaves the view.
   void RowsMoved() override;
@@ -173,7 +197,17 @@ private:
   // The directory box's list that the current mode shows; nil without a worker.
   const TStringList *SourceList() const;
   // A reread's items and columns, made from what it names; a piece at a time when staged.
+  //
+  // Threads: the reread lives on the user-interface thread. A large details reread measures
+  // its columns on threads of its own (widths), which read only the texts it holds (which do
+  // not change while held) and their own copy of the font, and hand back their widest fields
+  // through the futures; cancelled tells them to stop early. The reread waits for them before
+  // it goes.
   struct Reread {
+    Reread() = default;
+    Reread(const Reread &) = delete;
+    Reread &operator=(const Reread &) = delete;
+    ~Reread();
     const TStringList *source = nullptr;
     std::shared_ptr<const std::vector<TStringList::Item>> texts; // the source's, as read
     bool details = false;
@@ -183,7 +217,20 @@ private:
     int next = 0;                  // the next position in the order shown
     Items items;
     Tabs tabs = Tabs(kLeastTabs, 0);
+    std::atomic<bool> cancelled{false};
+    // One each for the threads: what a font's advances and pairs are, learnt once.
+    std::vector<std::unique_ptr<ColumnWidths>> measurers;
+    std::vector<std::future<Tabs>> widths; // last: they go first, before what they use
   };
+  // Starts measuring a details reread's columns on threads of its own, for a large list.
+  void StartColumnWidths(Reread &reread);
+  // Takes the widths measured on the other threads into the reread's columns, waiting no
+  // longer than the deadline; true once they are in, and the measurers are back.
+  bool TakeColumnWidths(Reread &reread,
+                        std::optional<std::chrono::steady_clock::time_point> deadline);
+  // Widens the entries by every field of one line, measured with the given widths in the font.
+  static void WidenTabsWith(ColumnWidths &widths, const QFont &font, Tabs &tabs,
+                            const std::string &line);
   // A reread of the lists as they are now; nil when there is no list to read.
   std::unique_ptr<Reread> NewReread();
   bool Fits(const Reread &reread);
@@ -203,6 +250,20 @@ private:
   int ColumnsWidth() const;
   // Widens the entries by every field of one line.
   void WidenTabs(Tabs &tabs, const std::string &line);
+  // The details header (header.cpp).
+  static constexpr int kLeastColumnWidth = 20;
+  void MakeHeader();
+  // Lays the header out over the columns, or hides it in name mode.
+  void SyncHeader();
+  // Keeps that much room above the rows for the header.
+  void SetHeaderHeight(int height);
+  void UserResizedColumn(int field, int width);
+  // Fields of the widest line read.
+  int DetailFields() const;
+  // Puts the items in the order FSort asks for.
+  void ApplySort();
+  void ShowSortIndicator();
+  std::string ExactSizeAt(const QPoint &pos) const;
   // Forgets the items and glyph of a directory box that is going away.
   void DropGlyphs();
   // Text shown in the file edit: the selected name, else the mask.
@@ -238,6 +299,15 @@ private:
   bool FShowGlyphs = false;
   TINetDirBx *FGlyphSource = nullptr; // whose glyphs the items and FFolderBMP are
   ColumnWidths FColumnWidths;
+  // The measurers of the threads of large rereads, between rereads: a reread takes them and
+  // gives them back, so that each font's pairs are learnt once and never by two threads.
+  std::vector<std::unique_ptr<ColumnWidths>> FIdleMeasurers;
+  QHeaderView *FHeader = nullptr;             // owned by the widget, as its child
+  QStandardItemModel *FHeaderModel = nullptr; // the header's titles, owned by the widget
+  int FHeaderHeight = 0;                      // of the viewport's margin for it
+  bool FSyncingHeader = false;                // the header's signals are the box's own
+  std::vector<int> FUserColumnWidths;         // per field from 1; 0: as wide as its fields
+  FileSort FSort;
   TEdit *FInPlaceEdit = nullptr; // owned by the box as its component
   std::string FOldFileName;
   int FRenameRow = -1; // the row of the entry being renamed

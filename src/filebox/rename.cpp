@@ -60,6 +60,7 @@ void TINetFileBx::FollowRenamedEntry() {
 
 void TINetFileBx::RowsMoved() {
   SetScrollWidth(ColumnsWidth()); // the name column's cap follows the box's width
+  SyncHeader();
   if (!FInPlaceEdit || !FInPlaceEdit->Visible())
     return;
   const QRect row = ItemRect(FRenameRow);

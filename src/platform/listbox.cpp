@@ -220,6 +220,29 @@ int TCustomListBox::IndexOf(const std::string &text) const {
   return found == items_.end() ? -1 : int(found - items_.begin());
 }
 
+void TCustomListBox::Reorder(const std::vector<std::uint32_t> &order) {
+  if (sorted_)
+    throw Exception("Reordering a sorted list");
+  if (order.size() != items_.size())
+    throw Exception("List order of " + std::to_string(order.size()) + " items for " +
+                    std::to_string(items_.size()));
+  std::vector<int> position(items_.size(), -1);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (order[i] >= items_.size() || position[order[i]] >= 0)
+      throw Exception("List order that is no permutation");
+    position[order[i]] = int(i);
+  }
+  std::vector<Item> reordered;
+  reordered.reserve(items_.size());
+  for (const std::uint32_t from : order)
+    reordered.push_back(std::move(items_[from]));
+  items_.swap(reordered);
+  for (int *mark : {&current_, &anchor_})
+    if (*mark >= 0)
+      *mark = position[std::size_t(*mark)];
+  ItemsChanged();
+}
+
 void TCustomListBox::SetSortFirst(char first) {
   if (first == sortFirst_)
     return;

@@ -126,6 +126,10 @@ public:
   void Clear();
   // Exact (case-sensitive) search; -1 when absent.
   int IndexOf(const std::string &text) const;
+  // Puts the items of an unsorted box in a new order: order[i] is the index of the item that
+  // goes to position i, a permutation of all of them. Selection and the current item stay with
+  // their items.
+  void Reorder(const std::vector<std::uint32_t> &order);
 
   bool Sorted() const { return sorted_; }
   void SetSorted(bool sorted);

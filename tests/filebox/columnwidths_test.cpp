@@ -62,6 +62,31 @@ TEST(ColumnWidthsTest, EveryTextIsAsWideAsTheCanvasMeasuresIt) {
   }
 }
 
+TEST(ColumnWidthsTest, AWidthAgainstTheWidestSoFarIsExactWhereverItCanBeWider) {
+  const std::vector<std::string> texts = Texts();
+  for (const QFont &font : {QFont(), FontOf("DejaVu Serif", 11, false, true)}) {
+    ColumnWidths widths;
+    const TCanvas canvas(font);
+    for (const std::string &text : texts) {
+      const int exact = canvas.TextWidth(text);
+      for (const int least : {0, exact - 1, exact, exact + 1, exact + 40}) {
+        const int width = widths.WidthIfWider(font, text, least);
+        if (exact > least)
+          ASSERT_EQ(width, exact) << "'" << text << "' against " << least;
+        else
+          ASSERT_LE(width, least) << "'" << text << "' against " << least;
+      }
+    }
+  }
+  // Names with ligatures far narrower than the widest are not measured whole.
+  ColumnWidths widths;
+  const QFont font;
+  const int widest = widths.WidthIfWider(font, std::string(60, 'W'), 0);
+  for (int i = 0; i < 1000; ++i)
+    widths.WidthIfWider(font, "office" + std::to_string(i) + ".fit", widest);
+  EXPECT_EQ(widths.Measurements(), 0);
+}
+
 TEST(ColumnWidthsTest, ListingFieldsAreMostlyNotMeasuredWhole) {
   ColumnWidths widths;
   const QFont font;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "filebox/netfilebox.h"
+#include "filebox/sizes.h"
 #include "fixtures/scriptedserver.h"
 #include "platform/canvas.h"
 #include "support/boxfixture.h"
@@ -132,9 +133,8 @@ inline void ExpectFieldsAtTheirColumns(TINetFileBx &box, int row) {
     std::string field = fields[k];
     int x = box.ColumnLeft(int(k) + 1);
     if (k == 1) {
-      // The size, without its blanks, ends at the column's right, before the gap.
-      field.erase(0, field.find_first_not_of(' '));
-      field.erase(field.find_last_not_of(' ') + 1);
+      // The size, as it reads, ends at the column's right, before the gap.
+      field = ReadableSize(field);
       x = box.ColumnLeft(3) - 10 - TCanvas(box.Font()).TextWidth(field);
     }
     const std::optional<int> offset = InkOffset(box.Font(), field);

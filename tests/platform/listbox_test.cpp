@@ -295,6 +295,30 @@ TEST(ListBoxSorted, SwitchingOnSortsStablyAndSelectionFollowsItsItem) {
   EXPECT_EQ(box.Strings(box.ItemIndex()), "c");
 }
 
+TEST(ListBoxItems, ReorderMovesItemsWithTheirObjectsAndSelection) {
+  ProbeBox box;
+  box.SetMultiSelect(true);
+  Tag tag;
+  for (const char *text : {"a", "b", "c", "d"})
+    box.Add(text);
+  box.AddObject("e", &tag);
+  box.SetSelected(1, true); // "b"
+  box.SetItemIndex(4);      // "e" current
+  box.Reorder({4, 3, 2, 1, 0});
+  EXPECT_EQ(box.Texts(), (std::vector<std::string>{"e", "d", "c", "b", "a"}));
+  EXPECT_EQ(box.Objects(0), &tag);
+  EXPECT_EQ(box.ItemIndex(), 0);
+  EXPECT_TRUE(box.Selected(3));
+  EXPECT_EQ(box.SelCount(), 1);
+  // Anything but a permutation of all the items changes nothing.
+  for (const std::vector<std::uint32_t> &bad :
+       {std::vector<std::uint32_t>{0, 1, 2, 3}, {0, 0, 1, 2, 3}, {0, 1, 2, 3, 5}})
+    EXPECT_THROW(box.Reorder(bad), Exception);
+  EXPECT_EQ(box.Texts(), (std::vector<std::string>{"e", "d", "c", "b", "a"}));
+  box.SetSorted(true);
+  EXPECT_THROW(box.Reorder({0, 1, 2, 3, 4}), Exception);
+}
+
 TEST(ListBoxSorted, InsertKeepsItsPositionAndLaterAddsStillLand) {
   ProbeBox box;
   box.SetSorted(true);
