@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 
 namespace qm {
 
@@ -15,6 +16,10 @@ namespace qm {
 struct TTransferJob {
   TTransferInfo Info; // guarded by the queue's FLock, but Id and Request: fixed once queued
   std::atomic<bool> CancelWanted{false};
+  std::atomic<bool> KeepPartial{false}; // set with CancelWanted
+  // Guarded by the queue's FLock: a question about an existing target is open, and its answer.
+  bool Asking = false;
+  std::optional<TConflictChoice> Answer;
   // Transfer thread only.
   TTransferMemo Memo;
   std::chrono::steady_clock::time_point LastPost{};
