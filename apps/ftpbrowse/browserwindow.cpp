@@ -14,6 +14,7 @@
 #include "platform/inouterror.h"
 #include "platform/label.h"
 #include "secretstore.h"
+#include "transfercommands.h"
 #include "transferlist.h"
 
 #include <QAction>
@@ -69,6 +70,7 @@ BrowserWindow::BrowserWindow(QWidget *parent)
 }
 
 BrowserWindow::~BrowserWindow() {
+  FTransferCommands.reset();
   FCommands.reset();
   FForm.reset();
 }
@@ -98,14 +100,20 @@ void BrowserWindow::BuildControls() {
   FPathLabel->SetAutoSize(false);
   column->addWidget(FPathLabel);
 
-  auto *panes = new QSplitter(central);
+  // The transfer list below the boxes, as tall as the user drags it.
+  auto *boxesAndTransfers = new QSplitter(Qt::Vertical, central);
+  auto *panes = new QSplitter(boxesAndTransfers);
   FDirBox = AddPane<qm::TINetDirBx>(*FForm, *panes);
   FFileBox = AddPane<qm::TINetFileBx>(*FForm, *panes);
   panes->addWidget(BuildLocalPane(panes));
   panes->setStretchFactor(1, 2);
-  column->addWidget(panes, 1);
-  FTransfers = new TransferList(FDirBox->Transfers(), central);
-  column->addWidget(FTransfers);
+  boxesAndTransfers->addWidget(panes);
+  FTransfers = new TransferList(FDirBox->Transfers(), boxesAndTransfers);
+  boxesAndTransfers->addWidget(FTransfers);
+  boxesAndTransfers->setStretchFactor(0, 3);
+  boxesAndTransfers->setStretchFactor(1, 1);
+  boxesAndTransfers->setChildrenCollapsible(false);
+  column->addWidget(boxesAndTransfers, 1);
 
   // The library's own words for the last failure, for whoever wants to look them up.
   FDetails = new QLabel(central);
@@ -244,9 +252,11 @@ void BrowserWindow::BuildMenus() {
   // the FTP file box (the directory box's Remove directory on its selected directory).
   QMenu *files = menuBar()->addMenu("&Files");
   for (QAction *action : FFileBox->actions())
-    files->addAction(action);
+    if (action != FTransferCommands->DownloadAction()) // in the Transfers menu
+      files->addAction(action);
   if (QAction *remove = FCommands->RemoveDirectoryAction())
     files->addAction(remove);
+  FTransferCommands->AddMenu(*menuBar());
 
   QMenu *view = menuBar()->addMenu("&View");
   for (QCheckBox *box : {FDetailsSwitch, FGlyphSwitch}) {

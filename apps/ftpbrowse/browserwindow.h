@@ -34,6 +34,7 @@ namespace ftpbrowse {
 
 class FileCommands;
 class LocalFileDrag;
+class TransferCommands;
 class TransferList;
 
 // The browser's window: a menu bar with every command and its key, the directory box and the
@@ -94,6 +95,7 @@ public:
   qm::TDirectoryListBox *LocalDirectories() const { return FLocalDirectories; }
   qm::TLclFileBx *LocalFiles() const { return FLocalFiles; }
   TransferList *Transfers() const { return FTransfers; }
+  TransferCommands &Transferring() const { return *FTransferCommands; }
 
   // Runs after each publication of the directory box that leaves no request waiting.
   std::function<void()> OnSettled;
@@ -105,6 +107,8 @@ protected:
   // A command given in one of the FTP boxes starts anew: its outcome replaces what the status
   // line says of the last one. Backspace in any of the boxes goes up (GoUp).
   bool eventFilter(QObject *watched, QEvent *event) override;
+  // While transfers run, closing asks first (transfercommands.cpp).
+  void closeEvent(QCloseEvent *event) override;
 
 private:
   void BuildControls();
@@ -170,6 +174,7 @@ private:
   qm::TLclFileBx *FLocalFiles = nullptr;
   TransferList *FTransfers = nullptr;
   std::unique_ptr<FileCommands> FCommands;
+  std::unique_ptr<TransferCommands> FTransferCommands;
   // A failure came since the window last settled: the publications until it settles again keep
   // the failure in the status line instead of the directory's summary.
   bool FFailedSinceSettled = false;

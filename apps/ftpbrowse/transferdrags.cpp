@@ -3,6 +3,7 @@
 // current directory.
 #include "browserwindow.h"
 #include "localfiledrag.h"
+#include "transfercommands.h"
 #include "transferlist.h"
 
 #include "dirbox/netdirbox.h"
@@ -12,6 +13,7 @@
 #include "localbox/localfilebox.h"
 #include "platform/strings.h"
 
+#include <QCloseEvent>
 #include <QMimeData>
 #include <QUrl>
 
@@ -22,6 +24,9 @@ void LocalFileDrag::AddMimeData(QMimeData &data) const {
 }
 
 void BrowserWindow::LinkTransfers() {
+  FTransferCommands =
+      std::make_unique<TransferCommands>(*FDirBox, *FFileBox, *FLocalFiles, *FTransfers, *this);
+  FTransferCommands->Refuse = [this](const std::string &text) { SetStatus(text); };
   // Server files and directories leave the FTP boxes with the mouse.
   FFileBox->SetDragMode(qm::TDragMode::dmAutomatic);
   FFileBox->OnStartDrag = [this](qm::TObject *, qm::TDragObject *&object) {
@@ -65,7 +70,7 @@ void BrowserWindow::LinkTransfers() {
         std::string(download ? "download " : "upload ") + name + " > " + info.Request.TargetFolder;
     if (info.State == qm::TTransferState::Failed) {
       SetStatus("Transfer failed: the " + std::string(download ? "download" : "upload") + " of " +
-                    name + " did not finish; drag it again to try once more",
+                    name + " did not finish; Retry in the transfer list tries once more",
                 info.FailureText);
       FFailedTransfer = what;
     } else if (info.State == qm::TTransferState::Done && FFailedTransfer == what) {
@@ -81,19 +86,18 @@ void BrowserWindow::LinkTransfers() {
 }
 
 void BrowserWindow::DownloadDropped(const qm::TNetFileDrag &drag) {
-  const std::string folder = FLocalFiles->Directory();
-  if (drag.IsDirectory()) {
-    FTransfers->Add(FDirBox->Download(drag.DirPath(), folder));
-  } else if (const qm::TStringList *files = drag.FileList()) {
-    for (int i = 0; i < files->Count(); ++i)
-      FTransfers->Add(FDirBox->Download(files->Strings(i), folder));
-  } else {
-    FTransfers->Add(FDirBox->Download(drag.FullNetFileName(), folder));
-  }
+  FTransferCommands->Download(drag);
 }
 
 void BrowserWindow::UploadDropped(const LocalFileDrag &drag) {
-  FTransfers->Add(FDirBox->Upload(drag.Path(), FDirBox->CurrentDir()->Path()));
+  FTransferCommands->Upload({drag.Path()});
+}
+
+void BrowserWindow::closeEvent(QCloseEvent *event) {
+  if (FTransferCommands->MayClose())
+    event->accept();
+  else
+    event->ignore();
 }
 
 } // namespace ftpbrowse

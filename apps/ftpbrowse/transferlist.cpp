@@ -6,9 +6,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace ftpbrowse {
 
@@ -30,6 +34,20 @@ std::string ShortName(const std::string &path) {
   return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
 }
 
+// "40 s left", "3 min left", "2 h 5 min left"; empty while the rate or the size is unknown.
+QString TimeLeftText(const qm::TTransferProgress &progress) {
+  if (progress.BytesPerSecond <= 0 || progress.BytesExpected < progress.BytesDone)
+    return QString();
+  const double seconds =
+      std::ceil(double(progress.BytesExpected - progress.BytesDone) / progress.BytesPerSecond);
+  if (seconds < 60)
+    return QString("%1 s left").arg(seconds, 0, 'f', 0);
+  const auto minutes = static_cast<long long>(std::ceil(seconds / 60));
+  if (minutes < 60)
+    return QString("%1 min left").arg(minutes);
+  return QString("%1 h %2 min left").arg(minutes / 60).arg(minutes % 60);
+}
+
 QString MovedText(const qm::TTransferProgress &progress) {
   const QLocale locale;
   QString text = locale.formattedDataSize(progress.BytesDone);
@@ -40,10 +58,16 @@ QString MovedText(const qm::TTransferProgress &progress) {
   return text;
 }
 
+bool UnderWay(qm::TTransferState state) {
+  return state == qm::TTransferState::Waiting || state == qm::TTransferState::Running;
+}
+
 QString EndText(const qm::TTransferInfo &info) {
   switch (info.State) {
   case qm::TTransferState::Done:
-    return "done, " + MovedText(info.Progress);
+    return "done, " + MovedText(info.Progress) +
+           (info.Skipped.empty() ? QString()
+                                 : QString(", %1 skipped (exist)").arg(info.Skipped.size()));
   case qm::TTransferState::Failed:
     return "failed: " + FromUtf8(info.FailureText);
   case qm::TTransferState::Cancelled:
@@ -68,19 +92,31 @@ TransferList::TransferList(qm::TTransferQueue &queue, QWidget *parent)
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   auto *header = new QHBoxLayout;
-  header->addWidget(new QLabel("Transfers (drag files between the FTP and the local boxes)"), 1);
+  auto *caption =
+      new QLabel("Transfers (drag files between the FTP and the local boxes, or Ctrl+D, Ctrl+U)");
+  // Cut short rather than widen a window that must fit a small screen.
+  caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  header->addWidget(caption, 1);
+  FClearFinished = new QPushButton("C&lear finished", this);
+  header->addWidget(FClearFinished);
   FCancelAll = new QPushButton("Cancel &all", this);
   header->addWidget(FCancelAll);
   column->addLayout(header);
 
-  auto *scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  auto *lines = new QWidget(scroll);
+  FScroll = new QScrollArea(this);
+  FScroll->setWidgetResizable(true);
+  auto *lines = new QWidget(FScroll);
   FLinesLayout = new QVBoxLayout(lines);
   FLinesLayout->addStretch(1);
-  scroll->setWidget(lines);
-  column->addWidget(scroll, 1);
+  FScroll->setWidget(lines);
+  column->addWidget(FScroll, 1);
 
+  // The new row is in view once the lines' layout has made room for it.
+  connect(FScroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
+    if (const Line *newest = Find(FNewest))
+      FScroll->ensureWidgetVisible(newest->Row);
+  });
+  connect(FClearFinished, &QPushButton::clicked, this, [this] { ClearFinished(); });
   connect(FCancelAll, &QPushButton::clicked, this, [this] { FQueue.CancelAll(); });
   FQueue.OnProgress = [this](const qm::TTransferProgress &progress) { ShowProgress(progress); };
   FQueue.OnDone = [this](const qm::TTransferInfo &info) { ShowEnd(info); };
@@ -104,14 +140,46 @@ void TransferList::Add(int id) {
   line.State = new QLabel(EndText(info));
   line.State->setTextFormat(Qt::PlainText);
   line.Cancel = new QPushButton("Cancel");
+  line.Retry = new QPushButton("Retry");
+  line.Retry->setVisible(false); // until it failed
+  line.Row = row;
   layout->addWidget(line.Name, 2);
   layout->addWidget(line.Bar, 2);
   layout->addWidget(line.State, 3);
   layout->addWidget(line.Cancel);
+  layout->addWidget(line.Retry);
   // Above the stretch, newest last.
   FLinesLayout->insertWidget(FLinesLayout->count() - 1, row);
   connect(line.Cancel, &QPushButton::clicked, this, [this, id] { FQueue.Cancel(id); });
+  connect(line.Retry, &QPushButton::clicked, this, [this, id] { Retry(id); });
   FLines[id] = line;
+  FNewest = id;
+}
+
+void TransferList::Remove(int id) {
+  const auto found = FLines.find(id);
+  if (found == FLines.end())
+    return;
+  delete found->second.Row;
+  FLines.erase(found);
+}
+
+void TransferList::ClearFinished() {
+  std::vector<int> finished;
+  for (const auto &[id, line] : FLines)
+    if (line.Ended == qm::TTransferState::Done || line.Ended == qm::TTransferState::Cancelled)
+      finished.push_back(id);
+  for (const int id : finished)
+    Remove(id);
+  FNewest = 0; // the user looks at what is left
+}
+
+void TransferList::Retry(int id) {
+  const qm::TTransferInfo info = FQueue.Info(id);
+  if (info.Id == 0 || info.State != qm::TTransferState::Failed)
+    return;
+  Remove(id);
+  Add(FQueue.Add(info.Request));
 }
 
 const TransferList::Line *TransferList::Find(int id) const {
@@ -125,19 +193,33 @@ void TransferList::ShowProgress(const qm::TTransferProgress &progress) {
     return;
   if (progress.BytesExpected > 0)
     line->Bar->setValue(static_cast<int>(progress.BytesDone * kBarSteps / progress.BytesExpected));
-  line->State->setText(MovedText(progress));
+  const QString left = TimeLeftText(progress);
+  line->State->setText(MovedText(progress) + (left.isEmpty() ? QString() : ", " + left));
 }
 
 void TransferList::ShowEnd(const qm::TTransferInfo &info) {
-  if (const Line *line = Find(info.Id)) {
+  if (const auto found = FLines.find(info.Id); found != FLines.end()) {
+    Line &line = found->second;
+    line.Ended = info.State;
     if (info.State == qm::TTransferState::Done)
-      line->Bar->setValue(kBarSteps);
-    line->State->setText(EndText(info));
-    line->State->setToolTip(line->State->text());
-    line->Cancel->setEnabled(false);
+      line.Bar->setValue(kBarSteps);
+    line.State->setText(EndText(info));
+    QString tip = line.State->text();
+    for (const std::string &skipped : info.Skipped)
+      tip += "\nkept as it was: " + FromUtf8(skipped);
+    line.State->setToolTip(tip);
+    const bool failed = info.State == qm::TTransferState::Failed;
+    line.Cancel->setVisible(!failed);
+    line.Cancel->setEnabled(false);
+    line.Retry->setVisible(failed);
   }
   if (OnFinished)
     OnFinished(info);
+  const std::vector<qm::TTransferInfo> all = FQueue.Transfers();
+  const bool idle = std::none_of(
+      all.begin(), all.end(), [](const qm::TTransferInfo &other) { return UnderWay(other.State); });
+  if (idle && OnIdle)
+    OnIdle();
 }
 
 QProgressBar *TransferList::Bar(int id) const {
@@ -148,6 +230,16 @@ QProgressBar *TransferList::Bar(int id) const {
 QPushButton *TransferList::CancelButton(int id) const {
   const Line *line = Find(id);
   return line ? line->Cancel : nullptr;
+}
+
+QPushButton *TransferList::RetryButton(int id) const {
+  const Line *line = Find(id);
+  return line ? line->Retry : nullptr;
+}
+
+QWidget *TransferList::Row(int id) const {
+  const Line *line = Find(id);
+  return line ? line->Row : nullptr;
 }
 
 QString TransferList::StateText(int id) const {

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio> // renameat2
@@ -226,6 +227,22 @@ void LocalFile::Close() {
   FFd = -1;
   if (fd >= 0 && ::close(fd) != 0)
     FailWithErrno("Cannot write", FPath);
+}
+
+std::int64_t AppendLocalFile(LocalFile &file, const std::string &path, std::int64_t most) {
+  LocalFile source = LocalFile::ForReading(path, 0);
+  std::vector<char> buffer(1 << 16);
+  std::int64_t copied = 0;
+  while (copied < most) {
+    const std::size_t wanted = static_cast<std::size_t>(
+        std::min<std::int64_t>(most - copied, std::int64_t(buffer.size())));
+    const std::size_t count = source.Read(buffer.data(), wanted);
+    if (count == 0)
+      break;
+    file.Write(buffer.data(), count);
+    copied += static_cast<std::int64_t>(count);
+  }
+  return copied;
 }
 
 void PutIntoPlace(const std::string &partial, const std::string &final, bool overwrite) {

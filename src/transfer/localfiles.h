@@ -95,6 +95,10 @@ LocalPartial OpenLocalPartial(const std::string &folder, const std::string &name
                               const std::string &origin, std::int64_t maxKept,
                               const std::vector<std::string> &present);
 
+// Copies up to most bytes from the start of the file at path to the end of file: the bytes of
+// an existing target that a resumed download continues. The count copied.
+std::int64_t AppendLocalFile(LocalFile &file, const std::string &path, std::int64_t most);
+
 // Moves the finished partial file to its final path. Without overwrite a file that appeared
 // at the final path meanwhile is kept and ETransferError thrown.
 void PutIntoPlace(const std::string &partial, const std::string &final, bool overwrite);

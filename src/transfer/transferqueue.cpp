@@ -83,12 +83,16 @@ int TTransferQueue::Upload(const TFTPServerRecord &server, const std::string &lo
   return Add({TTransferDirection::Upload, server, tls, localPath, serverFolder, overwrite});
 }
 
-void TTransferQueue::Cancel(int id) {
+void TTransferQueue::Cancel(int id, bool keepPartial) {
   std::unique_lock lock(FLock);
   for (auto &job : FJobs) {
     if (job->Info.Id != id)
       continue;
+    // The first cancel decides the partial's fate: the destructor's must not undo a keep.
+    if (!job->CancelWanted)
+      job->KeepPartial = keepPartial;
     job->CancelWanted = true;
+    FAnswered.notify_all();
     if (job->Info.State == TTransferState::Waiting) {
       job->Info.State = TTransferState::Cancelled;
       FOutbox.push_back(DoneEvent(job->Info));
@@ -104,7 +108,7 @@ void TTransferQueue::Cancel(int id) {
   }
 }
 
-void TTransferQueue::CancelAll() {
+void TTransferQueue::CancelAll(bool keepPartial) {
   std::vector<int> ids;
   {
     std::lock_guard lock(FLock);
@@ -113,7 +117,37 @@ void TTransferQueue::CancelAll() {
         ids.push_back(job->Info.Id);
   }
   for (int id : ids)
-    Cancel(id);
+    Cancel(id, keepPartial);
+}
+
+void TTransferQueue::Answer(int id, TConflictChoice choice) {
+  std::lock_guard lock(FLock);
+  for (auto &job : FJobs) {
+    if (job->Info.Id == id && job->Asking && !job->Answer) {
+      job->Answer = choice;
+      FAnswered.notify_all();
+    }
+  }
+}
+
+TConflictChoice TTransferQueue::Decide(TTransferJob &job, TTransferConflict conflict) {
+  const TConflictChoice policy = FPolicy;
+  if (policy != TConflictChoice::Ask)
+    return policy;
+  std::unique_lock lock(FLock);
+  conflict.Id = job.Info.Id;
+  job.Asking = true;
+  job.Answer.reset();
+  FOutbox.push_back([this, conflict] {
+    // A copy: the handler may free the queue, and with it OnConflict.
+    if (const auto handler = OnConflict)
+      handler(conflict);
+    else
+      Answer(conflict.Id, TConflictChoice::Ask);
+  });
+  FAnswered.wait(lock, [&] { return job.Answer.has_value() || job.CancelWanted.load(); });
+  job.Asking = false;
+  return job.CancelWanted ? TConflictChoice::Ask : *job.Answer;
 }
 
 TTransferInfo TTransferQueue::Info(int id) const {
@@ -190,6 +224,7 @@ void TTransferQueue::Finish(TTransferJob &job, TTransferState state, const std::
     job.Info.Failure = kind;
     job.Info.Failure.Step = TFTPFailureStep::Transfer;
   }
+  job.Info.Skipped.assign(job.Memo.Skipped.begin(), job.Memo.Skipped.end());
   for (const std::string &warning : job.Memo.Warnings)
     job.Info.Warning += (job.Info.Warning.empty() ? "" : "\n") + warning;
   FOutbox.push_back(DoneEvent(job.Info));

@@ -2,7 +2,9 @@
 
 #include "transfer/transfertypes.h"
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -22,16 +24,18 @@ struct TTransferJob;
 //
 // Binary mode throughout. A download grows under a hidden partial name beside its target and
 // is put into place only when whole; an upload goes to a hidden partial name on the server and
-// is renamed over its target only when the server holds all of it. Targets that exist are
-// kept unless the request says overwrite. A lost connection is taken up again a few times,
-// resumed with REST where the server offers REST STREAM.
+// is renamed over its target only when the server holds all of it. A target that exists is
+// replaced only when the request says overwrite, or the conflict policy or the host's answer
+// chooses so; without a choice the file fails and the target stays. A lost connection is taken
+// up again a few times, resumed with REST where the server offers REST STREAM.
 //
 // Thread contract: every public operation and every event belongs to the user-interface
 // thread. The transfer thread writes the transfers' state and the outbox of events under
 // FLock; a timer of the user-interface thread empties the outbox every kDeliveryMs while
 // transfers are under way, so the events run there in the order they were posted (and none
 // after the queue is gone). Events do not travel as posted Qt events: their ordering lock is
-// inside Qt, where the thread sanitizer cannot see it.
+// inside Qt, where the thread sanitizer cannot see it. A question about an existing target
+// travels the same way; the transfer thread waits for Answer (or a cancel) under FLock.
 class TTransferQueue {
 public:
   TTransferQueue();
@@ -51,9 +55,20 @@ public:
              const TFTPTLSSettings &tls = {});
 
   // A waiting transfer is dropped, a running one stops at once, whatever it waits for,
-  // removing its partial file; a finished one stays as it is.
-  void Cancel(int id);
-  void CancelAll();
+  // removing its partial file; a finished one stays as it is. keepPartial: a download's
+  // partial file stays, for the same download to resume later (an upload's goes either way).
+  void Cancel(int id, bool keepPartial = false);
+  void CancelAll(bool keepPartial = false);
+
+  // What becomes of a file whose target exists, for requests that do not say overwrite. Ask
+  // (the first policy) asks OnConflict; without a handler such a file fails.
+  void SetConflictPolicy(TConflictChoice policy) { FPolicy = policy; }
+  TConflictChoice ConflictPolicy() const { return FPolicy; }
+  // Asks about one file; the transfer waits until Answer is given for it, at once or later.
+  std::function<void(const TTransferConflict &conflict)> OnConflict;
+  // The answer to the question OnConflict asked for a transfer; nothing when none is open. A
+  // Resume for a target that cannot be resumed skips the file.
+  void Answer(int id, TConflictChoice choice);
 
   // The state of one transfer (an unknown id gives Id 0), or of all, oldest first.
   TTransferInfo Info(int id) const;
@@ -75,6 +90,8 @@ private:
   TTransferJob *StartNext();
   // After a cancel was seen: the client, whose wait the cancel ended, may wait again.
   void SettleCancel();
+  // Transfer thread: the policy, or the host's answer; Ask when the transfer was cancelled.
+  TConflictChoice Decide(TTransferJob &job, TTransferConflict conflict);
   void Finish(TTransferJob &job, TTransferState state, const std::string &failure,
               const TFTPFailure &kind = {});
   void PostProgress(TTransferJob &job, std::int64_t done, std::int64_t expected);
@@ -87,7 +104,9 @@ private:
   // How long each wait for the server may last while the destructor removes a partial upload.
   static constexpr std::chrono::milliseconds kStopWait{500};
 
-  mutable std::mutex FLock; // guards every job's Info and FOutbox
+  mutable std::mutex FLock;          // guards every job's Info, question and answer, and FOutbox
+  std::condition_variable FAnswered; // with FLock: an answer or a cancel came
+  std::atomic<TConflictChoice> FPolicy{TConflictChoice::Ask};
   std::vector<std::unique_ptr<TTransferJob>> FJobs;
   std::vector<std::function<void()>> FOutbox;
   int FNextId = 1;

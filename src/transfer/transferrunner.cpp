@@ -7,6 +7,7 @@
 #include "transfer/digests.h"
 #include "transfer/localfiles.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <utility>
 
@@ -16,6 +17,8 @@ namespace {
 
 constexpr char kServerSeparator = '/';
 constexpr int kPermanentReplyClass = 5;
+// How many numbered names a rename tries before it gives up: each costs a look at the target.
+constexpr int kNumberedNames = 100;
 
 // The connection went while a listing was read: the listing tells only the text of why.
 class EListingConnectionLost : public EFTPError {
@@ -49,6 +52,13 @@ std::string UnsendableName(const std::string &name, const std::string &folder) {
 
 std::string NameOf(const std::string &path, char separator) {
   return LastComponent(WithoutTrailingSeparators(path, separator), separator);
+}
+
+// "report.txt" -> "report (2).txt"; a name whose only dot leads it: ".profile (2)".
+std::string NumberedName(const std::string &name, int number) {
+  const std::size_t dot = name.rfind('.');
+  const std::size_t cut = dot == std::string::npos || dot == 0 ? name.size() : dot;
+  return name.substr(0, cut) + " (" + std::to_string(number) + ")" + name.substr(cut);
 }
 
 } // namespace
@@ -93,10 +103,11 @@ bool TTransferRunner::Resumable(const std::exception &failure) const {
 }
 
 bool TTransferRunner::Run(const TTransferRequest &request, TTransferMemo &memo,
-                          const ProgressFn &progress, const GoOnFn &goOn) {
+                          const ProgressFn &progress, const GoOnFn &goOn, const DecideFn &decide) {
   FRequest = request;
   FProgress = &progress;
   FGoOn = &goOn;
+  FDecide = &decide;
   FMemo = &memo;
   FCurrent.reset();
   FServerFolders.clear();
@@ -114,7 +125,9 @@ bool TTransferRunner::Run(const TTransferRequest &request, TTransferMemo &memo,
   for (FileStep step : plan.Files) {
     if (!goOn())
       return false;
-    if (memo.Finished.count(step.Target) == 0) {
+    // The target as planned: a file that went under a free name is finished under its first.
+    const std::string target = step.Target;
+    if (memo.Finished.count(target) == 0) {
       // A refused entry may have cost the connection (what the server still sent for it is
       // unknown): the next entry has a new one.
       Connect(request);
@@ -137,7 +150,7 @@ bool TTransferRunner::Run(const TTransferRequest &request, TTransferMemo &memo,
         continue;
       }
       FCurrent.reset();
-      memo.Finished.insert(step.Target);
+      memo.Finished.insert(target);
     }
     FDone += step.Size >= 0 ? step.Size : FMoved;
     Report(FDone);
@@ -374,9 +387,65 @@ void TTransferRunner::RequireServerRenames(const std::string &probe) {
   FLessons.RenameChecked = true;
 }
 
+bool TTransferRunner::SettleConflict(FileStep &step, std::int64_t targetSize) {
+  const bool download = FRequest.Direction == TTransferDirection::Download;
+  TTransferConflict conflict;
+  conflict.Direction = FRequest.Direction;
+  conflict.Source = step.Source;
+  conflict.Target = step.Target;
+  conflict.SourceSize = std::max<std::int64_t>(step.Size, -1);
+  conflict.TargetSize = std::max<std::int64_t>(targetSize, -1);
+  // An upload's rest lands under a partial name, whose size the server must tell.
+  conflict.CanResume = targetSize > 0 && step.Size > targetSize && FClient.RestartsStreams() &&
+                       !FLessons.RestartRefused && (download || !FLessons.SizeRefused);
+  TConflictChoice choice = FRequest.Overwrite ? TConflictChoice::Overwrite : TConflictChoice::Ask;
+  if (const auto chosen = FMemo->Choices.find(step.Target); chosen != FMemo->Choices.end())
+    choice = chosen->second;
+  else if (choice == TConflictChoice::Ask)
+    choice = (*FDecide)(conflict);
+  if (choice == TConflictChoice::Resume && !conflict.CanResume)
+    choice = TConflictChoice::Skip;
+  FMemo->Choices[step.Target] = choice;
+  switch (choice) {
+  case TConflictChoice::Ask:
+    break;
+  case TConflictChoice::Skip:
+    FMemo->Skipped.insert(step.Target);
+    return false;
+  case TConflictChoice::Overwrite:
+    step.Replace = true;
+    return true;
+  case TConflictChoice::Resume:
+    step.Replace = true;
+    step.ResumeFrom = targetSize;
+    return true;
+  case TConflictChoice::Rename:
+    TakeFreeName(step);
+    return true;
+  }
+  throw ETransferError(step.Target + (download ? " exists" : " exists on the server") +
+                       "; it was not overwritten");
+}
+
+void TTransferRunner::TakeFreeName(FileStep &step) {
+  const bool download = FRequest.Direction == TTransferDirection::Download;
+  for (int number = 1; number <= kNumberedNames; ++number) {
+    const std::string name = NumberedName(step.Name, number);
+    const std::string target = download ? LocalChildPath(step.Folder, name)
+                                        : JoinServerPath(step.Folder, name, kServerSeparator);
+    if (download ? !LocalExists(target) : !ServerHolds(target)) {
+      step.Name = name;
+      step.Target = target;
+      return;
+    }
+  }
+  throw ETransferError(step.Target + " exists, and so do its first " +
+                       std::to_string(kNumberedNames) + " numbered names; nothing was written");
+}
+
 bool TTransferRunner::Download(FileStep &step) {
-  if (!FRequest.Overwrite && LocalExists(step.Target))
-    throw ETransferError(step.Target + " exists; it was not overwritten");
+  if (LocalExists(step.Target) && !SettleConflict(step, LocalFileSize(step.Target)))
+    return true;
   // What an earlier transfer of the same file left is kept where the server can send the rest.
   const bool restarts = FClient.RestartsStreams() && !FLessons.RestartRefused;
   const std::int64_t resumable = restarts ? step.Size : 0;
@@ -389,6 +458,9 @@ bool TTransferRunner::Download(FileStep &step) {
   const std::vector<std::string> &present = known == FLocalPartials.end() ? kNone : known->second;
   LocalPartial partial = OpenLocalPartial(step.Folder, step.Name, step.Origin, resumable, present);
   step.Partial = FCurrent->Partial = partial.Path;
+  // A resumed target grows in a copy: it stays as it was until the whole file replaces it.
+  if (step.ResumeFrom > 0 && partial.Kept == 0)
+    partial.Kept = AppendLocalFile(partial.File, step.Target, step.ResumeFrom);
   for (std::int64_t offset = partial.Kept;; offset = 0) {
     const std::optional<bool> fetched =
         FromOffset(offset, [&] { return Fetch(step, partial.File, offset); });
@@ -396,12 +468,19 @@ bool TTransferRunner::Download(FileStep &step) {
       return false;
     if (fetched && (offset == 0 || SameDigest(step.Source, partial.Path)))
       break;
+    // Fetched whole instead, the file would replace a target the user chose to continue.
+    if (step.ResumeFrom > 0)
+      throw ETransferError(step.Target +
+                           (fetched ? " does not begin as " + step.Source + " does"
+                                    : ": the server would not send the rest") +
+                           "; it was left as it was");
     // The server would not send the rest, or the bytes kept from before were not this file's:
     // all of it again.
     partial.File.Truncate();
   }
   partial.File.Close();
-  PutIntoPlace(partial.Path, step.Target, FRequest.Overwrite);
+  // A target that appeared meanwhile is replaced only as the request or the choice says.
+  PutIntoPlace(partial.Path, step.Target, FRequest.Overwrite || step.Replace);
   return true;
 }
 
@@ -519,10 +598,16 @@ std::string TTransferRunner::ServerPartial(const FileStep &step, std::int64_t &o
 }
 
 bool TTransferRunner::Upload(FileStep &step) {
-  if (!FRequest.Overwrite && ServerHolds(step.Target))
-    throw ETransferError(step.Target + " exists on the server; it was not overwritten");
+  if (ServerHolds(step.Target) && !SettleConflict(step, ServerFileSize(step.Target)))
+    return true;
   std::int64_t offset = 0;
   step.Partial = FCurrent->Partial = ServerPartial(step, offset);
+  if (step.ResumeFrom > 0 && offset == 0) {
+    // The target becomes the partial the rest is appended to; the final rename puts it back.
+    FClient.Rename(step.Target, step.Partial);
+    FMemo->TakenTargets.insert(step.Target);
+    offset = step.ResumeFrom;
+  }
   FMemo->Partials[step.Target] = step.Partial;
   for (;; offset = 0) {
     const std::optional<bool> sent = FromOffset(offset, [&] { return Send(step, offset); });
@@ -530,6 +615,12 @@ bool TTransferRunner::Upload(FileStep &step) {
       return false;
     if (sent && (offset == 0 || SameDigest(step.Partial, step.Source)))
       break;
+    // Sent again whole, the file would replace the target's own bytes, which were to be kept.
+    if (FMemo->TakenTargets.count(step.Target) > 0)
+      throw ETransferError(step.Target +
+                           (sent ? " did not begin as " + step.Source + " does"
+                                 : ": the server would not take the rest") +
+                           "; it keeps its name");
   }
   // The earlier file stays as it was until the new one is whole.
   try {
@@ -544,6 +635,7 @@ bool TTransferRunner::Upload(FileStep &step) {
                          "); the whole file is on the server as " + step.Partial);
   }
   FMemo->Partials.erase(step.Target);
+  FMemo->TakenTargets.erase(step.Target);
   return true;
 }
 
@@ -587,7 +679,11 @@ void TTransferRunner::DiscardPartial() {
   }
   try {
     Connect(FRequest);
-    FClient.Delete(step.Partial);
+    // A resumed target holds the user's own bytes: it goes back under its name.
+    if (FMemo && FMemo->TakenTargets.erase(step.Target) > 0)
+      FClient.Rename(step.Partial, step.Target);
+    else
+      FClient.Delete(step.Partial);
   } catch (const EFTPError &) {
     // Out of reach: the partial upload stays under its hidden name, never the final one.
   }

@@ -24,6 +24,12 @@ struct TTransferMemo {
   // hide it from their listings.
   std::map<std::string, std::string> Partials;
   std::set<std::string> Warnings; // the client's, one a line
+  // Original target -> what was chosen for it when it existed: a later attempt asks no more.
+  std::map<std::string, TConflictChoice> Choices;
+  std::set<std::string> Skipped; // targets left as they were
+  // Server targets that a resumed upload renamed to its partial: they go back under their own
+  // name should the upload not finish, and are never deleted as a partial would be.
+  std::set<std::string> TakenTargets;
 };
 
 // Carries out transfers over a connection of its own.
@@ -35,6 +41,8 @@ public:
   // Bytes done and expected so far; called after every piece, so it must be cheap.
   using ProgressFn = std::function<void(std::int64_t done, std::int64_t expected)>;
   using GoOnFn = std::function<bool()>;
+  // What becomes of a file whose target exists (called on the transfer thread).
+  using DecideFn = std::function<TConflictChoice(const TTransferConflict &conflict)>;
 
   TTransferRunner();
   ~TTransferRunner();
@@ -47,12 +55,15 @@ public:
   // behind. A single file's refusal throws; a tree's refused entries go to memo.Refused and the
   // rest goes on. Failures throw EFTPError or ETransferError.
   bool Run(const TTransferRequest &request, TTransferMemo &memo, const ProgressFn &progress,
-           const GoOnFn &goOn);
+           const GoOnFn &goOn, const DecideFn &decide);
   // Whether a failure of Run lost the connection in a way the next attempt may mend.
   bool Resumable(const std::exception &failure) const;
   // After the last attempt, or a stop: removes the partial file of the file in hand, on the
   // server as far as the connection allows.
   void DiscardPartial();
+  // After a stop: the partial download of the file in hand stays where it is, for the same
+  // download to take up later.
+  void KeepPartial() { FCurrent.reset(); }
 
 private:
   // One file: from Source to Target (Name in Folder) by way of Partial, all paths in full.
@@ -66,6 +77,10 @@ private:
     std::string Origin;
     std::string Partial;   // chosen when the file's turn comes
     std::int64_t Size = 0; // kUnknown where the server does not tell
+    // The target exists: whether the file may replace it, and the bytes of it that the source
+    // continues (0: none), as the conflict's choice says.
+    bool Replace = false;
+    std::int64_t ResumeFrom = 0;
   };
   struct Plan {
     std::vector<FileStep> Files;
@@ -91,6 +106,12 @@ private:
   // Fails before anything is sent when the server cannot rename, as an upload would then be
   // written in place.
   void RequireServerRenames(const std::string &probe);
+
+  // The target exists: false when the file is to be skipped; otherwise the step says how it
+  // goes on (replacing, resuming, or under a free name). Throws when nothing was chosen.
+  bool SettleConflict(FileStep &step, std::int64_t targetSize);
+  // The first "NAME (n).EXT" in the step's folder that nothing has.
+  void TakeFreeName(FileStep &step);
 
   std::string OriginOf(const char *direction, const std::string &source, std::int64_t size,
                        const std::string &time) const;
@@ -128,6 +149,7 @@ private:
   TTransferRequest FRequest;
   const ProgressFn *FProgress = nullptr;
   const GoOnFn *FGoOn = nullptr;
+  const DecideFn *FDecide = nullptr;
   TTransferMemo *FMemo = nullptr;
   // Of the attempt in hand: names in server folders, partials in local folders.
   std::map<std::string, ServerFolder> FServerFolders;

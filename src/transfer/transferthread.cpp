@@ -38,9 +38,12 @@ void TTransferThread::RunJob(TTransferJob &job) {
   const auto progress = [&](std::int64_t done, std::int64_t expected) {
     FQueue.PostProgress(job, done, expected);
   };
+  const auto decide = [&](const TTransferConflict &conflict) {
+    return FQueue.Decide(job, conflict);
+  };
   for (int attempt = 1;; ++attempt) {
     try {
-      if (!FRunner.Run(request, job.Memo, progress, goOn))
+      if (!FRunner.Run(request, job.Memo, progress, goOn, decide))
         break;
       if (job.Memo.Refused.empty())
         FQueue.Finish(job, TTransferState::Done, "");
@@ -65,7 +68,10 @@ void TTransferThread::RunJob(TTransferJob &job) {
     }
   }
   FQueue.SettleCancel();
-  FRunner.DiscardPartial();
+  if (job.KeepPartial && request.Direction == TTransferDirection::Download)
+    FRunner.KeepPartial();
+  else
+    FRunner.DiscardPartial();
   FQueue.Finish(job, TTransferState::Cancelled, "");
 }
 

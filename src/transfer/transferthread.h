@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 
 namespace qm {
 
@@ -13,6 +14,10 @@ namespace qm {
 struct TTransferJob {
   TTransferInfo Info; // guarded by the queue's FLock, but Id and Request: fixed once queued
   std::atomic<bool> CancelWanted{false};
+  std::atomic<bool> KeepPartial{false}; // set with CancelWanted
+  // Guarded by the queue's FLock: a question about an existing target is open, and its answer.
+  bool Asking = false;
+  std::optional<TConflictChoice> Answer;
   // Transfer thread only.
   TTransferMemo Memo;
   std::chrono::steady_clock::time_point LastPost{};

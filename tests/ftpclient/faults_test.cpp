@@ -413,10 +413,19 @@ TEST_F(ScriptedServerTest, ARefusalAmongTheLoginsLastCommandsIsHandledAsEachAlon
     FServer.Reply("TYPE", test.TypeReply);
     FServer.Reply("PWD", test.DirReply);
     const std::string name = std::string(test.OptionReply) + test.TypeReply + test.DirReply;
+    // The server may still be taking in what the last case's closed session had sent ahead
+    // of its refusal, so this session's commands are counted from its own USER.
+    const std::size_t earlier = FServer.Commands().size();
+    const auto sessionStart = [&] {
+      const std::vector<std::string> commands = FServer.Commands();
+      const auto user =
+          std::find(commands.begin() + std::ptrdiff_t(earlier), commands.end(), "USER user");
+      return std::size_t(user - commands.begin());
+    };
     auto client = Client();
-    const std::size_t before = FServer.Commands().size();
     try {
       client->ConnectAndAskCurrentDir();
+      const std::size_t before = sessionStart();
       EXPECT_EQ(test.ConnectRefusedWith, 0) << name;
       EXPECT_EQ(client->Utf8On(), test.Utf8) << name;
       try {
@@ -438,6 +447,7 @@ TEST_F(ScriptedServerTest, ARefusalAmongTheLoginsLastCommandsIsHandledAsEachAlon
       ADD_FAILURE() << name << error.what();
     }
     EXPECT_EQ(client->Connected(), test.ConnectRefusedWith == 0) << name;
+    const std::size_t before = sessionStart();
     const std::vector<std::string> commands = FServer.Commands();
     ASSERT_GE(commands.size(), before + 4);
     EXPECT_EQ(std::vector<std::string>(commands.begin() + std::ptrdiff_t(before),

@@ -181,8 +181,11 @@ TEST_F(BrowseCommands, TheBoxesOfferTheCommandsInTheirContextMenus) {
       list << action->text().remove('&');
     return list;
   };
-  EXPECT_EQ(texts(*window.FileBox()), (QStringList{"Rename", "Delete", "New directory"}));
-  EXPECT_EQ(texts(*window.DirBox()), (QStringList{"Remove directory", "New directory"}));
+  EXPECT_EQ(texts(*window.FileBox()),
+            (QStringList{"Rename", "Delete", "New directory", "Download"}));
+  EXPECT_EQ(texts(*window.DirBox()),
+            (QStringList{"Remove directory", "New directory", "Download"}));
+  EXPECT_EQ(texts(*window.LocalFiles()), (QStringList{"Upload"}));
   EXPECT_EQ(window.FileBox()->contextMenuPolicy(), Qt::ActionsContextMenu);
 }
 

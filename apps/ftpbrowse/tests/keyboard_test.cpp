@@ -144,6 +144,10 @@ TEST_F(BrowseByKeyboard, TheMenuBarHoldsEveryCommandWithItsKeyAndCtrlQQuits) {
       {"Delete", "Del"},
       {"New directory", "F7"},
       {"Remove directory", "Del"},
+      {"Download", "Ctrl+D"},
+      {"Upload", "Ctrl+U"},
+      {"Clear finished", ""},
+      {"Cancel all", ""},
       {"Details", ""},
       {"Glyphs", ""},
       {"Log", ""},
@@ -151,7 +155,7 @@ TEST_F(BrowseByKeyboard, TheMenuBarHoldsEveryCommandWithItsKeyAndCtrlQQuits) {
   };
   EXPECT_EQ(commands, expected);
   // The view's switches follow the window's and back.
-  QAction *details = window.menuBar()->actions()[2]->menu()->actions()[0];
+  QAction *details = window.menuBar()->actions()[3]->menu()->actions()[0];
   details->trigger();
   EXPECT_TRUE(window.DetailsSwitch()->isChecked());
   EXPECT_TRUE(window.FileBox()->FileDetails());

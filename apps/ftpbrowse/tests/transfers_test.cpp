@@ -1,14 +1,6 @@
 // Drags between the FTP file box and the local box copy files, shown in the transfer list
 // with progress and a cancel button, as the writing user of the sample server.
-#include "windowfixture.h"
-
-#include "filebox/netfilebox.h"
-#include "fixtures/tempdir.h"
-#include "localbox/localfilebox.h"
-#include "platform/directorylistbox.h"
-#include "support/dragdrop.h"
-#include "support/patternfile.h"
-#include "transferlist.h"
+#include "transferwindow.h"
 
 #include <QProgressBar>
 #include <QPushButton>
@@ -17,49 +9,6 @@
 
 namespace ftpbrowse {
 namespace {
-
-using qm::test::MouseDragRow;
-using qm::test::RowPoint;
-using qm::test::ScriptedDrag;
-
-class BrowseTransfers : public BrowseWindow {
-protected:
-  void SetUp() override {
-    BrowseWindow::SetUp();
-    dir = "/" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(OnServer(dir));
-    qm::test::WritePatternFile(OnServer(dir + "/report 1.txt"), 300'000, 1);
-    qm::test::WritePatternFile(OnServer(dir + "/big.bin"), 20 << 20, 2);
-    qm::test::WritePatternFile(Local("upload ü.bin"), 150'000, 3);
-    window.LocalDirectories()->SetDirectory(local.path());
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    ASSERT_TRUE(Opened({server->host(), test::kBrowseUser, dir}, test::kBrowsePassword));
-  }
-
-  std::string OnServer(const std::string &path) const { return server->root() + path; }
-  std::string Local(const std::string &name) const { return local.path() + "/" + name; }
-  TransferList &list() const { return *window.Transfers(); }
-  // The newest line's transfer: ids count from 1 in the order of the drops.
-  int Newest() const { return list().LineCount(); }
-  bool Ended(int id) {
-    return PumpUntil([&] {
-      const QString state = list().StateText(id);
-      return state.startsWith("done") || state.startsWith("failed") || state == "cancelled";
-    });
-  }
-  // Drags a line of one box onto the other with the mouse.
-  void Drag(qm::TCustomListBox &from, const std::string &line, qm::TCustomListBox &to) {
-    const int row = from.IndexOf(line);
-    ASSERT_GE(row, 0) << line;
-    ScriptedDrag drag(to, {RowPoint(to, 0)});
-    MouseDragRow(from, row);
-    ASSERT_EQ(drag.Performed(), 1);
-  }
-
-  qm::test::TempDir local{"ftpbrowse-transfers"};
-  std::string dir;
-};
 
 TEST_F(BrowseTransfers, DraggingAServerFileOntoTheLocalBoxDownloadsIt) {
   Drag(*window.FileBox(), "report 1.txt", *window.LocalFiles());
@@ -98,7 +47,8 @@ TEST_F(BrowseTransfers, TheCancelButtonStopsADownloadWithoutAPartialFile) {
 // A failed transfer says so, the library's words beneath; when the same transfer later
 // succeeds, the status line no longer shows the failure it overtook.
 TEST_F(BrowseTransfers, AFailureOvertakenByASuccessfulRetryIsReplaced) {
-  qm::test::WritePatternFile(Local("report 1.txt"), 10, 4); // in the way: kept, not overwritten
+  // Gone from the server after the box listed it: the download fails.
+  std::filesystem::rename(OnServer(dir + "/report 1.txt"), OnServer(dir + "/away.txt"));
   Drag(*window.FileBox(), "report 1.txt", *window.LocalFiles());
   ASSERT_EQ(list().LineCount(), 1);
   ASSERT_TRUE(Ended(1));
@@ -106,7 +56,7 @@ TEST_F(BrowseTransfers, AFailureOvertakenByASuccessfulRetryIsReplaced) {
   EXPECT_TRUE(Status().starts_with("Transfer failed: the download of report 1.txt")) << Status();
   EXPECT_FALSE(window.DetailsText().isEmpty());
 
-  std::filesystem::remove(Local("report 1.txt"));
+  std::filesystem::rename(OnServer(dir + "/away.txt"), OnServer(dir + "/report 1.txt"));
   Drag(*window.FileBox(), "report 1.txt", *window.LocalFiles());
   ASSERT_EQ(list().LineCount(), 2);
   ASSERT_TRUE(Ended(2));

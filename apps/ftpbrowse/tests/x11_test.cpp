@@ -1,18 +1,28 @@
-// The connect dialog and the certificate prompt as a user meets them on a desktop: in a real
-// X server, typed into and answered with the keyboard through the X server, against each real
-// server with TLS.
+// The connect dialog, the certificate prompt and the other questions as a user meets them on a
+// desktop: in a real X server, typed into and answered with the keyboard through the X server,
+// against each real server.
 #include "browserwindow.h"
 #include "certificatedialog.h"
+#include "conflictdialog.h"
 #include "connectdialog.h"
 #include "filecommands.h"
+#include "screenshot.h"
+#include "transferlist.h"
 #include "xdisplay.h"
 
 #include "dirbox/netdirbox.h"
+#include "filebox/netfilebox.h"
+#include "fixtures/tempdir.h"
 #include "fixtures/testcertificates.h"
 #include "ftpworker/dirthread.h"
+#include "localbox/localfilebox.h"
+#include "platform/directorylistbox.h"
+#include "support/dragdrop.h"
+#include "support/patternfile.h"
 #include "support/pump.h"
 #include "support/realservers.h"
 #include "support/transcript.h"
+#include "transfer/localfiles.h"
 
 #include <QApplication>
 #include <QImage>
@@ -20,10 +30,13 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -117,6 +130,88 @@ TEST_P(BrowseOnADesktop, TheConnectDialogIsTypedIntoAndTheCertificateIsTrustedBy
 }
 
 INSTANTIATE_TEST_SUITE_P(BothServers, BrowseOnADesktop, qm::test::BothServers(),
+                         qm::test::KindName);
+
+std::string Content(const std::string &path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), {}};
+}
+
+class TransfersOnADesktop : public testing::TestWithParam<ServerKind> {};
+
+// Enter on a file whose local copy exists asks, with the keyboard's focus in the question;
+// closing the window during a download asks again, and cancelling keeps the partial file.
+TEST_P(TransfersOnADesktop, TheQuestionsTakeTheFocusAndAreAnsweredByKeyboard) {
+  std::unique_ptr<qm::test::RealFtpServer> server;
+  try {
+    // Slow enough that the download still runs when the window is closed.
+    server = qm::test::StartServer(GetParam(), qm::test::ServerTLS::None, 2 << 20);
+  } catch (const std::exception &error) {
+    FAIL() << "server did not start: " << error.what();
+  }
+  server->WriteFile("doc.txt", "new");
+  qm::test::WritePatternFile(server->root() + "/slow.bin", 40 << 20, 3);
+  qm::test::TempDir local("ftpbrowse-x-transfers");
+  std::ofstream(local.path() + "/doc.txt") << "old";
+  QApplication::setQuitOnLastWindowClosed(false);
+  BrowserWindow window;
+  window.resize(900, 600);
+  window.LocalDirectories()->SetDirectory(local.path());
+  int settled = 0;
+  window.OnSettled = [&] { ++settled; };
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  window.Open({server->host(), qm::test::kWriteUser, ""}, qm::test::kWritePassword);
+  ASSERT_TRUE(PumpUntil([&] { return settled > 0 && window.FileBox()->IndexOf("doc.txt") >= 0; }));
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  qm::TINetFileBx &files = *window.FileBox();
+  files.setFocus();
+  QTest::mouseClick(files.viewport(), Qt::LeftButton, Qt::NoModifier,
+                    qm::test::RowPoint(files, files.IndexOf("doc.txt")));
+
+  bool renamed = false;
+  WhenShown<ConflictDialog>(window, [&](ConflictDialog &question) {
+    // The keyboard's focus, once the window system's focus event has come, is on Skip.
+    QWidget *skip = question.Button(qm::TConflictChoice::Skip);
+    EXPECT_TRUE(PumpUntil([&] { return QApplication::focusWidget() == skip; }))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                        : "none");
+    Screenshot(question, "conflict-dialog-on-a-desktop");
+    EXPECT_TRUE(test::XInput({"key", "alt+n"})); // Rename
+    renamed = true;
+  });
+  EXPECT_TRUE(test::XInput({"key", "Return"}));
+  ASSERT_TRUE(
+      PumpUntil([&] { return renamed && Content(local.path() + "/doc (1).txt") == "new"; }));
+  EXPECT_EQ(Content(local.path() + "/doc.txt"), "old");
+
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  files.setFocus();
+  QTest::mouseClick(files.viewport(), Qt::LeftButton, Qt::NoModifier,
+                    qm::test::RowPoint(files, files.IndexOf("slow.bin")));
+  EXPECT_TRUE(test::XInput({"key", "Return"}));
+  qm::TTransferQueue &queue = window.DirBox()->Transfers();
+  ASSERT_TRUE(PumpUntil([&] { return queue.Info(2).Progress.BytesDone > 0; }));
+  bool cancelled = false;
+  WhenShown<QMessageBox>(window, [&](QMessageBox &question) {
+    EXPECT_TRUE(question.text().startsWith("1 transfer(s) are still under way"))
+        << question.text().toStdString();
+    Screenshot(question, "quit-question");
+    EXPECT_TRUE(test::XInput({"key", "alt+c"})); // Cancel them and quit
+    cancelled = true;
+  });
+  QTimer::singleShot(0, &window, [&] { window.close(); });
+  ASSERT_TRUE(PumpUntil([&] { return cancelled && !window.isVisible(); }));
+  EXPECT_EQ(queue.Info(2).State, qm::TTransferState::Cancelled);
+  int partials = 0;
+  for (const auto &entry : std::filesystem::directory_iterator(local.path()))
+    partials += qm::IsPartialName(entry.path().filename().string());
+  EXPECT_EQ(partials, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothServers, TransfersOnADesktop, qm::test::BothServers(),
                          qm::test::KindName);
 
 TEST(BrowseQuestionsOnADesktop, EnterAloneAnswersNoAndOnlyTheMnemonicYes) {
