@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Sets up a Debian machine for the project, builds it and runs the test suite.
-#   ./build.sh                    release build with tests in build/
+# Installs the Debian packages the build and the tests need (only those missing), configures
+# and builds with Ninja, and runs the whole suite with ctest, one test per core.
+#   ./build.sh                    optimized build with debug info (RelWithDebInfo), the tests and
+#                                 the benchmarks, in build/
 #   SANITIZE=address ./build.sh   AddressSanitizer + UndefinedBehaviorSanitizer, in build-address/
 #   SANITIZE=thread ./build.sh    ThreadSanitizer, in build-thread/
 #   BENCH=OFF ./build.sh          leaves the benchmarks out
 #   WERROR=ON ./build.sh          fails on any compiler warning, as CI does
+#   BUILD_DIR=DIR ./build.sh      builds in DIR instead
 set -euo pipefail
 cd "$(dirname "$0")"
 

@@ -1,7 +1,6 @@
 // Every test binary runs with one offscreen QApplication, as the widget tests need one and the
 // hand-over tests need the event loop of the user-interface thread.
 #include "platform/application.h"
-#include "support/qtsuppressions.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

@@ -7,7 +7,6 @@
 #include "failuretext.h"
 #include "filebox/netfilebox.h"
 #include "filecommands.h"
-#include "ftpworker/dirthread.h"
 #include "localbox/localfilebox.h"
 #include "password.h"
 #include "platform/directorylistbox.h"
@@ -155,7 +154,7 @@ QDockWidget *BrowserWindow::BuildLogPane() {
   FLogPane->setWidget(pane);
   // The trace of the worker's client: commands as sent (the password as ****), reply codes and
   // changes of state, taken up while the window runs.
-  FDirBox->FTPThread()->SetTraceEnabled(true);
+  FDirBox->SetTraceEnabled(true);
   auto *poll = new QTimer(this);
   connect(poll, &QTimer::timeout, this, [this] { AppendLog(); });
   poll->start(kLogPollMs);
@@ -163,12 +162,9 @@ QDockWidget *BrowserWindow::BuildLogPane() {
 }
 
 void BrowserWindow::AppendLog() {
-  const qm::TFTPDirThread *worker = FDirBox->FTPThread();
-  if (!worker)
-    return;
   // Only the lines since the last poll: the trace grows for the whole session.
   std::vector<std::string> added;
-  FLogLines = worker->TraceSince(FLogLines, added);
+  FLogLines = FDirBox->TraceSince(FLogLines, added);
   for (const std::string &line : added)
     FLog->appendPlainText(QString::fromUtf8(line.data(), qsizetype(line.size())));
 }
@@ -504,12 +500,11 @@ void BrowserWindow::AskPasswordAgain() {
 }
 
 void BrowserWindow::ShowDirectory() {
-  const qm::TFTPDirThread *worker = FDirBox->FTPThread();
   AppendLog(); // what led to this publication, without waiting for the next poll
   ShowSecurity();
   if (!FFailedSinceSettled)
     SetStatus(DirectorySummary());
-  if (!worker || worker->PendingCount() > 0)
+  if (FDirBox->PendingCount() > 0)
     return;
   FFailedSinceSettled = false;
   if (OnSettled)
@@ -517,14 +512,13 @@ void BrowserWindow::ShowDirectory() {
 }
 
 std::string BrowserWindow::DirectorySummary() const {
-  const qm::TFTPDirThread *worker = FDirBox->FTPThread();
-  const bool connected = worker && worker->Connected();
+  const bool connected = FDirBox->Connected();
   const qm::TDirRecObj *current = FDirBox->CurrentDir();
   std::string status = connected && current ? FDirBox->GetUser() + "@" + FDirBox->GetHost() + "  " +
                                                   current->Path() + "  (" +
                                                   std::to_string(FFileBox->Count()) + " entries)"
                                             : "Not connected";
-  if (connected && worker->Security().FellBackToPlain)
+  if (connected && FDirBox->Security().FellBackToPlain)
     status += "  - not encrypted: the server refused TLS";
   return status;
 }
@@ -542,12 +536,11 @@ void BrowserWindow::ShowSelection() {
 }
 
 void BrowserWindow::ShowSecurity() {
-  const qm::TFTPDirThread *worker = FDirBox->FTPThread();
-  if (!worker || !worker->Connected()) {
+  if (!FDirBox->Connected()) {
     FSecurity->clear();
     return;
   }
-  const qm::TFTPSessionSecurity security = worker->Security();
+  const qm::TFTPSessionSecurity security = FDirBox->Security();
   if (security.TLSVersion.empty()) {
     FSecurity->setText(security.FellBackToPlain ? "\u26A0 Not encrypted (TLS refused)"
                                                 : "Not encrypted");

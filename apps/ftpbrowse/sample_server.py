@@ -6,10 +6,15 @@ The port is written to PORT_FILE once the server listens."""
 import argparse
 import logging
 import os
+import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler
-from pyftpdlib.servers import FTPServer
+
+# The shared module is imported from the source tree, which gets no compiled copy of it.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+from ftpserve import serve_forever  # noqa: E402
 
 WRITING_USER = "browse"
 MANY_FILES = 10000
@@ -71,15 +76,7 @@ def main():
     class Handler(FTPHandler):
         pass
 
-    Handler.authorizer = authorizer
-    server = FTPServer(("127.0.0.1", args.port), Handler)
-    port = server.socket.getsockname()[1]
-    # Written whole, then renamed: the reader never sees half a number.
-    partial = args.port_file + ".partial"
-    with open(partial, "w") as out:
-        out.write(str(port))
-    os.rename(partial, args.port_file)
-    server.serve_forever()
+    serve_forever(Handler, authorizer, "127.0.0.1", args.port, args.port_file)
 
 
 if __name__ == "__main__":

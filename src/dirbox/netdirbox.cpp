@@ -6,6 +6,7 @@
 #include "platform/bitmap.h"
 #include "platform/exception.h"
 #include "platform/label.h"
+#include "platform/timeslice.h"
 #include "platform/updatebracket.h"
 #include "transfer/transferqueue.h"
 
@@ -169,7 +170,7 @@ void TINetDirBx::LaunchChangeServer(const TFTPServerRecord &server) {
   copy.HomeDir.clear();
   if (!HasWorker())
     return;
-  FFTPThread->SetDirBox(this);
+  FFTPThread->SetView(this);
   FFTPThread->SetServer(copy);
   FFTPThread->SetServerTLS(FTLS);
   FServer = copy;
@@ -337,7 +338,7 @@ void TINetDirBx::BuildList(TStringList *names) {
 
 void TINetDirBx::AddChildLines() {
   std::unique_ptr<ChildLines> lines = std::move(FStagedLines); // taken here, or by nobody
-  KeepFitting(lines, *FCurrentDir);
+  DiscardStaleLines(lines, *FCurrentDir);
   ContinueChildLines(*lines, std::nullopt);
   for (TDirRecObj *child = FCurrentDir->Child(); child; child = child->Next())
     child->SetGlyph(FFTPThread->IsLinkedDirectory(child) ? LinkedFolderBMP.get()
@@ -345,7 +346,7 @@ void TINetDirBx::AddChildLines() {
   AppendItems(lines->lines);
 }
 
-void TINetDirBx::KeepFitting(std::unique_ptr<ChildLines> &lines, TDirRecObj &node) {
+void TINetDirBx::DiscardStaleLines(std::unique_ptr<ChildLines> &lines, TDirRecObj &node) {
   if (lines && lines->node == &node && lines->state == node.ChildrenState())
     return;
   lines = std::make_unique<ChildLines>();
@@ -355,12 +356,11 @@ void TINetDirBx::KeepFitting(std::unique_ptr<ChildLines> &lines, TDirRecObj &nod
 
 bool TINetDirBx::ContinueChildLines(ChildLines &lines,
                                     std::optional<std::chrono::steady_clock::time_point> deadline) {
-  constexpr int kLinesBetweenClockReads = 1024;
+  const TTimeSlice slice(deadline);
   TDirRecObj *child = lines.started ? lines.next : lines.node->Child();
   lines.started = true;
   for (int taken = 0; child; child = child->Next(), ++taken) {
-    if (deadline && taken > 0 && taken % kLinesBetweenClockReads == 0 && // some lines at least
-        std::chrono::steady_clock::now() > *deadline) {
+    if (slice.Over(taken)) {
       lines.next = child;
       return false;
     }
@@ -372,7 +372,7 @@ bool TINetDirBx::ContinueChildLines(ChildLines &lines,
 
 bool TINetDirBx::StageRebuild(TDirRecObj *current, std::chrono::steady_clock::time_point deadline) {
   if (current) {
-    KeepFitting(FStagedLines, *current);
+    DiscardStaleLines(FStagedLines, *current);
     if (!ContinueChildLines(*FStagedLines, deadline))
       return false;
   }
@@ -504,6 +504,23 @@ void TINetDirBx::CreateWnd() {
 
 TFTPSessionSecurity TINetDirBx::Security() const {
   return HasWorker() ? FFTPThread->Security() : TFTPSessionSecurity();
+}
+
+bool TINetDirBx::Connected() const {
+  return HasWorker() && FFTPThread->Connected();
+}
+
+int TINetDirBx::PendingCount() const {
+  return HasWorker() ? FFTPThread->PendingCount() : 0;
+}
+
+void TINetDirBx::SetTraceEnabled(bool enabled) {
+  if (HasWorker())
+    FFTPThread->SetTraceEnabled(enabled);
+}
+
+std::size_t TINetDirBx::TraceSince(std::size_t first, std::vector<std::string> &lines) const {
+  return HasWorker() ? FFTPThread->TraceSince(first, lines) : 0;
 }
 
 } // namespace qm

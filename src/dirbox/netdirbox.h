@@ -4,6 +4,7 @@
 #include "ftpclient/errors.h"
 #include "ftpclient/tlssettings.h"
 #include "ftpworker/actions.h"
+#include "ftpworker/workerview.h"
 #include "platform/listbox.h"
 
 #include <QString>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qm {
 
@@ -32,8 +34,8 @@ int GetFontHeight(const QFont &font);
 // The FTP directory box: the server and user, the path from the start directory down to the
 // current one, and the current directory's subdirectories. It never talks to the network: each
 // operation queues a request for its worker thread, which hands the results back in its
-// hand-overs on the user-interface thread.
-class TINetDirBx : public TCustomListBox {
+// hand-overs on the user-interface thread, through the box's TWorkerView side.
+class TINetDirBx : public TCustomListBox, public TWorkerView {
   // Gives the widget its class name, which Qt Designer checks the controls it makes against.
   Q_OBJECT
   // The server details that a form sets. The password is no property: a form writer saves every
@@ -123,7 +125,7 @@ public:
   // linked file box's reread ahead, until the deadline, while both keep showing what they show;
   // true once all of it is made. The next rebuild and reread take what was made, whole, where
   // it still fits. The worker runs it in slices before it publishes.
-  bool StageRebuild(TDirRecObj *current, std::chrono::steady_clock::time_point deadline);
+  bool StageRebuild(TDirRecObj *current, std::chrono::steady_clock::time_point deadline) override;
   std::string BldRootDirectory();
   std::string GetDirectory();
   std::string FullDirectoryName() const;
@@ -185,6 +187,15 @@ public:
   // the server kept plain says so through OnLastFailure as well (TFTPFailureKind::TLSFellBack).
   TFTPSessionSecurity Security() const;
   std::function<void(const std::string &text)> OnLastFailure;
+  // Whether the worker's client is connected now; false without a worker.
+  bool Connected() const;
+  // Requests waiting for the worker, not counting the one it carries out; 0 without a worker.
+  int PendingCount() const;
+  // The worker's trace of commands (the password as ****), replies and changes of state, for a
+  // log the host shows: switched on, and the lines from first on appended to lines; the count of
+  // lines so far is returned. Nothing without a worker.
+  void SetTraceEnabled(bool enabled);
+  std::size_t TraceSince(std::size_t first, std::vector<std::string> &lines) const;
 
   std::unique_ptr<TBitmap> HostBMP;
   std::unique_ptr<TBitmap> NoHostBMP;
@@ -224,7 +235,21 @@ private:
   QString TLSCAFileText() const { return QString::fromStdString(FTLS.CAFile); }
   void SetTLSCAFileText(const QString &file) { FTLS.CAFile = file.toStdString(); }
 
-  friend class TFTPDirThread; // its hand-overs write the server, current node and path
+  // The worker's view of the box (TWorkerView): its hand-overs call these.
+  TWorkerGlyphs Glyphs() const override;
+  TObject *BeginBusy() override;
+  void EndBusy() override;
+  void Publish(const TFTPServerRecord &server, TDirRecObj *current, const std::string &path,
+               TStringList *dirNames, bool noTree) override;
+  void Published() override { Change(); }
+  TDirRecObj *ShownDir() const override { return FCurrentDir; }
+  void ForgetShownDir(bool lines) override;
+  void RecordFailure(const std::string &text, const TFTPFailure &failure) override;
+  void ReportError(const std::string &text) override;
+  bool ShowsConnectionFailure(const std::string &text) const override { return ShouldShow(text); }
+  bool ConfirmReplace(const std::string &existing) override;
+  TViewSelection Selection() const override;
+  void Reselect(const TViewSelection &selection, char separator) override;
 
   void Push(TFTPCompActionList *request);
   void PushSimple(TFTPActions action, const std::string &param = std::string());
@@ -237,8 +262,9 @@ private:
     bool started = false;
     Items lines;
   };
-  // Starts lines anew unless they were made from the node's present child list.
-  static void KeepFitting(std::unique_ptr<ChildLines> &lines, TDirRecObj &node);
+  // Throws the lines away and starts new ones unless they were made from the node's present
+  // child list.
+  static void DiscardStaleLines(std::unique_ptr<ChildLines> &lines, TDirRecObj &node);
   // Takes children into the lines until all are taken (true) or the deadline passed.
   static bool ContinueChildLines(ChildLines &lines,
                                  std::optional<std::chrono::steady_clock::time_point> deadline);
@@ -275,6 +301,7 @@ private:
   TFTPTLSSettings FTLS;
   TDirRecObj *FCurrentDir = nullptr;
   std::unique_ptr<ChildLines> FStagedLines; // made ahead for the next rebuild
+  std::int16_t FCursorBeforeBusy = 0;       // both boxes get it back when the worker is done
   std::string FDirectoryText;
   std::string FLastFailure;        // written by the worker's failure hand-over
   TFTPFailure FLastFailureDetails; // written with it

@@ -6,6 +6,7 @@
 #include "ftpworker/listingparser.h"
 #include "platform/bitmap.h"
 #include "platform/edit.h"
+#include "platform/timeslice.h"
 #include "platform/updatebracket.h"
 
 #include <algorithm>
@@ -191,7 +192,7 @@ bool TINetFileBx::Fits(const Reread &reread) {
 
 bool TINetFileBx::ContinueReread(Reread &reread,
                                  std::optional<std::chrono::steady_clock::time_point> deadline) {
-  constexpr int kLinesBetweenClockReads = 1024;
+  const TTimeSlice slice(deadline);
   const std::vector<TStringList::Item> &source = *reread.texts;
   // Taken in the order shown where the worker knows it, so that nothing waits to be sorted.
   const std::vector<std::uint32_t> *order =
@@ -205,9 +206,7 @@ bool TINetFileBx::ContinueReread(Reread &reread,
       order ? DirectoryBlock(*order, source) : std::pair<std::size_t, std::size_t>(0, 0);
   const std::size_t dirCount = dirEnd - dirBegin;
   for (int taken = 0; reread.next < count; ++reread.next, ++taken) {
-    // Some lines at least, so that every slice gets on.
-    if (deadline && taken > 0 && taken % kLinesBetweenClockReads == 0 &&
-        std::chrono::steady_clock::now() > *deadline)
+    if (slice.Over(taken))
       return false;
     std::size_t position = std::size_t(reread.next);
     if (position < dirCount)

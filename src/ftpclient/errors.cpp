@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <iomanip>
 #include <sstream>
 
@@ -85,6 +86,15 @@ EFTPSocketError SocketErrorFromErrno(int errnoValue, const std::string &address)
 }
 
 TFTPFailure FailureOf(const std::exception &error) {
+  if (const auto *outer = dynamic_cast<const std::nested_exception *>(&error);
+      outer && outer->nested_ptr()) {
+    try {
+      outer->rethrow_nested();
+    } catch (const std::exception &inner) {
+      return FailureOf(inner);
+    } catch (...) { // nothing inside that tells more than the outer one
+    }
+  }
   TFTPFailure failure;
   if (const auto *certificate = dynamic_cast<const EFTPCertificateError *>(&error)) {
     failure.Kind = TFTPFailureKind::CertificateRefused;
@@ -101,6 +111,7 @@ TFTPFailure FailureOf(const std::exception &error) {
     failure.Kind = TFTPFailureKind::ProtocolError;
   } else if (const auto *socket = dynamic_cast<const EFTPSocketError *>(&error)) {
     failure.Kind = SocketFailureKind(socket->ErrorNumber());
+    failure.SocketError = socket->ErrorNumber();
   }
   return failure;
 }

@@ -95,14 +95,29 @@ enum class TFTPFailureKind : std::uint8_t {
   TLSFellBack, // a warning, not a failure: "when available" TLS refused, the session is plain
 };
 
-// A failure as a host reads it: its kind, the server's reply code for a refusal, and the
-// certificate for a refused one.
+// What the directory box's worker was doing when a failure happened.
+enum class TFTPFailureStep : std::uint8_t {
+  Unknown,    // none of these: a failure of the client used on its own
+  Connection, // connecting, logging in, securing the session, or logging in again
+  Walk,       // going to a directory
+  Listing,    // reading the listing of a directory
+  Operation,  // a change on the server (delete, rename, remove a tree) or a query about files
+  Transfer,   // a download or an upload of the transfer queue
+};
+
+// A failure as a host reads it: its kind, what the worker was doing, the server's reply code
+// for a refusal, the socket error number (Windows Sockets numbering) of a connection failure,
+// and the certificate for a refused one.
 struct TFTPFailure {
   TFTPFailureKind Kind = TFTPFailureKind::Other;
+  TFTPFailureStep Step = TFTPFailureStep::Unknown;
   int ReplyCode = 0;
+  int SocketError = 0;
   std::optional<TFTPCertificate> Certificate;
 };
 
+// The failure an exception stands for; an exception that carries another inside
+// (std::throw_with_nested) stands for the one inside.
 TFTPFailure FailureOf(const std::exception &error);
 
 // Windows Sockets numbers used beyond those mapped from errno.

@@ -4,6 +4,7 @@
 #include "ftpclient/commandtext.h"
 #include "ftpclient/dataconnection.h"
 #include "ftpclient/linereader.h"
+#include "ftpclient/listingbudget.h"
 #include "ftpclient/reply.h"
 #include "ftpclient/socket.h"
 #include "ftpclient/tlsstream.h"
@@ -472,17 +473,16 @@ std::unique_ptr<DataConnection> TFTPClient::OpenDataConnection() {
 
 void TFTPClient::List(std::vector<std::string> &lines, const std::string &specifier, bool details) {
   lines.clear();
-  std::size_t listed = 0, held = 0;
+  TListingBudget budget(kLinesHeldAllowance);
+  std::size_t held = 0;
   List(
       [&](std::string_view line) {
-        constexpr std::size_t kInline = 15; // characters a string holds without a block
-        listed += line.size() + 1;
-        held += sizeof(std::string) + (line.size() > kInline ? line.size() + 1 : 0);
-        // Millions of one-letter lines ('a') would cost sixteen times their size.
-        if (held > kMaxLinesHeldPerListingByte * listed + kLinesHeldAllowance)
+        budget.Received(line.size());
+        held += sizeof(std::string) + StringHeapBytes(line.size());
+        if (!budget.Allows(held))
           throw EFTPError("The listing's lines would take more than " +
-                          std::to_string(kMaxLinesHeldPerListingByte) + " times its " +
-                          std::to_string(listed) + " bytes in memory");
+                          std::to_string(TListingBudget::kTimesListing) + " times its " +
+                          std::to_string(budget.Listed()) + " bytes in memory");
         lines.emplace_back(line);
       },
       specifier, details);

@@ -139,10 +139,9 @@ public:
   // transfer; the server's final reply is still read, so the connection stays usable.
   void List(const LineSink &sink, const std::string &specifier, bool details);
   // The same into lines (cleared first); the lines received before a failure stay in lines.
-  // Each line costs a string besides its bytes: a listing whose lines would take more than
-  // kMaxLinesHeldPerListingByte times its size (beyond kLinesHeldAllowance) fails with EFTPError.
+  // Each line costs a string besides its bytes: a listing whose lines would take more than its
+  // budget (TListingBudget, beyond kLinesHeldAllowance) fails with EFTPError.
   void List(std::vector<std::string> &lines, const std::string &specifier, bool details);
-  static constexpr std::size_t kMaxLinesHeldPerListingByte = 5;
   static constexpr std::size_t kLinesHeldAllowance = std::size_t{16} << 20;
   // Bytes the data connection of the last listing delivered, line ends included.
   std::size_t LastTransferBytes() const { return FLastTransferBytes; }

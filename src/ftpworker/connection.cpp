@@ -1,18 +1,16 @@
 // The change of server: log in with the box's details, start a new tree at the directory the
 // server puts the user in, and list it; and the return of a session the server has ended.
-#include "dirbox/netdirbox.h"
 #include "dirtree/dirrecobj.h"
 #include "ftpclient/address.h"
 #include "ftpclient/ftpclient.h"
 #include "ftpworker/dirthread.h"
+#include "ftpworker/limits.h"
 #include "libbits/host.h"
 #include "platform/debug.h"
 
 namespace qm {
 
 namespace {
-
-constexpr int kLoginWalkLevels = 40;
 
 // The host part of a host setting ("name:port", "[::1]:port"), for the test whether a
 // connection is worth trying.
@@ -77,6 +75,7 @@ std::string TFTPDirThread::LogInWhereTheUserWas() {
 }
 
 bool TFTPDirThread::CheckCurrentConnection() {
+  const StepScope step(*this, TFTPFailureStep::Connection);
   TFTPClient *const client = FFTP.load();
   if (!client)
     return false;
@@ -98,6 +97,7 @@ bool TFTPDirThread::CheckCurrentConnection() {
 }
 
 bool TFTPDirThread::RestoreEndedSession(bool returnToCurrentDir) {
+  const StepScope step(*this, TFTPFailureStep::Connection);
   TFTPClient &client = Client();
   // A session that broke off under an earlier request (the server went away mid-listing)
   // comes back as one the server ended does: a tree means the login had succeeded.
@@ -121,8 +121,8 @@ bool TFTPDirThread::RestoreEndedSession(bool returnToCurrentDir) {
 }
 
 void TFTPDirThread::ChangeServer() {
-  TINetDirBx *const box = FDirBox.load();
-  if (!FFTP.load() || !box)
+  TWorkerView *const view = FView.load();
+  if (!FFTP.load() || !view)
     return;
   InBusySection([&] {
     DiscardTree();
@@ -148,14 +148,14 @@ void TFTPDirThread::ChangeServer() {
         StoreHomeDir(server, homeDir);
         // The walk starts where this PWD found the server; asking again costs a round trip.
         FKnownServerDir = homeDir;
-        SetMakeDirectory(homeDir, false, kLoginWalkLevels);
+        SetMakeDirectory(homeDir, false, kWorkerWalkLevels);
         FKnownServerDir.reset();
       } else {
         StoreHomeDir(server, kNoConnectionHomeDir);
       }
     } catch (const std::exception &error) {
       FKnownServerDir.reset();
-      if (TINetDirBx::ShouldShow(error.what()))
+      if (view->ShowsConnectionFailure(error.what()))
         RunReportFTPErrors(std::string(error.what()) + " :: " + server.HostName, FailureOf(error));
       else
         RunRecordFailure(error.what(), FailureOf(error));

@@ -1,11 +1,7 @@
 #include "ftpworker/dirthread.h"
 
-#include "dirbox/netdirbox.h"
 #include "dirtree/dirrecobj.h"
-#include "filebox/netfilebox.h"
 #include "ftpclient/ftpclient.h"
-#include "platform/application.h"
-#include "platform/cursor.h"
 #include "platform/debug.h"
 #include "platform/exception.h"
 
@@ -18,6 +14,30 @@ constexpr char kNoDirObject[] = "No Dir Object";
 // More reports than anyone reads, each a message box without a handler: past this many, a
 // request is stopped and says so once.
 constexpr int kMaxReportsPerRequest = 20;
+// What a request does, for its failures; its walks and listings say so for themselves.
+TFTPFailureStep StepOf(TFTPActions action) {
+  switch (action) {
+  case TFTPActions::taList:
+  case TFTPActions::taListDetails:
+  case TFTPActions::taBuildList:
+    return TFTPFailureStep::Listing;
+  case TFTPActions::taChangeServer:
+    return TFTPFailureStep::Connection;
+  case TFTPActions::taResetDir:
+  case TFTPActions::taSetDir:
+  case TFTPActions::taCreateDir:
+    return TFTPFailureStep::Walk;
+  case TFTPActions::taRmDir:
+  case TFTPActions::taRename:
+  case TFTPActions::taDeleteF:
+  case TFTPActions::taExistF:
+  case TFTPActions::taDeleteFileList:
+  case TFTPActions::taIterateAllFiles:
+    break;
+  }
+  return TFTPFailureStep::Operation;
+}
+
 } // namespace
 
 TFTPDirThread::TFTPDirThread() = default;
@@ -30,8 +50,8 @@ TFTPDirThread::~TFTPDirThread() {
     if (TFTPClient *client = FFTP.load())
       client->Interrupt();
   }
-  if (TINetDirBx *box = FDirBox.load())
-    box->FCurrentDir = nullptr;
+  if (TWorkerView *view = FView.load())
+    view->ForgetShownDir(false);
   // Stop first, release afterwards: the wait keeps running the worker's hand-overs, so a
   // worker inside one ends instead of waiting for a user-interface thread that waits for it.
   TerminateAndWait();
@@ -202,6 +222,7 @@ void TFTPDirThread::Execute() {
     FListingsOfRequest = 0;
     FReportsOfRequest = 0;
     FRequestStopped = false;
+    const StepScope requestStep(*this, StepOf(FCurrentAction->FAction));
     try {
       // A change of server logs in afresh anyway. While the server stays away, a request that
       // needs it is dropped: it could only fail, and its walk would discard the tree that the
@@ -335,11 +356,11 @@ void TFTPDirThread::StageRebuild() {
   bool done = false;
   while (!done && !Terminated()) {
     HandOver([&] {
-      TINetDirBx *box = FDirBox.load();
+      TWorkerView *view = FView.load();
       try {
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::microseconds(FSliceMicroseconds.load());
-        done = !box || box->StageRebuild(FCurrentDir, deadline);
+        done = !view || view->StageRebuild(FCurrentDir, deadline);
       } catch (const std::exception &error) {
         OutputDebugString(error.what()); // the recover then does it all itself
         done = true;
@@ -373,17 +394,17 @@ void TFTPDirThread::StopRequest(const std::string &why) {
   HandOver([this, &text] { ReportFTPErrors(text); });
 }
 
-void TFTPDirThread::RunRecordFailure(const std::string &text, const TFTPFailure &failure) {
+void TFTPDirThread::RunRecordFailure(const std::string &text, const TFTPFailure &kindOnly) {
+  TFTPFailure failure = kindOnly;
+  if (failure.Step == TFTPFailureStep::Unknown)
+    failure.Step = FStep;
   HandOver([this, &text, &failure] {
-    TINetDirBx *box = FDirBox.load();
-    if (!box || Terminated())
+    TWorkerView *view = FView.load();
+    if (!view || Terminated())
       return;
-    box->FLastFailure = text;
-    box->FLastFailureDetails = failure;
     // A host's handler that throws must not change how the request goes on.
     try {
-      if (box->OnLastFailure)
-        box->OnLastFailure(text);
+      view->RecordFailure(text, failure);
     } catch (const std::exception &error) {
       OutputDebugString(error.what());
     }
@@ -394,16 +415,11 @@ void TFTPDirThread::BusyCursorAndDisable() {
   if (++FBusyCount > 1)
     return;
   try {
-    TINetDirBx *box = FDirBox.load();
-    if (!box)
+    TWorkerView *view = FView.load();
+    if (!view)
       throw Exception(kNoDirObject);
     FCurrentPath.clear();
-    FSavedCursor = box->Cursor();
-    box->SetCursor(crHourGlass);
-    if (TINetFileBx *fileBox = box->NetFileList())
-      fileBox->SetCursor(crHourGlass);
-    const int selected = box->ItemIndex();
-    FSelectedDir = selected >= 0 ? box->Objects(selected) : nullptr;
+    FSelectedDir = view->BeginBusy();
   } catch (const std::exception &error) {
     OutputDebugString(error.what());
   }
@@ -412,14 +428,9 @@ void TFTPDirThread::BusyCursorAndDisable() {
 void TFTPDirThread::RecoverValues() {
   if (--FBusyCount > 0)
     return;
-  TINetDirBx *const boxPointer = FDirBox.load();
-  if (!boxPointer)
+  TWorkerView *const view = FView.load();
+  if (!view)
     throw Exception(kNoDirObject);
-  TINetDirBx &box = *boxPointer;
-  box.FServer = Server();
-  box.FCurrentDir = FCurrentDir;
-  if (!FRootDir.load())
-    box.Clear();
   if (FCurrentDir) {
     FCurrentPath = FCurrentDir->Path();
     FSeparator = FCurrentDir->Separator();
@@ -427,24 +438,17 @@ void TFTPDirThread::RecoverValues() {
     FCurrentPath.clear();
     FSeparator = '/';
   }
-  box.FDirectoryText = FCurrentPath;
   try {
-    box.BuildList(FDirNames.get());
+    view->Publish(Server(), FCurrentDir, FCurrentPath, FDirNames.get(), !FRootDir.load());
   } catch (...) {
     // Left on, the hourglass would be saved as the cursor to restore by the next busy
     // hand-over, and stay for good.
-    RestoreCursors(box);
+    view->EndBusy();
     throw;
   }
-  FreeDiscardedTrees(); // the box's lines no longer point into them
-  RestoreCursors(box);
-  box.Change();
-}
-
-void TFTPDirThread::RestoreCursors(TINetDirBx &box) const {
-  box.SetCursor(FSavedCursor);
-  if (TINetFileBx *fileBox = box.NetFileList())
-    fileBox->SetCursor(FSavedCursor);
+  FreeDiscardedTrees(); // the view's lines no longer point into them
+  view->EndBusy();
+  view->Published();
 }
 
 void TFTPDirThread::ReturnProcedure() {
@@ -453,14 +457,11 @@ void TFTPDirThread::ReturnProcedure() {
 }
 
 void TFTPDirThread::ReportFTPErrors(const std::string &text) {
-  TINetDirBx *box = FDirBox.load();
+  TWorkerView *view = FView.load();
   // Once teardown has begun nobody waits for the request: no dialog may hold the teardown up.
-  if (!box || Terminated())
+  if (!view || Terminated())
     return;
-  if (box->OnReportFTPErrors)
-    box->OnReportFTPErrors(text);
-  else
-    Application->MessageBox("FTP Error: " + text);
+  view->ReportError(text);
 }
 
 } // namespace qm

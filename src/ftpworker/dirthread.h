@@ -4,6 +4,7 @@
 #include "ftpclient/tlssettings.h"
 #include "ftpworker/actions.h"
 #include "ftpworker/directoryentries.h"
+#include "ftpworker/workerview.h"
 #include "platform/strings.h"
 #include "platform/thread.h"
 
@@ -25,11 +26,11 @@ namespace qm {
 
 class TDirRecObj;
 class TFTPClient;
-class TINetDirBx;
 
 // The background worker of one directory box: it holds the FTP client, the request queue, the
 // tree of server directories seen so far and the listing of the current directory, carries
-// out one request at a time, and hands its state to the box on the user-interface thread.
+// out one request at a time, and hands its state to its view (the box) on the user-interface
+// thread, through TWorkerView alone.
 //
 // Thread contract:
 // - User-interface thread: PushList, SetServer, Host/User/Password/Connected, the hand-overs
@@ -50,7 +51,7 @@ class TINetDirBx;
 //   RecoverValues), because until then the box's items and current node point into them.
 // - Everything else is written by the worker between hand-overs, or by a hand-over while the
 //   worker waits in Synchronize (which orders the two threads). FSeparator, FUnixStructure,
-//   FListingFailed, FRootDir, FDirBox and FDirectWalk are read or written across threads at any
+//   FListingFailed, FRootDir, FView and FDirectWalk are read or written across threads at any
 //   time, so they are atomic. FListAllResult is written before the return hand-over that hands its
 //   answer over; the user-interface thread reads it inside that hand-over.
 // - FHandOverDepth is written and read on the user-interface thread only: it counts the
@@ -98,8 +99,7 @@ public:
   void SetServerTLS(const TFTPTLSSettings &tls);
   TFTPTLSSettings ServerTLS() const;
   // Set by the box's change of server; the worker reads it at any time.
-  void SetDirBox(TINetDirBx *box) { FDirBox = box; }
-  TINetDirBx *DirBox() const { return FDirBox.load(); }
+  void SetView(TWorkerView *view) { FView = view; }
 
   char Separator() const { return FSeparator.load(); }
   bool UnixStructure() const { return FUnixStructure.load(); }
@@ -352,18 +352,29 @@ private:
   // failure: what kind of failure the text tells of (FailureOf the exception that carried it).
   void RunReportFTPErrors(const std::string &text, const TFTPFailure &failure = {});
   // Hands a failure to the box's LastFailure and OnLastFailure; RunReportFTPErrors does it too.
+  // A failure whose step is unknown gets the step the worker is in.
   void RunRecordFailure(const std::string &text, const TFTPFailure &failure = {});
+  // What the worker does from here until the scope ends, for the failures it records.
+  class StepScope {
+  public:
+    StepScope(TFTPDirThread &worker, TFTPFailureStep step)
+        : FWorker(worker), FOuter(std::exchange(worker.FStep, step)) {}
+    ~StepScope() { FWorker.FStep = FOuter; }
+    StepScope(const StepScope &) = delete;
+    StepScope &operator=(const StepScope &) = delete;
+
+  private:
+    TFTPDirThread &FWorker;
+    TFTPFailureStep FOuter;
+  };
   void DiscardPendingQueue();
-  // The cursors of both boxes as the outermost busy hand-over found them.
-  void RestoreCursors(TINetDirBx &box) const;
 
   std::unique_ptr<TFTPCompActionList> FCurrentAction;
   TFTPCompActionList *FActionList = nullptr; // owned; guarded by FLock
   TFTPServerRecord FServer;                  // guarded by FLock
   TFTPTLSSettings FServerTLS;                // guarded by FLock
-  std::int16_t FSavedCursor = 0;
   std::unique_ptr<TStringList> FResultList;
-  std::atomic<TINetDirBx *> FDirBox{nullptr};
+  std::atomic<TWorkerView *> FView{nullptr};
   std::atomic<TFTPClient *> FFTP{nullptr}; // owned; made by the worker on its first run
   mutable TCriticalSection FLock;
   std::atomic<char> FSeparator{'/'};
@@ -404,6 +415,7 @@ private:
   int FListingsOfRequest = 0;
   int FReportsOfRequest = 0;
   bool FRequestStopped = false;
+  TFTPFailureStep FStep = TFTPFailureStep::Unknown; // worker thread: set through StepScope
   bool FTearingDown = false;  // guarded by FLock: no request is queued or taken once set
   bool FTraceEnabled = false; // guarded by FLock
   std::optional<std::chrono::milliseconds> FReadTimeout; // guarded by FLock; unset: the default

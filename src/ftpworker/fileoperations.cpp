@@ -1,10 +1,10 @@
 // The file and tree operations: deleting files, removing a directory with everything below it,
 // renaming, the existence test and the recursive file listing.
-#include "dirbox/netdirbox.h"
 #include "dirtree/dirrecobj.h"
 #include "ftpclient/ftpclient.h"
 #include "ftpworker/directoryentries.h"
 #include "ftpworker/dirthread.h"
+#include "ftpworker/limits.h"
 #include "platform/debug.h"
 #include "platform/exception.h"
 
@@ -15,17 +15,12 @@ namespace qm {
 
 namespace {
 
-// The limit of the walks the worker starts itself.
-constexpr int kWorkerLevels = 40;
-// How far below its start a tree walk goes: deeper than any tree met in practice, and shallow
-// enough for the stack, one frame per level.
-constexpr int kMaxTreeDepth = 100;
 constexpr int kFileUnavailable = 550;
 // Listings one request may send: more directories than a tree removal or a recursive listing
 // meets in practice, and a bound on a server that shows a directory inside itself.
 constexpr int kMaxListingsPerRequest = 2000;
 
-bool LiesBelow(const TDirRecObj &node, const TDirRecObj &ancestor) {
+bool NodeLiesBelow(const TDirRecObj &node, const TDirRecObj &ancestor) {
   for (const TDirRecObj *above = node.Parent(); above; above = above->Parent())
     if (above == &ancestor)
       return true;
@@ -102,7 +97,7 @@ void TFTPDirThread::DeleteDirectoryRecord(const std::string &path) {
     // survivors again. The walk then goes back to the current directory, or the deepest one
     // that survives above it.
     TDirRecObj &parent = *node->Parent();
-    const bool currentRemoved = FCurrentDir && LiesBelow(*FCurrentDir, parent);
+    const bool currentRemoved = FCurrentDir && NodeLiesBelow(*FCurrentDir, parent);
     const std::string stay = currentRemoved ? parent.Path()
                              : FCurrentDir  ? FCurrentDir->Path()
                                             : start->Path();
@@ -212,13 +207,11 @@ void TFTPDirThread::ForgetSubdirectories(TDirRecObj &parent) {
   // On the user-interface thread, which draws the box's lines: those that point at the nodes
   // freed here go with them, before a paint could reach them.
   HandOver([&] {
-    TINetDirBx *box = FDirBox.load();
-    if (box && box->FCurrentDir &&
-        (box->FCurrentDir == &parent || LiesBelow(*box->FCurrentDir, parent))) {
-      box->Clear();
-      box->FCurrentDir = nullptr;
-    }
-    if (FCurrentDir && LiesBelow(*FCurrentDir, parent))
+    TWorkerView *view = FView.load();
+    if (const TDirRecObj *shown = view ? view->ShownDir() : nullptr;
+        shown && (shown == &parent || NodeLiesBelow(*shown, parent)))
+      view->ForgetShownDir(true);
+    if (FCurrentDir && NodeLiesBelow(*FCurrentDir, parent))
       FCurrentDir = nullptr;
     FSelectedDir = nullptr;
     FMergedInto = nullptr;
@@ -262,7 +255,7 @@ void TFTPDirThread::FollowRename(const std::string &oldName, const std::string &
   if (!start || !FCurrentDir) {
     // No tree to keep: it starts where the server is.
     DiscardTree();
-    SetMakeDirectory("", false, kWorkerLevels);
+    SetMakeDirectory("", false, kWorkerWalkLevels);
     return;
   }
   const std::string from = RenamedPath(oldName);
@@ -283,7 +276,7 @@ void TFTPDirThread::FollowRename(const std::string &oldName, const std::string &
     } catch (const std::exception &error) {
       RunReportFTPErrors(error.what(), FailureOf(error));
     }
-    SetMakeDirectory(stay, false, kWorkerLevels);
+    SetMakeDirectory(stay, false, kWorkerWalkLevels);
     return;
   }
   // A renamed directory's node, and those below it, name the old path: its parent forgets its
@@ -291,7 +284,7 @@ void TFTPDirThread::FollowRename(const std::string &oldName, const std::string &
   if (TDirRecObj *renamedNode = FTreeTop->FindFullNameDownLevel(from))
     if (TDirRecObj *parent = renamedNode->Parent())
       ForgetSubdirectories(*parent);
-  SetMakeDirectory(stay, false, kWorkerLevels);
+  SetMakeDirectory(stay, false, kWorkerWalkLevels);
 }
 
 std::string TFTPDirThread::RenamedPath(const std::string &name) const {
@@ -319,11 +312,11 @@ bool TFTPDirThread::MayRenameOnto(const std::string &oldName, const std::string 
     return true;
   bool agreed = false;
   HandOver([&] {
-    TINetDirBx *box = FDirBox.load();
-    if (!box || Terminated()) // nobody waits for the answer during teardown
+    TWorkerView *view = FView.load();
+    if (!view || Terminated()) // nobody waits for the answer during teardown
       return;
     try {
-      agreed = box->OnConfirmReplace && box->OnConfirmReplace(newName);
+      agreed = view->ConfirmReplace(newName);
     } catch (const std::exception &error) {
       OutputDebugString(error.what()); // a handler that fails agrees to nothing
     }

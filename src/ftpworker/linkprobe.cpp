@@ -3,9 +3,7 @@
 // tells in a machine listing either (vsftpd offers none; pyftpdlib's MLSD calls a linked
 // directory type=dir with no sign of the link). So the worker asks the server itself, once the
 // listing is shown: CWD into the link and back, and SIZE where that is refused.
-#include "dirbox/netdirbox.h"
 #include "dirtree/dirrecobj.h"
-#include "filebox/netfilebox.h"
 #include "ftpclient/errors.h"
 #include "ftpclient/ftpclient.h"
 #include "ftpworker/dirthread.h"
@@ -54,7 +52,7 @@ TFTPDirThread::LinkTarget TFTPDirThread::ProbeLink(const std::string &name) {
 
 void TFTPDirThread::MarkLinks(LinkProbe &probe,
                               const std::vector<std::pair<std::string, LinkTarget>> &found) const {
-  const TINetDirBx &box = *FDirBox.load(); // its glyphs outlive the worker
+  const TWorkerGlyphs glyphs = FView.load()->Glyphs(); // they outlive the worker
   const char separator = Separator();
   for (const auto &[name, target] : found) {
     if (target == LinkTarget::File)
@@ -69,11 +67,11 @@ void TFTPDirThread::MarkLinks(LinkProbe &probe,
     if (fileIndex < 0 || detailsIndex < 0)
       continue; // the listing named it otherwise: it stays as listed
     if (target == LinkTarget::Unreadable) {
-      probe.FileNames.SetObject(fileIndex, box.BrokenLinkBMP.get());
-      probe.FileDetails.SetObject(detailsIndex, box.BrokenLinkBMP.get());
+      probe.FileNames.SetObject(fileIndex, glyphs.BrokenLink);
+      probe.FileDetails.SetObject(detailsIndex, glyphs.BrokenLink);
       continue;
     }
-    TBitmap *const glyph = box.LinkedFolderBMP.get();
+    TBitmap *const glyph = glyphs.LinkedFolder;
     probe.FileNames.Delete(fileIndex);
     // Behind the listed directories, in front of every file.
     probe.FileNames.InsertObject(probe.DirNames.Count(), separator + name, glyph);
@@ -116,35 +114,18 @@ void TFTPDirThread::ProbeLinks() {
     if (target == LinkTarget::Directory)
       linkedDirs.insert(name);
   // The user may have chosen a line while the links were probed: the same lines stay chosen.
-  TObject *chosenDir = nullptr;
-  std::string chosenFile;
+  TViewSelection chosen;
   HandOver([&] {
-    if (const TINetDirBx *box = FDirBox.load(); box && box->ItemIndex() >= 0)
-      chosenDir = box->Objects(box->ItemIndex());
-    if (const TINetFileBx *fileBox = FDirBox.load() ? FDirBox.load()->NetFileList() : nullptr;
-        fileBox && fileBox->ItemIndex() >= 0)
-      chosenFile = fileBox->Strings(fileBox->ItemIndex());
+    if (const TWorkerView *view = FView.load())
+      chosen = view->Selection();
   });
   InBusySection([&] {
     PublishNameLists(probe->DirNames, probe->FileNames, probe->FileDetails, false,
                      std::move(linkedDirs));
   });
   HandOver([&] {
-    TINetDirBx *box = FDirBox.load();
-    if (!box)
-      return;
-    for (int i = 0; chosenDir && i < box->Count(); ++i)
-      if (box->Objects(i) == chosenDir) // compared, never followed: it may be gone
-        box->SetItemIndex(i);
-    TINetFileBx *fileBox = box->NetFileList();
-    if (!fileBox || chosenFile.empty())
-      return;
-    // A link found to be a directory now begins with the separator.
-    int index = fileBox->IndexOf(chosenFile);
-    if (index < 0)
-      index = fileBox->IndexOf(Separator() + chosenFile);
-    if (index >= 0)
-      fileBox->SetItemIndex(index);
+    if (TWorkerView *view = FView.load())
+      view->Reselect(chosen, Separator());
   });
 }
 

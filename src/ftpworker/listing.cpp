@@ -1,6 +1,5 @@
 // The listing of the working directory: one LIST, split into the directory names, the file
 // names with glyphs and the details lines that the boxes show.
-#include "dirbox/netdirbox.h"
 #include "dirtree/dirrecobj.h"
 #include "ftpclient/ftpclient.h"
 #include "ftpworker/directoryentries.h"
@@ -22,7 +21,7 @@ constexpr char kFailedListingLine[] = "drw-rw-rw-   1 FTP FAIL FTP FAIL       0 
 } // namespace
 
 void TFTPDirThread::ReadFtpDirectoryNames() {
-  if (!FFTP.load() || !FDirBox.load())
+  if (!FFTP.load() || !FView.load())
     return;
   InBusySection([&] {
     TStringList dirNames, fileNames, fileDetails;
@@ -50,10 +49,9 @@ std::string TFTPDirThread::ExtractShortNetFileName(const std::string &line) {
 
 bool TFTPDirThread::FillNameLists(TStringList &dirNames, TStringList &fileNames,
                                   TStringList &fileDetails, std::vector<std::string> &links) {
-  // The box made its glyphs before its worker and frees them after it.
-  const TINetDirBx &box = *FDirBox.load();
-  const ListingGlyphs glyphs{box.ClosedFolderBMP.get(), box.TextBMP.get(), box.ExeBMP.get(),
-                             box.PictureBMP.get(), box.UnknownBMP.get()};
+  const StepScope step(*this, TFTPFailureStep::Listing);
+  // The view made its glyphs before its worker and frees them after it.
+  const ListingGlyphs glyphs = FView.load()->Glyphs().Listing;
   try {
     ListingSplitter splitter(Separator(), glyphs, FUnixStructure, dirNames, fileNames, fileDetails);
     Client().List(

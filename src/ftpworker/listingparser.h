@@ -70,9 +70,8 @@ TBitmap *FileGlyph(std::string_view name, const ListingGlyphs &glyphs);
 // thread.
 class ListingSplitter {
 public:
-  // The lists may hold at most this many bytes of memory per byte of the listing (beyond a small
-  // allowance); a listing that needs more fails with an Exception.
-  static constexpr std::size_t kMaxHeldPerListingByte = 5;
+  // The lists may hold the memory of a TListingBudget with this allowance; a listing that needs
+  // more fails with an Exception.
   static constexpr std::size_t kHeldAllowance = std::size_t{1} << 20;
 
   ListingSplitter(char separator, const ListingGlyphs &glyphs, std::atomic<bool> &unixStructure,

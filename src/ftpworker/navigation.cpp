@@ -3,11 +3,13 @@
 #include "dirtree/dirrecobj.h"
 #include "ftpclient/ftpclient.h"
 #include "ftpworker/dirthread.h"
+#include "ftpworker/limits.h"
 #include "libbits/text.h"
 #include "platform/debug.h"
 #include "platform/exception.h"
 
 #include <algorithm>
+#include <exception>
 #include <iterator>
 #include <vector>
 
@@ -15,12 +17,9 @@ namespace qm {
 
 namespace {
 
-// The limit of the walks the worker starts itself.
-constexpr int kWorkerLevels = 40;
-
 // Whether the target lies below the directory: its path and a separator begin the target
 // ('/pub' does not begin '/public'); the root "/" begins every absolute path.
-bool LiesBelow(const std::string &path, char separator, const std::string &target) {
+bool PathLiesBelow(const std::string &path, char separator, const std::string &target) {
   return target.size() > path.size() && StartsWithExactly(target, path) &&
          (path == "/" || target[path.size()] == separator);
 }
@@ -48,6 +47,7 @@ void TFTPDirThread::UpdateCurrentNetDir() {
 }
 
 bool TFTPDirThread::SetMakeDirectory(const std::string &target, bool createIt, int levels) {
+  const StepScope step(*this, TFTPFailureStep::Walk);
   // A section of its own, so that a walk that disconnects is published disconnected.
   return InBusySection([&] {
     FDirDepth = 0;
@@ -60,11 +60,11 @@ bool TFTPDirThread::SetMakeDirectory(const std::string &target, bool createIt, i
 }
 
 void TFTPDirThread::SetDirectory(const std::string &target) {
-  InBusySection([&] { SetMakeDirectory(target, false, kWorkerLevels); });
+  InBusySection([&] { SetMakeDirectory(target, false, kWorkerWalkLevels); });
 }
 
 void TFTPDirThread::ResetCurrentFTPDir() {
-  if (!FDirBox.load())
+  if (!FView.load())
     return;
   InBusySection([&] {
     // The selected line's object, noted by the busy hand-over just run: a node, or the glyph
@@ -74,7 +74,7 @@ void TFTPDirThread::ResetCurrentFTPDir() {
       node = FCurrentDir ? FCurrentDir->Parent() : nullptr;
     if (node) {
       const std::string target = node->Path(); // the walk may discard the node's tree
-      SetMakeDirectory(target, false, kWorkerLevels);
+      SetMakeDirectory(target, false, kWorkerWalkLevels);
     }
   });
 }
@@ -106,7 +106,7 @@ bool TFTPDirThread::SetMakeDirLevel(const std::string &target, bool createIt, in
       reached = true;
       if (!target.empty() && target != FCurrentDir->Path()) {
         bool stepped = true;
-        if (LiesBelow(FCurrentDir->Path(), FCurrentDir->Separator(), target)) {
+        if (PathLiesBelow(FCurrentDir->Path(), FCurrentDir->Separator(), target)) {
           // Empty for the node's own path with a separator after it ('/pub/' at /pub): the
           // target is here. An empty CWD is never sent: pyftpdlib takes it for the login
           // directory, vsftpd refuses it.
@@ -147,7 +147,7 @@ std::optional<TFTPDirThread::WalkPlan> TFTPDirThread::PlanWalk(const std::string
     if (level > levels)
       return std::nullopt;
     if (target.empty() || target == plan.Turn->Path() ||
-        LiesBelow(plan.Turn->Path(), separator, target))
+        PathLiesBelow(plan.Turn->Path(), separator, target))
       break;
     plan.Turn = plan.Turn->Parent();
     if (!plan.Turn)
@@ -237,12 +237,13 @@ bool TFTPDirThread::StepDown(const std::string &name, bool createIt) {
   try {
     Client().ChangeDir(name);
   } catch (const std::exception &refusal) {
+    // The refusal travels inside, so that the failure's kind is the server's refusal.
     if (!createIt)
-      throw Exception(std::string("Set Directory Error::") + refusal.what());
+      std::throw_with_nested(Exception(std::string("Set Directory Error::") + refusal.what()));
     try {
       Client().MakeDir(name); // made, not entered: the next level enters it
     } catch (const std::exception &makeRefusal) {
-      throw Exception(std::string("Make Directory Error::") + makeRefusal.what());
+      std::throw_with_nested(Exception(std::string("Make Directory Error::") + makeRefusal.what()));
     }
     made = true;
   }

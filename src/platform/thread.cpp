@@ -191,6 +191,14 @@ void TThread::Terminate() {
   wakeCondition_.notify_all();
 }
 
+void TThread::EndPause() {
+  {
+    std::lock_guard lock(wakeMutex_);
+    pauseEnded_ = true;
+  }
+  wakeCondition_.notify_all();
+}
+
 void TThread::WaitFor() {
   if (!started_ || !thread_.joinable() || thread_.get_id() == std::this_thread::get_id())
     return;
@@ -219,8 +227,9 @@ void TThread::SleepUntilWoken() {
 
 void TThread::Pause(unsigned milliseconds) {
   std::unique_lock lock(wakeMutex_);
+  pauseEnded_ = false;
   wakeCondition_.wait_for(lock, std::chrono::milliseconds(milliseconds),
-                          [&] { return terminated_.load(); });
+                          [&] { return terminated_.load() || pauseEnded_; });
 }
 
 void TThread::Run() {

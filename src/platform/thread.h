@@ -52,6 +52,8 @@ public:
   void Resume();
   bool Started() const { return started_; }
   void Terminate();
+  // Ends the pause the thread is in, if any.
+  void EndPause();
   bool Terminated() const { return terminated_.load(); }
   // Blocks until Execute has returned. On the user-interface thread it keeps running the
   // hand-overs that the thread queues meanwhile, so it cannot deadlock with Synchronize.
@@ -69,7 +71,8 @@ protected:
   // Sleeps until Wake or Terminate. A Wake that came before the call is not lost: it makes
   // the next call return at once.
   void SleepUntilWoken();
-  // Sleeps for a pause that Terminate cuts short.
+  // Sleeps for a pause that Terminate or EndPause cuts short; an EndPause before the call does
+  // not count.
   void Pause(unsigned milliseconds);
 
 private:
@@ -81,7 +84,8 @@ private:
   std::atomic<bool> finished_{false};
   std::mutex wakeMutex_;
   std::condition_variable wakeCondition_;
-  bool wakePending_ = false;
+  bool wakePending_ = false; // guarded by wakeMutex_
+  bool pauseEnded_ = false;  // guarded by wakeMutex_
 };
 
 // Runs the hand-overs that worker threads have queued for the user-interface thread, those

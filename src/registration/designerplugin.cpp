@@ -26,7 +26,7 @@ const std::map<std::string, std::string> kHeaders = {
 } // namespace
 
 TDesignerControl::TDesignerControl(const TRegisteredComponent &entry, QObject *parent)
-    : QObject(parent), entry_(entry) {}
+    : QObject(parent), FEntry(entry) {}
 
 // Qualified, as the widget's meta-object names it and as generated forms spell the class.
 QString TDesignerControl::name() const {
@@ -34,11 +34,11 @@ QString TDesignerControl::name() const {
 }
 
 QString TDesignerControl::ClassName() const {
-  return Text(entry_.componentClass.name);
+  return Text(FEntry.componentClass.name);
 }
 
 QString TDesignerControl::group() const {
-  return Text(entry_.page);
+  return Text(FEntry.page);
 }
 
 QString TDesignerControl::toolTip() const {
@@ -50,13 +50,13 @@ QString TDesignerControl::whatsThis() const {
 }
 
 QString TDesignerControl::includeFile() const {
-  const auto header = kHeaders.find(entry_.componentClass.name);
+  const auto header = kHeaders.find(FEntry.componentClass.name);
   return header == kHeaders.end() ? QString() : Text(header->second);
 }
 
 QIcon TDesignerControl::icon() const {
   TBitmap image;
-  image.LoadFromResourceName(entry_.componentClass.paletteImage);
+  image.LoadFromResourceName(FEntry.componentClass.paletteImage);
   return QIcon(QPixmap::fromImage(image.Image()));
 }
 
@@ -65,7 +65,7 @@ QWidget *TDesignerControl::createWidget(QWidget *parent) {
   // form then owns it through its widget, so the owner lets it go at once.
   TComponent designer;
   designer.SetDesigning(true);
-  TComponent *component = entry_.componentClass.create(&designer);
+  TComponent *component = FEntry.componentClass.create(&designer);
   designer.RemoveComponent(component);
   auto *control = dynamic_cast<TControl *>(component);
   if (control == nullptr) {
@@ -86,7 +86,7 @@ QString TDesignerControl::domXml() const {
 TDesignerCollection::TDesignerCollection(QObject *parent) : QObject(parent) {
   Register();
   for (const TRegisteredComponent &entry : RegisteredComponents())
-    controls_.append(new TDesignerControl(entry, this));
+    FControls.append(new TDesignerControl(entry, this));
 }
 
 } // namespace qm

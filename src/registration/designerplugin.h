@@ -32,7 +32,7 @@ public:
 
 private:
   QString ClassName() const; // as registered, without the namespace
-  TRegisteredComponent entry_;
+  TRegisteredComponent FEntry;
 };
 
 // The plugin: one entry for every class that Register puts on a palette page.
@@ -43,10 +43,10 @@ class TDesignerCollection : public QObject, public QDesignerCustomWidgetCollecti
 
 public:
   explicit TDesignerCollection(QObject *parent = nullptr);
-  QList<QDesignerCustomWidgetInterface *> customWidgets() const override { return controls_; }
+  QList<QDesignerCustomWidgetInterface *> customWidgets() const override { return FControls; }
 
 private:
-  QList<QDesignerCustomWidgetInterface *> controls_;
+  QList<QDesignerCustomWidgetInterface *> FControls;
 };
 
 } // namespace qm

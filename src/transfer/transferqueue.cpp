@@ -102,7 +102,7 @@ void TTransferQueue::Cancel(int id, bool keepPartial) {
       // Under the lock: the thread lets the client wait again only once this has happened.
       FClient->Interrupt();
       lock.unlock();
-      FThread->Wake();
+      FThread->EndPause();
     }
     return;
   }
@@ -214,11 +214,16 @@ void TTransferQueue::PostProgress(TTransferJob &job, std::int64_t done, std::int
   });
 }
 
-void TTransferQueue::Finish(TTransferJob &job, TTransferState state, const std::string &failure) {
+void TTransferQueue::Finish(TTransferJob &job, TTransferState state, const std::string &failure,
+                            const TFTPFailure &kind) {
   // State and event under one hold of the lock: the delivery must not rest between them.
   std::lock_guard lock(FLock);
   job.Info.State = state;
   job.Info.FailureText = failure;
+  if (state == TTransferState::Failed) {
+    job.Info.Failure = kind;
+    job.Info.Failure.Step = TFTPFailureStep::Transfer;
+  }
   job.Info.Skipped.assign(job.Memo.Skipped.begin(), job.Memo.Skipped.end());
   for (const std::string &warning : job.Memo.Warnings)
     job.Info.Warning += (job.Info.Warning.empty() ? "" : "\n") + warning;

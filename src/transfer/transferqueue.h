@@ -92,7 +92,8 @@ private:
   void SettleCancel();
   // Transfer thread: the policy, or the host's answer; Ask when the transfer was cancelled.
   TConflictChoice Decide(TTransferJob &job, TTransferConflict conflict);
-  void Finish(TTransferJob &job, TTransferState state, const std::string &failure);
+  void Finish(TTransferJob &job, TTransferState state, const std::string &failure,
+              const TFTPFailure &kind = {});
   void PostProgress(TTransferJob &job, std::int64_t done, std::int64_t expected);
   std::function<void()> DoneEvent(const TTransferInfo &info);
   // User-interface thread: runs the posted events; the timer rests once nothing is under way.

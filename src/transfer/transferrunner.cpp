@@ -2,6 +2,7 @@
 
 #include "ftpclient/address.h"
 #include "ftpworker/directoryentries.h"
+#include "ftpworker/limits.h"
 #include "libbits/localpath.h"
 #include "transfer/digests.h"
 #include "transfer/localfiles.h"
@@ -15,8 +16,6 @@ namespace qm {
 namespace {
 
 constexpr char kServerSeparator = '/';
-// As deep as the tree operations go: a deeper tree is a loop of links or a hostile server.
-constexpr int kMaxTreeDepth = 100;
 constexpr int kPermanentReplyClass = 5;
 // How many numbered names a rename tries before it gives up: each costs a look at the target.
 constexpr int kNumberedNames = 100;

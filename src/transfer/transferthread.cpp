@@ -27,18 +27,8 @@ void TTransferThread::Execute() {
   }
 }
 
-void TTransferThread::Wake() {
-  {
-    std::lock_guard lock(FPauseLock);
-    FWoken = true;
-  }
-  FPauseWake.notify_all();
-}
-
 bool TTransferThread::PauseBeforeRetry(const TTransferJob &job) {
-  std::unique_lock lock(FPauseLock);
-  FWoken = false;
-  FPauseWake.wait_for(lock, std::chrono::milliseconds(kRetryPauseMs), [&] { return FWoken; });
+  Pause(kRetryPauseMs);
   return !job.CancelWanted && !Terminated();
 }
 
@@ -73,7 +63,7 @@ void TTransferThread::RunJob(TTransferJob &job) {
       // A lost connection keeps the partial download: the same download later resumes it.
       if (!FRunner.Resumable(failure))
         FRunner.DiscardPartial();
-      FQueue.Finish(job, TTransferState::Failed, failure.what());
+      FQueue.Finish(job, TTransferState::Failed, failure.what(), FailureOf(failure));
       return;
     }
   }

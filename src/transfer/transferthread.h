@@ -6,8 +6,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <optional>
 
 namespace qm {
@@ -30,20 +28,15 @@ struct TTransferJob {
 // The queue's worker: takes the waiting transfers one after the other and runs each through
 // its attempts.
 //
-// Thread contract: made, woken and stopped by the queue on the user-interface thread;
+// Thread contract: made, woken and stopped by the queue on the user-interface thread, which
+// ends the pause before another attempt (EndPause) so that a cancel is seen at once;
 // everything else runs on the thread itself. FRunner belongs to the thread once it runs.
 class TTransferThread : public TThread {
 public:
   explicit TTransferThread(TTransferQueue &queue) : FQueue(queue) {}
   // Ends the thread; the queue's cancel has ended the transfer's waits for the server.
-  ~TTransferThread() override {
-    Terminate();
-    Wake();
-    TerminateAndWait();
-  }
+  ~TTransferThread() override { TerminateAndWait(); }
 
-  // Ends the pause before another attempt, so that a cancel is seen at once.
-  void Wake();
   TFTPClient &Client() { return FRunner.Client(); }
 
   // Attempts after a lost connection, and the pause before each.
@@ -60,9 +53,6 @@ private:
 
   TTransferQueue &FQueue;
   TTransferRunner FRunner;
-  std::mutex FPauseLock;
-  std::condition_variable FPauseWake;
-  bool FWoken = false; // guarded by FPauseLock
 };
 
 } // namespace qm

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ftpclient/errors.h"
 #include "ftpclient/tlssettings.h"
 #include "ftpworker/actions.h"
 
@@ -55,6 +56,7 @@ struct TTransferInfo {
   TTransferState State = TTransferState::Waiting;
   TTransferProgress Progress;
   std::string FailureText; // why it failed; empty unless Failed
+  TFTPFailure Failure;     // what kind of failure that is (its step Transfer); unset unless Failed
   std::string Warning;     // what went less safe than asked (TLS refused); empty when nothing
   std::vector<std::string> Skipped; // targets that existed and were left as they were
 };

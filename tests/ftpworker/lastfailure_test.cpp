@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 namespace qm {
@@ -62,6 +63,52 @@ TEST_F(LastFailureTest, AReportedErrorIsAlsoTheLastFailure) {
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(failures, reports);
   EXPECT_EQ(box->LastFailure(), reports[0]);
+}
+
+// Each failure carries what kind it is, what the worker was doing, and the server's reply code
+// or the socket error number where there is one.
+TEST_F(LastFailureTest, EachFailureTellsItsKindItsStepAndItsNumbers) {
+  struct Case {
+    const char *what;
+    std::function<void()> act;
+    TFTPFailureKind kind;
+    TFTPFailureStep step;
+    int replyCode;
+    int socketError;
+  };
+  const std::string refusingHost = test::HostSetting("127.0.0.1", test::FreePortBlock(1));
+  const Case cases[] = {
+      {"a delete of a missing file", [&] { box->DeleteFile("missing.txt"); },
+       TFTPFailureKind::ServerRefused, TFTPFailureStep::Operation, 550, 0},
+      {"a wrong password",
+       [&] {
+         box->SetPassword("wrong");
+         box->Update();
+       },
+       TFTPFailureKind::LoginRefused, TFTPFailureStep::Connection, 530, 0},
+      {"nothing listening",
+       [&] {
+         box->SetHost(refusingHost);
+         box->Update();
+       },
+       TFTPFailureKind::ConnectionRefused, TFTPFailureStep::Connection, 0, 10061},
+      {"a walk into a missing directory", [&] { box->SetDirectory("/missing"); },
+       TFTPFailureKind::ServerRefused, TFTPFailureStep::Walk, 550, 0},
+  };
+  for (const Case &c : cases) {
+    box->SetHost(server->host());
+    box->SetPassword(test::kWritePassword);
+    ASSERT_TRUE(LoggedIn()) << c.what;
+    failures.clear();
+    reports.clear();
+    ASSERT_TRUE(Published(c.act)) << c.what;
+    ASSERT_FALSE(failures.empty()) << c.what;
+    const TFTPFailure &failure = box->LastFailureDetails();
+    EXPECT_EQ(failure.Kind, c.kind) << c.what;
+    EXPECT_EQ(failure.Step, c.step) << c.what;
+    EXPECT_EQ(failure.ReplyCode, c.replyCode) << c.what;
+    EXPECT_EQ(failure.SocketError, c.socketError) << c.what;
+  }
 }
 
 TEST_F(LastFailureTest, AHandlerThatThrowsChangesNothingOfTheRequest) {

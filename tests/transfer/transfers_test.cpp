@@ -176,6 +176,30 @@ TEST_P(TransferTest, ExistingTargetsAreKeptUnlessOverwriteIsAsked) {
   }
 }
 
+// A failed transfer tells its kind beside its text: the server's refusal with its code, or a
+// failure of the transfer's own.
+TEST_P(TransferTest, AFailedTransferTellsItsKind) {
+  server->WriteFile(dir + "/kept.txt", "server");
+  std::ofstream(Local("kept.txt")) << "local";
+  struct Case {
+    const char *what;
+    std::string source;
+    TFTPFailureKind kind;
+    int replyCode;
+  };
+  const Case cases[] = {
+      {"a missing file", Remote("missing.txt"), TFTPFailureKind::ServerRefused, 550},
+      {"an existing target", Remote("kept.txt"), TFTPFailureKind::Other, 0},
+  };
+  for (const Case &c : cases) {
+    const TTransferInfo info = Download(c.source);
+    EXPECT_EQ(info.State, TTransferState::Failed) << c.what;
+    EXPECT_EQ(info.Failure.Kind, c.kind) << c.what << ": " << info.FailureText;
+    EXPECT_EQ(info.Failure.Step, TFTPFailureStep::Transfer) << c.what;
+    EXPECT_EQ(info.Failure.ReplyCode, c.replyCode) << c.what;
+  }
+}
+
 TEST_P(TransferTest, ServerNamesNeverWriteOutsideTheTargetFolder) {
   server->MakeDir(dir + "/evil");
   server->WriteFile(dir + "/evil/..\\up.txt", "escape");

@@ -1,7 +1,6 @@
 // The browser's dialogs in a real X server with real input: the binary starts an Xvfb display
 // of its own before its QApplication, and its tests type through the X server (XTest).
 #include "platform/application.h"
-#include "support/qtsuppressions.h"
 #include "xdisplay.h"
 
 #include <QApplication>
