@@ -21,22 +21,13 @@ namespace fs = std::filesystem;
 constexpr std::uint64_t kSourceSize = 300'000;
 constexpr std::uint64_t kKeptSize = 100'000; // of a target that a resume continues
 
-class ConflictTest : public test::TransferQueueFixture, public testing::TestWithParam<ServerKind> {
+class ConflictTest : public test::TransferOnServerTest {
 protected:
   void SetUp() override {
-    try {
-      server = &test::SharedServer(GetParam());
-    } catch (const std::exception &error) {
-      FAIL() << "server did not start: " << error.what();
-    }
-    dir = test::OwnDirectoryName();
-    server->MakeDir(dir);
-    server->MakeDir(dir + "/up");
+    TransferOnServerTest::SetUp();
+    if (server)
+      server->MakeDir(dir + "/up");
   }
-
-  std::string Remote(const std::string &name) const { return "/" + dir + "/" + name; }
-  std::string OnServer(const std::string &name) const { return server->root() + Remote(name); }
-  std::string Local(const std::string &name) const { return local.path() + "/" + name; }
 
   // The source of a transfer in one direction and its target in the other, as paths on disk.
   struct Ends {
@@ -91,8 +82,6 @@ protected:
     fs::permissions(ends.Target, fs::perms::others_write, fs::perm_options::add);
   }
 
-  test::RealFtpServer *server = nullptr;
-  std::string dir;
   std::size_t traceStart = 0;
 };
 

@@ -74,6 +74,29 @@ protected:
   std::vector<TTransferInfo> doneEvents;
 };
 
+// The fixture for a suite run against each real server, in a directory of its own below the
+// shared server's root.
+class TransferOnServerTest : public TransferQueueFixture,
+                             public testing::TestWithParam<ServerKind> {
+protected:
+  void SetUp() override {
+    try {
+      server = &SharedServer(GetParam());
+    } catch (const std::exception &error) {
+      FAIL() << "server did not start: " << error.what();
+    }
+    dir = OwnDirectoryName();
+    server->MakeDir(dir);
+  }
+
+  std::string Remote(const std::string &name) const { return "/" + dir + "/" + name; }
+  std::string OnServer(const std::string &name) const { return server->root() + Remote(name); }
+  std::string Local(const std::string &name) const { return local.path() + "/" + name; }
+
+  RealFtpServer *server = nullptr;
+  std::string dir;
+};
+
 // The fixture on its own, for a test that is not one of a suite's.
 class TransferQueueFixtureAlone : public TransferQueueFixture {
 public:

@@ -23,23 +23,8 @@ using test::ServerKind;
 
 namespace fs = std::filesystem;
 
-class TransferTest : public test::TransferQueueFixture, public testing::TestWithParam<ServerKind> {
+class TransferTest : public test::TransferOnServerTest {
 protected:
-  void SetUp() override {
-    try {
-      server = &test::SharedServer(GetParam());
-    } catch (const std::exception &error) {
-      FAIL() << "server did not start: " << error.what();
-    }
-    // Each test works in a directory of its own below the shared root.
-    dir = test::OwnDirectoryName();
-    server->MakeDir(dir);
-  }
-
-  std::string Remote(const std::string &name) const { return "/" + dir + "/" + name; }
-  std::string OnServer(const std::string &name) const { return server->root() + Remote(name); }
-  std::string Local(const std::string &name) const { return local.path() + "/" + name; }
-
   TTransferInfo Download(const std::string &remote, bool overwrite = false) {
     return WaitForEnd(queue.Download(Login(*server), remote, local.path(), overwrite));
   }
@@ -47,9 +32,6 @@ protected:
                        bool overwrite = false) {
     return WaitForEnd(queue.Upload(Login(*server), localPath, remoteDir, overwrite));
   }
-
-  test::RealFtpServer *server = nullptr;
-  std::string dir;
 };
 
 TEST_P(TransferTest, FilesArriveByteForByteBothWays) {
