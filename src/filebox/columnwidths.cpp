@@ -36,6 +36,7 @@ void ColumnWidths::UseFont(const QFont &font) {
   fontSet_ = true;
   advanceKnown_.fill(false);
   std::fill(pairs_.begin(), pairs_.end(), Pair{});
+  ligatureCorrections_.clear();
   measurements_ = 0;
 }
 
@@ -56,6 +57,47 @@ const ColumnWidths::Pair &ColumnWidths::PairOf(unsigned char first, unsigned cha
     pair.state = ShapesApart(font_, text) ? Pair::Kerned : Pair::Ligature;
   }
   return pair;
+}
+
+double ColumnWidths::LigatureCorrection(unsigned char before, unsigned char first,
+                                        unsigned char second, unsigned char after) {
+  const std::uint32_t key =
+      std::uint32_t(before) << 24 | std::uint32_t(first) << 16 | std::uint32_t(second) << 8 | after;
+  const auto known = ligatureCorrections_.find(key);
+  if (known != ligatureCorrections_.end())
+    return known->second;
+  QString run;
+  double apart = Advance(first) + Advance(second) + PairOf(first, second).kerning;
+  if (before) {
+    run += QChar(before);
+    apart += Advance(before) + PairOf(before, first).kerning;
+  }
+  run += QChar(first);
+  run += QChar(second);
+  if (after) {
+    run += QChar(after);
+    apart += Advance(after) + PairOf(second, after).kerning;
+  }
+  const double correction = metrics_.horizontalAdvance(run) - apart;
+  ligatureCorrections_.emplace(key, correction);
+  return correction;
+}
+
+std::optional<double> ColumnWidths::WidthWithLigatures(std::string_view text, double estimate) {
+  const auto at = [&](std::size_t i) {
+    return i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
+  };
+  std::size_t last = std::string_view::npos; // where the previous ligature begins
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    if (PairOf(at(i), at(i + 1)).state != Pair::Ligature)
+      continue;
+    // Two ligatures whose runs share a letter sit against each other, not as each alone.
+    if (last != std::string_view::npos && i < last + 4)
+      return std::nullopt;
+    estimate += LigatureCorrection(i > 0 ? at(i - 1) : 0, at(i), at(i + 1), at(i + 2));
+    last = i;
+  }
+  return estimate;
 }
 
 int ColumnWidths::Measure(std::string_view text) {
@@ -97,8 +139,12 @@ int ColumnWidths::WidthIfWider(const QFont &font, std::string_view text, int lea
     return Measure(text);
   if (estimate->ligatures == 0)
     return qRound(estimate->width);
-  // A text with ligatures is measured whole only where it might be the wider one.
-  if (estimate->width + estimate->ligatures * ligatureSlack_ <= least)
+  // A text with ligatures is measured whole only where it might be the wider one: within a
+  // pixel of the widest by its ligatures' runs, or within their slack where runs overlap.
+  const std::optional<double> inContext = WidthWithLigatures(text, estimate->width);
+  const double most =
+      inContext ? *inContext + 1 : estimate->width + estimate->ligatures * ligatureSlack_;
+  if (most <= least)
     return least;
   return Measure(text);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace qm {
@@ -19,7 +20,9 @@ namespace qm {
 // both measured once per font; the pair tells how two glyphs sit whatever stands around them.
 // That no longer holds where a pair forms a ligature ("fi" in DejaVu Sans: the glyph next to
 // it kerns against the ligature, not against the letter), so a text holding such a pair, or
-// any other byte, is measured whole.
+// any other byte, is measured whole. Against the widest so far, a ligature's run with the
+// letters on either side, measured once per font, tells closely enough whether the text can
+// be wider: a column of names like "Makefile12" holds thousands of ligatures.
 class ColumnWidths {
 public:
   // The width in pixels of a text (bytes decoded as UTF-8) in the font.
@@ -50,6 +53,13 @@ private:
     int ligatures = 0;
   };
   std::optional<Estimate> EstimateOf(std::string_view text);
+  // What a ligature with the letters beside it adds to its letters' advances and kernings, by
+  // the four bytes (0 for none at the text's either end).
+  double LigatureCorrection(unsigned char before, unsigned char first, unsigned char second,
+                            unsigned char after);
+  // The text's width with its ligatures in their context, or nothing where two lie so close
+  // that their contexts overlap.
+  std::optional<double> WidthWithLigatures(std::string_view text, double estimate);
 
   QFont font_;
   QFontMetricsF metrics_{QFont()};
@@ -61,6 +71,7 @@ private:
   std::array<double, kCount> advances_{};
   std::array<bool, kCount> advanceKnown_{};
   std::vector<Pair> pairs_ = std::vector<Pair>(std::size_t(kCount) * kCount);
+  std::unordered_map<std::uint32_t, double> ligatureCorrections_;
   std::int64_t measurements_ = 0;
 };
 

@@ -85,6 +85,14 @@ TEST(ColumnWidthsTest, AWidthAgainstTheWidestSoFarIsExactWhereverItCanBeWider) {
   for (int i = 0; i < 1000; ++i)
     widths.WidthIfWider(font, "office" + std::to_string(i) + ".fit", widest);
   EXPECT_EQ(widths.Measurements(), 0);
+  // Nor are those a few pixels narrower, where their ligatures lie apart.
+  const TCanvas canvas(font);
+  for (int i = 0; i < 1000; ++i) {
+    const std::string name = "Makefile" + std::to_string(i) + ".fit";
+    EXPECT_EQ(widths.WidthIfWider(font, name, canvas.TextWidth(name) + 2),
+              canvas.TextWidth(name) + 2);
+  }
+  EXPECT_EQ(widths.Measurements(), 0);
 }
 
 TEST(ColumnWidthsTest, ListingFieldsAreMostlyNotMeasuredWhole) {
