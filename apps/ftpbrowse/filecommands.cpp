@@ -1,5 +1,7 @@
 #include "filecommands.h"
 
+#include "boxaction.h"
+
 #include "dirbox/netdirbox.h"
 #include "dirtree/dirrecobj.h"
 #include "filebox/netfilebox.h"
@@ -47,12 +49,12 @@ bool IsPlainEntryName(const std::string &name) {
 FileCommands::FileCommands(qm::TINetDirBx &dirBox, qm::TINetFileBx &fileBox)
     : Confirm(AskYesNo), AskName(AskText), Refuse([](const std::string &) {}), FDirBox(dirBox),
       FFileBox(fileBox) {
-  AddAction(FFileBox, "&Rename", Qt::Key_F2, [this] { Rename(); });
-  AddAction(FFileBox, "&Delete", Qt::Key_Delete, [this] { DeleteSelectedEntry(); });
-  AddAction(FFileBox, "&New directory", Qt::Key_F7, [this] { MakeDirectory(); });
-  FRemoveDirectory = AddAction(FDirBox, "&Remove directory", Qt::Key_Delete,
-                               [this] { RemoveSelectedDirectory(); });
-  AddAction(FDirBox, "&New directory", Qt::Key_F7, [this] { MakeDirectory(); });
+  AddBoxAction(FFileBox, "&Rename", Qt::Key_F2, [this] { Rename(); });
+  AddBoxAction(FFileBox, "&Delete", Qt::Key_Delete, [this] { DeleteSelectedEntry(); });
+  AddBoxAction(FFileBox, "&New directory", Qt::Key_F7, [this] { MakeDirectory(); });
+  FRemoveDirectory = AddBoxAction(FDirBox, "&Remove directory", Qt::Key_Delete,
+                                  [this] { RemoveSelectedDirectory(); });
+  AddBoxAction(FDirBox, "&New directory", Qt::Key_F7, [this] { MakeDirectory(); });
   // A rename onto a name the server already holds would lose what has that name.
   FDirBox.OnConfirmReplace = [this](const std::string &existing) {
     return Confirm(existing + " already exists. Replace it with the renamed entry?");
@@ -61,18 +63,6 @@ FileCommands::FileCommands(qm::TINetDirBx &dirBox, qm::TINetFileBx &fileBox)
 
 FileCommands::~FileCommands() {
   FDirBox.OnConfirmReplace = nullptr;
-}
-
-QAction *FileCommands::AddAction(QWidget &box, const char *text, int key,
-                                 std::function<void()> run) {
-  auto *action = new QAction(text, &box);
-  action->setShortcut(QKeySequence(key));
-  // Only while the box itself has the focus: a key typed into the rename edit stays there.
-  action->setShortcutContext(Qt::WidgetShortcut);
-  QObject::connect(action, &QAction::triggered, &box, std::move(run));
-  box.addAction(action);
-  box.setContextMenuPolicy(Qt::ActionsContextMenu);
-  return action;
 }
 
 void FileCommands::DeleteSelectedEntry() {

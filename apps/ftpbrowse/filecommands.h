@@ -45,7 +45,6 @@ public:
   std::function<void(const std::string &text)> Refuse;
 
 private:
-  QAction *AddAction(QWidget &box, const char *text, int key, std::function<void()> run);
   void RemoveDirectory(const std::string &path);
   // Several files of the file box at once; a selection that holds a directory is refused.
   void DeleteSelectedFiles(const std::vector<std::string> &names);

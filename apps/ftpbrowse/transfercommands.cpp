@@ -1,5 +1,6 @@
 #include "transfercommands.h"
 
+#include "boxaction.h"
 #include "conflictdialog.h"
 #include "transferlist.h"
 
@@ -20,18 +21,6 @@
 namespace ftpbrowse {
 
 namespace {
-
-QAction *AddAction(QWidget &box, const char *text, const QKeySequence &key,
-                   std::function<void()> run) {
-  auto *action = new QAction(text, &box);
-  action->setShortcut(key);
-  // Only while the box itself has the focus, as the file commands' keys.
-  action->setShortcutContext(Qt::WidgetShortcut);
-  QObject::connect(action, &QAction::triggered, &box, std::move(run));
-  box.addAction(action);
-  box.setContextMenuPolicy(Qt::ActionsContextMenu);
-  return action;
-}
 
 TransferCommands::QuitChoice AskQuitInBox(QWidget *window, int underWay, bool &deletePartials) {
   QMessageBox box(QMessageBox::Question, "ftpbrowse",
@@ -63,12 +52,12 @@ TransferCommands::TransferCommands(qm::TINetDirBx &dirBox, qm::TINetFileBx &file
   AskQuit = [this](int underWay, bool &deletePartials) {
     return AskQuitInBox(&FWindow, underWay, deletePartials);
   };
-  FDownload = AddAction(FFileBox, "Do&wnload", QKeySequence(Qt::CTRL | Qt::Key_D),
-                        [this] { DownloadSelection(); });
-  AddAction(FDirBox, "Do&wnload", QKeySequence(Qt::CTRL | Qt::Key_D),
-            [this] { DownloadSelectedDirectory(); });
-  FUpload = AddAction(FLocalFiles, "&Upload", QKeySequence(Qt::CTRL | Qt::Key_U),
-                      [this] { UploadSelection(); });
+  FDownload = AddBoxAction(FFileBox, "Do&wnload", QKeySequence(Qt::CTRL | Qt::Key_D),
+                           [this] { DownloadSelection(); });
+  AddBoxAction(FDirBox, "Do&wnload", QKeySequence(Qt::CTRL | Qt::Key_D),
+               [this] { DownloadSelectedDirectory(); });
+  FUpload = AddBoxAction(FLocalFiles, "&Upload", QKeySequence(Qt::CTRL | Qt::Key_U),
+                         [this] { UploadSelection(); });
   // Enter or a double-click on a file: that file, whatever else is selected (a directory
   // opens instead).
   FFileBox.OnDblClick = [this](qm::TObject *) {
