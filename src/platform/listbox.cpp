@@ -738,6 +738,9 @@ void TCustomListBox::mousePressEvent(QMouseEvent *event) {
     return;
   }
   RouteMousePress(event);
+  // A press in the selection whose release went elsewhere (a dialog its double click opened)
+  // is over.
+  pressedInSelection_ = -1;
   const int index = ItemAtPos(event->position().toPoint(), true);
   if (index < 0)
     return;

@@ -161,6 +161,15 @@ TEST_F(MouseDragTest, APlainPressInAMultipleSelectionKeepsItForTheDragAndAReleas
   EXPECT_EQ(source.SelCount(), 1);
   EXPECT_TRUE(source.Selected(0));
   EXPECT_EQ(source.ItemIndex(), 0);
+  // A press in the selection whose release the box never gets (a dialog opened by the double
+  // click took it) leaves nothing behind: the next click selects its own row.
+  source.SetSelected(2, true);
+  SendMouse(source, QEvent::MouseButtonPress, RowPoint(source, 2), Qt::LeftButton, Qt::LeftButton);
+  SendMouse(source, QEvent::MouseButtonPress, RowPoint(source, 1), Qt::LeftButton, Qt::LeftButton);
+  SendMouse(source, QEvent::MouseButtonRelease, RowPoint(source, 1), Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(source.SelCount(), 1);
+  EXPECT_TRUE(source.Selected(1));
+  EXPECT_EQ(source.ItemIndex(), 1);
 }
 
 } // namespace

@@ -49,12 +49,20 @@ protected:
     box.setFocus();
     QTest::mouseClick(box.viewport(), Qt::LeftButton, modifiers, RowPoint(box, row));
   }
-  // Until the list shows the end of every transfer it holds.
-  bool AllEnded() {
-    for (const qm::TTransferInfo &info : queue().Transfers())
-      if (list().Row(info.Id) && !Ended(info.Id))
-        return false;
-    return true;
+  // Until the list shows the end of every transfer it holds; else which one it did not, with
+  // the queue's trace.
+  testing::AssertionResult AllEnded() {
+    for (const qm::TTransferInfo &info : queue().Transfers()) {
+      if (!list().Row(info.Id) || Ended(info.Id))
+        continue;
+      testing::AssertionResult failure = testing::AssertionFailure();
+      failure << "transfer " << info.Id << " shows \"" << list().StateText(info.Id).toStdString()
+              << "\"; the queue's trace:";
+      for (const std::string &line : queue().Trace())
+        failure << "\n  " << line;
+      return failure;
+    }
+    return testing::AssertionSuccess();
   }
   bool TraceHasPrefix(const std::string &prefix) const {
     for (const std::string &line : queue().Trace())
