@@ -1,0 +1,131 @@
+#pragma once
+
+// An SFTP session (draft-ietf-secsh-filexfer-02, protocol version 3, as OpenSSH speaks it) over
+// SSH (RFC 4253), on libssh in blocking mode. The server's host key is checked against an
+// OpenSSH known_hosts file before any authentication; then public keys (the SSH agent, key
+// files), the password and keyboard-interactive are tried in that order, as the server offers
+// them. SFTP has no working directory: the session keeps one and resolves it on the server.
+//
+// Failures are those of the FTP client (ftpclient/errors.h), with the same kinds:
+// EFTPSocketError for a connection that cannot be made, times out, breaks or is interrupted,
+// ESSHHostKeyError (CertificateRefused) for a refused host key, EFTPLoginError for a refused
+// login, EFTPReplyError with the SFTP status code (SSH_FX_*) for a refused operation, and
+// EFTPProtocolError for a server that breaks the protocol. Any failure but a refused
+// operation closes the session.
+//
+// Thread contract: one worker thread makes every blocking call (Connect ... the operations,
+// Disconnect) and the setters. Connected(), the trace and Interrupt() may be used from any
+// other thread at any time.
+
+#include "sftpclient/hostkey.h"
+#include "sftpclient/socketwatch.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct ssh_session_struct;
+struct sftp_session_struct;
+
+namespace qm {
+
+class TSFTPSession {
+public:
+  TSFTPSession();
+  ~TSFTPSession();
+  TSFTPSession(const TSFTPSession &) = delete;
+  TSFTPSession &operator=(const TSFTPSession &) = delete;
+
+  // Used by the next Connect. The host is "name", "name:port", an IPv4 or IPv6 address, or
+  // "[IPv6]:port"; the port is 22 unless given.
+  void SetHost(const std::string &host) { FHost = host; }
+  const std::string &Host() const { return FHost; }
+  void SetUsername(const std::string &username) { FUsername = username; }
+  const std::string &Username() const { return FUsername; }
+  // For password and keyboard-interactive logins; never traced.
+  void SetPassword(const std::string &password) { FPassword = password; }
+  // The OpenSSH known_hosts file the host key is checked against and written to.
+  void SetKnownHostsFile(const std::string &path) { FKnownHostsFile = path; }
+  const std::string &KnownHostsFile() const { return FKnownHostsFile; }
+  static std::string DefaultKnownHostsFile(); // ~/.ssh/known_hosts
+  // Private key files tried, in order, after the agent (no passphrase: a key that needs one is
+  // passed over).
+  void SetKeyFiles(const std::vector<std::string> &files) { FKeyFiles = files; }
+  // Whether the SSH agent of SSH_AUTH_SOCK is asked, where there is one.
+  void SetUseAgent(bool use) { FUseAgent = use; }
+
+  // Asked, on the worker thread during Connect, for a host key that is not known (Unknown or
+  // Other); a changed key is refused without asking. Unset, every such key is refused.
+  std::function<TSSHHostKeyAnswer(const TSSHHostKey &key)> OnHostKey;
+
+  // Bounds on making a connection, and on every wait for the server after it.
+  void SetConnectTimeout(std::chrono::milliseconds timeout) { FConnectTimeout = timeout; }
+  void SetReadTimeout(std::chrono::milliseconds timeout) { FReadTimeout = timeout; }
+  static constexpr std::chrono::milliseconds kDefaultConnectTimeout{30'000};
+  static constexpr std::chrono::milliseconds kDefaultReadTimeout{30'000};
+
+  // Connects, checks the host key, logs in, starts SFTP and takes the server's start directory
+  // as the working directory. See the top of this file for what it throws.
+  void Connect();
+  // Closes the session at once; never throws.
+  void Disconnect();
+  // True exactly while connected and logged in.
+  bool Connected() const { return FConnected.load(); }
+  // Ends every wait of the session at once, the one under way and all later ones, with
+  // EFTPSocketError wsa::kInterrupted, until ClearInterruption. A name lookup under way still
+  // runs to its end.
+  void Interrupt() { FWatch.Interrupt(); }
+  void ClearInterruption() { FWatch.ClearInterruption(); }
+
+  // The trace of what was sent ("> AUTH publickey", "> OPENDIR /pub"), what came back
+  // ("< 3 entries", "< refused") and changes of state ("* logged in"). Off by default; the
+  // password shows as "****".
+  void SetTraceEnabled(bool enabled) { FTraceEnabled = enabled; }
+  std::vector<std::string> Trace() const;
+  // Appends the lines from line `first` on to `lines` and gives the trace's length.
+  std::size_t TraceSince(std::size_t first, std::vector<std::string> &lines) const;
+  void ClearTrace();
+
+private:
+  void OpenSocket();
+  void StartSSH();
+  void CheckHostKey();
+  void Authenticate();
+  bool AuthenticateWithAgent();
+  bool AuthenticateWithKeyFiles();
+  bool AuthenticateWithPassword();
+  bool AuthenticateKeyboardInteractive();
+  void StartSFTP();
+  // The failure of the libssh call just made, as the session's exception; closes the session.
+  [[noreturn]] void FailSession(const std::string &what);
+  void ThrowIfInterrupted() const;
+  void AddTrace(std::string line);
+
+  std::string FHost;
+  std::string FUsername;
+  std::string FPassword;
+  std::string FKnownHostsFile = DefaultKnownHostsFile();
+  std::vector<std::string> FKeyFiles;
+  bool FUseAgent = true;
+  std::atomic<std::chrono::milliseconds> FConnectTimeout{kDefaultConnectTimeout};
+  std::atomic<std::chrono::milliseconds> FReadTimeout{kDefaultReadTimeout};
+
+  SocketWatch FWatch;
+  std::string FPeer;           // "127.0.0.1:22", as failures name it
+  std::string FKnownHostsName; // the host as known_hosts writes it
+  int FSocket = -1;            // owned by FSSH once handed over
+  ssh_session_struct *FSSH = nullptr;
+  sftp_session_struct *FSFTP = nullptr;
+  std::atomic<bool> FConnected{false};
+  std::string FCurrentDir;
+
+  std::atomic<bool> FTraceEnabled{false};
+  mutable std::mutex FTraceLock; // guards FTrace
+  std::vector<std::string> FTrace;
+};
+
+} // namespace qm
