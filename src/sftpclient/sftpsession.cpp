@@ -393,7 +393,6 @@ void TSFTPSession::Disconnect() {
     ::close(FSocket);
     FSocket = -1;
   }
-  FCurrentDir.clear();
 }
 
 void TSFTPSession::AddTrace(std::string line) {

@@ -4,7 +4,7 @@
 // SSH (RFC 4253), on libssh in blocking mode. The server's host key is checked against an
 // OpenSSH known_hosts file before any authentication; then public keys (the SSH agent, key
 // files), the password and keyboard-interactive are tried in that order, as the server offers
-// them. SFTP has no working directory: the session keeps one and resolves it on the server.
+// them.
 //
 // Failures are those of the FTP client (ftpclient/errors.h), with the same kinds:
 // EFTPSocketError for a connection that cannot be made, times out, breaks or is interrupted,
@@ -68,8 +68,8 @@ public:
   static constexpr std::chrono::milliseconds kDefaultConnectTimeout{30'000};
   static constexpr std::chrono::milliseconds kDefaultReadTimeout{30'000};
 
-  // Connects, checks the host key, logs in, starts SFTP and takes the server's start directory
-  // as the working directory. See the top of this file for what it throws.
+  // Connects, checks the host key, logs in and starts SFTP. See the top of this file for what
+  // it throws.
   void Connect();
   // Closes the session at once; never throws.
   void Disconnect();
@@ -121,7 +121,6 @@ private:
   ssh_session_struct *FSSH = nullptr;
   sftp_session_struct *FSFTP = nullptr;
   std::atomic<bool> FConnected{false};
-  std::string FCurrentDir;
 
   std::atomic<bool> FTraceEnabled{false};
   mutable std::mutex FTraceLock; // guards FTrace
