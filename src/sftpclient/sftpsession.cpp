@@ -180,7 +180,7 @@ void TSFTPSession::OpenSocket() {
   const char *user = FUsername.c_str();
   if (ssh_options_set(FSSH, SSH_OPTIONS_HOST, hostPort.Host.c_str()) != SSH_OK ||
       ssh_options_set(FSSH, SSH_OPTIONS_PORT, &port) != SSH_OK ||
-      ssh_options_set(FSSH, SSH_OPTIONS_USER, user) != SSH_OK ||
+      (!FUsername.empty() && ssh_options_set(FSSH, SSH_OPTIONS_USER, user) != SSH_OK) ||
       ssh_options_set(FSSH, SSH_OPTIONS_KNOWNHOSTS, FKnownHostsFile.c_str()) != SSH_OK ||
       ssh_options_set(FSSH, SSH_OPTIONS_PROCESS_CONFIG, &processConfig) != SSH_OK ||
       ssh_options_set(FSSH, SSH_OPTIONS_LOG_VERBOSITY, &verbosity) != SSH_OK ||

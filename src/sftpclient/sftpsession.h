@@ -40,7 +40,8 @@ public:
   TSFTPSession(const TSFTPSession &) = delete;
   TSFTPSession &operator=(const TSFTPSession &) = delete;
 
-  // Used by the next Connect. The host is "name", "name:port", an IPv4 or IPv6 address, or
+  // Used by the next Connect (an empty user name stands for the local one). The host is "name",
+  // "name:port", an IPv4 or IPv6 address, or
   // "[IPv6]:port"; the port is 22 unless given.
   void SetHost(const std::string &host) { FHost = host; }
   const std::string &Host() const { return FHost; }

@@ -238,6 +238,7 @@ TEST_F(SFTPConnectTest, ASilentPeerTimesOutOrIsInterrupted) {
   {
     auto session = Session();
     session->SetHost(peer.Host());
+    session->SetUsername(""); // the local user's name, as ssh takes it
     session->SetReadTimeout(300ms);
     try {
       session->Connect();
