@@ -360,6 +360,12 @@ void TSFTPSession::StartSFTP() {
   if (sftp_init(FSFTP) != SSH_OK)
     FailSession("SFTP start failed");
   AddTrace("< version " + std::to_string(FSFTP->version));
+  AddTrace("> REALPATH .");
+  const SSHText start(sftp_canonicalize_path(FSFTP, "."));
+  if (!start)
+    FailSession("The server named no start directory");
+  FCurrentDir = start.get();
+  AddTrace("< " + FCurrentDir);
 }
 
 void TSFTPSession::FailSession(const std::string &what) {
@@ -393,6 +399,7 @@ void TSFTPSession::Disconnect() {
     ::close(FSocket);
     FSocket = -1;
   }
+  FCurrentDir.clear();
 }
 
 void TSFTPSession::AddTrace(std::string line) {

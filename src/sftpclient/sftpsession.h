@@ -4,7 +4,8 @@
 // SSH (RFC 4253), on libssh in blocking mode. The server's host key is checked against an
 // OpenSSH known_hosts file before any authentication; then public keys (the SSH agent, key
 // files), the password and keyboard-interactive are tried in that order, as the server offers
-// them.
+// them. SFTP has no working directory: the session keeps one, resolved on the server
+// (realpath), and names that do not begin with "/" are taken from there.
 //
 // Failures are those of the FTP client (ftpclient/errors.h), with the same kinds:
 // EFTPSocketError for a connection that cannot be made, times out, breaks or is interrupted,
@@ -18,6 +19,7 @@
 // other thread at any time.
 
 #include "sftpclient/hostkey.h"
+#include "sftpclient/sftpentry.h"
 #include "sftpclient/socketwatch.h"
 
 #include <atomic>
@@ -30,6 +32,7 @@
 
 struct ssh_session_struct;
 struct sftp_session_struct;
+struct sftp_attributes_struct;
 
 namespace qm {
 
@@ -82,6 +85,30 @@ public:
   void Interrupt() { FWatch.Interrupt(); }
   void ClearInterruption() { FWatch.ClearInterruption(); }
 
+  // Each of these needs a login; a name holding NUL is refused before anything is sent
+  // (sftpoperations.cpp).
+  // The working directory, as the server resolved it.
+  std::string RetrieveCurrentDir();
+  // Resolves the path on the server and goes there; refused when it is not a directory.
+  void ChangeDir(const std::string &path);
+  void ChangeDirUp();
+  void MakeDir(const std::string &name);
+  void RemoveDir(const std::string &path);
+  void Delete(const std::string &name);
+  // Refused when the target exists, as over FTP: nothing is replaced.
+  void Rename(const std::string &from, const std::string &to);
+  // Of a plain file; refused for anything else.
+  std::int64_t Size(const std::string &name);
+  // As MDTM writes it, in UTC: "20260102150405".
+  std::string ModificationTime(const std::string &name);
+  // Whether anything (a link that leads nowhere included) has the name.
+  bool Exists(const std::string &name);
+  // The entries of the directory (the working directory for an empty path), each to sink as
+  // it comes, without "." and ".." and without names that hold a "/". Only one entry is held
+  // at a time. A throw from the sink ends the listing; the session stays usable.
+  using EntrySink = std::function<void(TSFTPEntry &&entry)>;
+  void List(const std::string &path, const EntrySink &sink);
+
   // The trace of what was sent ("> AUTH publickey", "> OPENDIR /pub"), what came back
   // ("< 3 entries", "< refused") and changes of state ("* logged in"). Off by default; the
   // password shows as "****".
@@ -101,6 +128,14 @@ private:
   bool AuthenticateWithPassword();
   bool AuthenticateKeyboardInteractive();
   void StartSFTP();
+  void RequireConnected() const;
+  // The full path of a name: as it is when it begins with "/", else below the working
+  // directory. Refuses a name holding NUL.
+  std::string FullPath(const std::string &name) const;
+  // The refusal of the SFTP call just made (EFTPReplyError with the status code), or the
+  // session's failure when the connection is gone.
+  [[noreturn]] void FailOperation(const std::string &what, const std::string &path);
+  TSFTPEntry EntryOf(const std::string &directory, const ::sftp_attributes_struct &attributes);
   // The failure of the libssh call just made, as the session's exception; closes the session.
   [[noreturn]] void FailSession(const std::string &what);
   void ThrowIfInterrupted() const;
@@ -122,6 +157,7 @@ private:
   ssh_session_struct *FSSH = nullptr;
   sftp_session_struct *FSFTP = nullptr;
   std::atomic<bool> FConnected{false};
+  std::string FCurrentDir; // resolved; worker thread
 
   std::atomic<bool> FTraceEnabled{false};
   mutable std::mutex FTraceLock; // guards FTrace
