@@ -81,8 +81,9 @@ std::string TSFTPSession::FullPath(const std::string &name) const {
   return name.empty() ? FCurrentDir : JoinPath(FCurrentDir, name);
 }
 
-void TSFTPSession::FailOperation(const std::string &what, const std::string &path) {
-  const int status = sftp_get_error(FSFTP);
+void TSFTPSession::FailOperation(const std::string &what, const std::string &path, int status) {
+  if (status == kStatusOfLastCall)
+    status = sftp_get_error(FSFTP);
   if (FWatch.Interrupted() || FWatch.TimedOut() || !ssh_is_connected(FSSH) ||
       status == SSH_FX_NO_CONNECTION || status == SSH_FX_CONNECTION_LOST)
     FailSession(what + " " + path);

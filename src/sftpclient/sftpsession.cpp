@@ -372,7 +372,12 @@ void TSFTPSession::FailSession(const std::string &what) {
   const std::string detail = FSSH ? ssh_get_error(FSSH) : "";
   const bool closed = FSSH && (ssh_get_status(FSSH) & (SSH_CLOSED | SSH_CLOSED_ERROR)) != 0;
   const bool timedOut = FWatch.TimedOut();
-  Disconnect();
+  // The socket goes at once, so that nothing waits on it any more and every later libssh call
+  // fails at once; the libssh objects go with the next Connect or Disconnect, after the
+  // callers' open files and directories have closed on them.
+  FWatch.ShutDown();
+  if (FConnected.exchange(false))
+    AddTrace("* disconnected");
   ThrowIfInterrupted();
   if (timedOut)
     throw SocketTimedOut(FPeer);

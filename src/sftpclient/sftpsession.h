@@ -25,6 +25,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -33,6 +34,7 @@
 struct ssh_session_struct;
 struct sftp_session_struct;
 struct sftp_attributes_struct;
+struct sftp_file_struct;
 
 namespace qm {
 
@@ -109,6 +111,25 @@ public:
   using EntrySink = std::function<void(TSFTPEntry &&entry)>;
   void List(const std::string &path, const EntrySink &sink);
 
+  // File transfers (sftptransfers.cpp). The sink takes each piece received, the source fills a
+  // buffer and answers 0 at the end; goOn is asked before every piece (a silent server is cut
+  // short by the read time-out or Interrupt). Reads and writes are pipelined: up to
+  // kRequestsInFlight requests of kPieceSize wait for the server at once. A stopped transfer
+  // ends its requests and closes the file; the session stays usable.
+  using TransferSink = std::function<void(const char *data, std::size_t size)>;
+  using TransferSource = std::function<std::size_t(char *buffer, std::size_t size)>;
+  using TransferGoOn = std::function<bool()>;
+  enum class TransferEnd : std::uint8_t { Complete, Stopped };
+  static constexpr std::size_t kPieceSize = 64 * 1024;
+  static constexpr std::size_t kRequestsInFlight = 32;
+  // The file from offset on.
+  TransferEnd Retrieve(const std::string &name, std::int64_t offset, const TransferSink &sink,
+                       const TransferGoOn &goOn);
+  // Writes the source's bytes from offset on; at offset 0 the file is made anew, beyond it the
+  // bytes before it stay.
+  TransferEnd Store(const std::string &name, std::int64_t offset, const TransferSource &source,
+                    const TransferGoOn &goOn);
+
   // The trace of what was sent ("> AUTH publickey", "> OPENDIR /pub"), what came back
   // ("< 3 entries", "< refused") and changes of state ("* logged in"). Off by default; the
   // password shows as "****".
@@ -128,15 +149,34 @@ private:
   bool AuthenticateWithPassword();
   bool AuthenticateKeyboardInteractive();
   void StartSFTP();
+  // SSH_FXP_WRITE requests of one upload, several in flight, and their answers.
+  class WritePipeline {
+  public:
+    WritePipeline(TSFTPSession &session, struct ::sftp_file_struct *file);
+    void Send(std::uint64_t offset, const char *data, std::size_t size);
+    // The status code of the next answer to come.
+    std::uint32_t AwaitOne();
+    std::size_t InFlight() const { return FIds.size(); }
+
+  private:
+    void ReadExactly(char *buffer, std::size_t size);
+    TSFTPSession &FSession;
+    struct ::sftp_file_struct *FFile;
+    std::deque<std::uint32_t> FIds; // of the requests not yet answered
+    std::vector<char> FHeader;
+  };
+
   void RequireConnected() const;
   // The full path of a name: as it is when it begins with "/", else below the working
   // directory. Refuses a name holding NUL.
   std::string FullPath(const std::string &name) const;
-  // The refusal of the SFTP call just made (EFTPReplyError with the status code), or the
-  // session's failure when the connection is gone.
-  [[noreturn]] void FailOperation(const std::string &what, const std::string &path);
+  // The refusal of the SFTP call just made (EFTPReplyError with the status code, or with the
+  // status given), or the session's failure when the connection is gone.
+  [[noreturn]] void FailOperation(const std::string &what, const std::string &path,
+                                  int status = kStatusOfLastCall);
+  static constexpr int kStatusOfLastCall = -1;
   TSFTPEntry EntryOf(const std::string &directory, const ::sftp_attributes_struct &attributes);
-  // The failure of the libssh call just made, as the session's exception; closes the session.
+  // The failure of the libssh call just made, as the session's exception; ends the session.
   [[noreturn]] void FailSession(const std::string &what);
   void ThrowIfInterrupted() const;
   void AddTrace(std::string line);

@@ -29,6 +29,11 @@ void SocketWatch::Detach() {
   FFd = -1;
 }
 
+void SocketWatch::ShutDown() {
+  std::lock_guard lock(FLock);
+  ShutDownLocked();
+}
+
 void SocketWatch::Interrupt() {
   std::lock_guard lock(FLock);
   FInterruption.Raise();

@@ -29,6 +29,8 @@ public:
   void Attach(int fd);
   void Detach();
 
+  // Shuts the socket down now (worker thread): a session that failed waits on it no more.
+  void ShutDown();
   void Interrupt();
   void ClearInterruption();
   bool Interrupted() const { return FInterruption.Raised(); }
