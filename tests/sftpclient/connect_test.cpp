@@ -80,8 +80,6 @@ TEST_F(SFTPConnectTest, AKnownHostTakesTheKeyFileAndStartsSFTP) {
 }
 
 TEST_F(SFTPConnectTest, AnUnknownHostKeyIsShownAndAcceptedOnceAlwaysOrRefused) {
-  if (!server->PasswordLogins())
-    GTEST_SKIP() << "sshd checks passwords only as root";
   struct Case {
     TSSHHostKeyAnswer Answer;
     bool Connects;
@@ -94,7 +92,7 @@ TEST_F(SFTPConnectTest, AnUnknownHostKeyIsShownAndAcceptedOnceAlwaysOrRefused) {
     std::filesystem::remove(knownHosts);
     server = std::make_unique<test::SshServer>();
     auto session = Session(false);
-    session->SetPassword(test::kWritePassword);
+    session->SetKeyFiles({server->UserKeyFile()});
     std::vector<TSSHHostKey> asked;
     session->OnHostKey = [&](const TSSHHostKey &key) {
       asked.push_back(key);
@@ -123,7 +121,7 @@ TEST_F(SFTPConnectTest, AnUnknownHostKeyIsShownAndAcceptedOnceAlwaysOrRefused) {
     if (c.Written) {
       // The next session finds the key known and asks nothing.
       auto next = Session(false);
-      next->SetPassword(test::kWritePassword);
+      next->SetKeyFiles({server->UserKeyFile()});
       next->Connect();
       EXPECT_TRUE(Holds(next->Trace(), "* host key " + server->HostKeyType() + " " +
                                            server->HostKeyFingerprint() + " known"));
