@@ -1,15 +1,18 @@
 // One file downloaded and uploaded by the SFTP session and by OpenSSH's sftp (batch mode, the
 // same key), in interleaved rounds, against the fixtures' sshd on loopback. Prints each round's
 // times and the median of the per-round ratios (the session's speed over sftp's: above 1 is
-// faster).
+// faster). The list mode lists a directory of ENTRIES files and prints the time and how much
+// the process's peak memory grew meanwhile.
 //
-//   sftp_bench [MIB [ROUNDS]]   defaults: 1024 MiB, 5 rounds
+//   sftp_bench [MIB [ROUNDS]]      defaults: 1024 MiB, 5 rounds
+//   sftp_bench list [ENTRIES]      default: 100000
 #include "fixtures/process.h"
 #include "fixtures/sshserver.h"
 #include "fixtures/tempdir.h"
 #include "sftpclient/sftpsession.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -50,25 +53,61 @@ void MakeFile(const std::string &path, std::size_t mebibytes) {
   ::close(fd);
 }
 
-} // namespace
+long PeakKilobytes() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
 
-int main(int argc, char **argv) {
-  const std::size_t mebibytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1024;
-  const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
-  qm::test::SshServer server;
-  qm::test::TempDir local("qm-sftpbench");
-  const std::string knownHosts = local.path() + "/known_hosts";
+qm::TSFTPSession &Connected(qm::TSFTPSession &session, const qm::test::SshServer &server,
+                            const std::string &knownHosts) {
   std::ofstream(knownHosts) << server.KnownHostsLine() << "\n";
-  MakeFile(server.root() + "/big", mebibytes);
-  MakeFile(local.path() + "/up", mebibytes);
-
-  qm::TSFTPSession session;
   session.SetHost(server.host());
   session.SetUsername(server.user());
   session.SetKnownHostsFile(knownHosts);
   session.SetUseAgent(false);
   session.SetKeyFiles({server.UserKeyFile()});
   session.Connect();
+  return session;
+}
+
+int ListMode(std::size_t entries) {
+  qm::test::SshServer server;
+  qm::test::TempDir local("qm-sftpbench");
+  server.MakeDir("many");
+  for (std::size_t i = 0; i < entries; ++i)
+    std::ofstream(server.root() + "/many/file number " + std::to_string(i) + ".txt");
+  qm::TSFTPSession session;
+  Connected(session, server, local.path() + "/known_hosts");
+  std::size_t listed = 0;
+  std::size_t nameBytes = 0;
+  const long before = PeakKilobytes();
+  const double seconds = SecondsOf([&] {
+    session.List("many", [&](qm::TSFTPEntry &&entry) {
+      ++listed;
+      nameBytes += entry.Name.size();
+    });
+  });
+  std::printf("listed %zu entries (%zu bytes of names) in %.3f s; peak memory grew %ld KiB\n",
+              listed, nameBytes, seconds, PeakKilobytes() - before);
+  return listed == entries ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  if (argc > 1 && std::string(argv[1]) == "list")
+    return ListMode(argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 100'000);
+  const std::size_t mebibytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1024;
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+  qm::test::SshServer server;
+  qm::test::TempDir local("qm-sftpbench");
+  const std::string knownHosts = local.path() + "/known_hosts";
+  MakeFile(server.root() + "/big", mebibytes);
+  MakeFile(local.path() + "/up", mebibytes);
+
+  qm::TSFTPSession session;
+  Connected(session, server, knownHosts);
   const auto goOn = [] { return true; };
 
   const auto sftp = [&](const std::string &command) {
