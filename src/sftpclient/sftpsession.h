@@ -12,7 +12,7 @@
 // ESSHHostKeyError (CertificateRefused) for a refused host key, EFTPLoginError for a refused
 // login, EFTPReplyError with the SFTP status code (SSH_FX_*) for a refused operation, and
 // EFTPProtocolError for a server that breaks the protocol. Any failure but a refused
-// operation closes the session.
+// operation ends the session: Connected() answers false, and the next Connect starts anew.
 //
 // Thread contract: one worker thread makes every blocking call (Connect ... the operations,
 // Disconnect) and the setters. Connected(), the trace and Interrupt() may be used from any

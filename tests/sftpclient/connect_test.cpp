@@ -225,6 +225,18 @@ public:
   }
   ~SilentPeer() { ::close(FFd); }
   std::string Host() const { return "127.0.0.1:" + std::to_string(FPort); }
+  // Takes the next connection, writes the bytes to it and closes it.
+  void AnswerOnce(const std::string &bytes) const {
+    const int connection = ::accept(FFd, nullptr, nullptr);
+    if (connection < 0)
+      return;
+    [[maybe_unused]] const ssize_t written = ::write(connection, bytes.data(), bytes.size());
+    ::shutdown(connection, SHUT_WR);
+    char sink[4096];
+    while (::read(connection, sink, sizeof sink) > 0) {
+    }
+    ::close(connection);
+  }
 
 private:
   int FFd;
@@ -267,6 +279,34 @@ TEST_F(SFTPConnectTest, ASilentPeerTimesOutOrIsInterrupted) {
   session->SetKeyFiles({server->UserKeyFile()});
   session->Connect();
   EXPECT_TRUE(session->Connected());
+}
+
+TEST_F(SFTPConnectTest, APeerThatBreaksTheProtocolGivesAClearFailure) {
+  SilentPeer peer;
+  const std::string banner = "SSH-2.0-OpenSSH_9.2\r\n";
+  const std::string cases[] = {
+      "",                                                  // closed at once
+      "220 an FTP server\r\n",                             // another protocol
+      banner + std::string("\xff\xff\xff\xff", 4),         // a packet longer than any
+      banner + std::string("\x00\x00\x00\x0c\x0a\x14", 6), // cut short
+      banner + std::string(3000, '\x07'),                  // noise
+  };
+  for (const std::string &bytes : cases) {
+    SCOPED_TRACE(testing::PrintToString(bytes));
+    std::thread answer([&] { peer.AnswerOnce(bytes); });
+    auto session = Session();
+    session->SetHost(peer.Host());
+    try {
+      session->Connect();
+      ADD_FAILURE() << "connected";
+    } catch (const EFTPError &error) {
+      const TFTPFailureKind kind = FailureOf(error).Kind;
+      EXPECT_TRUE(kind == TFTPFailureKind::ConnectionLost || kind == TFTPFailureKind::ProtocolError)
+          << static_cast<int>(kind) << " " << error.what();
+    }
+    EXPECT_FALSE(session->Connected());
+    answer.join();
+  }
 }
 
 } // namespace
