@@ -1,6 +1,6 @@
 #include "ftpworker/directoryentries.h"
 
-#include "ftpclient/ftpclient.h"
+#include "ftpclient/remoteclient.h"
 #include "ftpworker/listingline.h"
 #include "ftpworker/listingparser.h"
 
@@ -109,7 +109,8 @@ bool ListingCutShort(const std::string &finalReply) {
   return lower.find("truncated") != std::string::npos;
 }
 
-DirectoryListing ReadDirectoryEntries(TFTPClient &client, const std::string &dir, char separator) {
+DirectoryListing ReadDirectoryEntries(TRemoteClient &client, const std::string &dir,
+                                      char separator) {
   DirectoryListing listing;
   try {
     client.ChangeDir(dir);

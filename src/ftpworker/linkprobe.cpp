@@ -5,7 +5,7 @@
 // listing is shown: CWD into the link and back, and SIZE where that is refused.
 #include "dirtree/dirrecobj.h"
 #include "ftpclient/errors.h"
-#include "ftpclient/ftpclient.h"
+#include "ftpclient/remoteclient.h"
 #include "ftpworker/dirthread.h"
 #include "ftpworker/listingline.h"
 #include "platform/bitmap.h"

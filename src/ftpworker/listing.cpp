@@ -1,7 +1,7 @@
 // The listing of the working directory: one LIST, split into the directory names, the file
 // names with glyphs and the details lines that the boxes show.
 #include "dirtree/dirrecobj.h"
-#include "ftpclient/ftpclient.h"
+#include "ftpclient/remoteclient.h"
 #include "ftpworker/directoryentries.h"
 #include "ftpworker/dirthread.h"
 #include "ftpworker/listingparser.h"
