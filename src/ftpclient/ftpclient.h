@@ -141,6 +141,8 @@ public:
   // budget (TListingBudget, beyond kLinesHeldAllowance) fails with EFTPError.
   void List(std::vector<std::string> &lines, const std::string &specifier, bool details) override;
   static constexpr std::size_t kLinesHeldAllowance = std::size_t{16} << 20;
+  // FTP listings are text.
+  bool ListEntries(const EntrySink &) override { return false; }
   // Bytes the data connection of the last listing delivered, line ends included.
   std::size_t LastTransferBytes() const { return FLastTransferBytes; }
   // The text of the last listing's final reply, where a server may say that it cut the

@@ -11,6 +11,7 @@
 
 #include "ftpclient/errors.h"
 #include "ftpclient/linereader.h"
+#include "ftpclient/remoteentry.h"
 #include "ftpclient/tlssettings.h"
 
 #include <chrono>
@@ -116,6 +117,11 @@ public:
   // The same into lines (cleared first), within the listing budget.
   virtual void List(std::vector<std::string> &lines, const std::string &specifier,
                     bool details) = 0;
+  // The working directory's entries with their attributes, each to sink, for a protocol whose
+  // listings come so; false, with nothing sent, where listings are text (List), as over FTP.
+  // Failures as List's.
+  using EntrySink = std::function<void(const TRemoteEntry &entry)>;
+  virtual bool ListEntries(const EntrySink &sink) = 0;
   // The text with which the last listing ended, where a server may say that it cut the listing
   // short; empty where the protocol has no such text.
   virtual const std::string &LastListingReply() const = 0;

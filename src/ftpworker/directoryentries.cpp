@@ -120,6 +120,20 @@ DirectoryListing ReadDirectoryEntries(TRemoteClient &client, const std::string &
     listing.Error = error.what();
     return listing;
   }
+  try {
+    // Entries with their attributes tell directories and links themselves.
+    const bool listed = client.ListEntries([&](const TRemoteEntry &entry) {
+      if (IsEntryName(entry.Name, separator))
+        listing.Entries.push_back({entry.Name, entry.Type == TRemoteEntry::Kind::Directory,
+                                   entry.Type == TRemoteEntry::Kind::Link});
+    });
+    if (listed)
+      return listing;
+  } catch (const std::exception &error) {
+    listing.Entries.clear();
+    listing.Error = error.what();
+    return listing;
+  }
   std::vector<std::string> names;
   try {
     client.List(names, "-p", false);

@@ -2,6 +2,7 @@
 
 #include "ftpclient/errors.h"
 #include "ftpclient/remoteclient.h"
+#include "ftpclient/remoteentry.h"
 #include "ftpclient/tlssettings.h"
 #include "ftpworker/actions.h"
 #include "ftpworker/directoryentries.h"
@@ -248,12 +249,14 @@ private:
   TDirRecObj *NodeForServerPath(const std::string &path);
   // Lists the working directory into the three lists, split while the lines arrive (on the
   // worker); false when the listing failed, its error then the only directory name.
+  // A listing given as entries names its links to directories in linkedDirs; a listing of
+  // lines names every link in links, for the probe.
   bool FillNameLists(TStringList &dirNames, TStringList &fileNames, TStringList &fileDetails,
-                     std::vector<std::string> &links);
+                     std::vector<std::string> &links, std::set<std::string> &linkedDirs);
   void PublishNameLists(TStringList &dirNames, TStringList &fileNames, TStringList &fileDetails,
                         bool listingFailed = false, std::set<std::string> linkedDirs = {});
-  // What a link leads to, as the probe finds it.
-  enum class LinkTarget { File, Directory, Unreadable };
+  // What a link leads to, as the probe finds it (File, Directory or Unreadable).
+  using LinkTarget = TRemoteEntry::Target;
   // The links of a listing waiting for their probe, with copies of the lists it published,
   // which the probe's findings change and publish again.
   struct LinkProbe {
