@@ -11,8 +11,6 @@
 
 namespace qm {
 
-inline constexpr std::size_t kRemoteProtocolCount = 1;
-
 // A session for the settings' protocol, given the settings.
 std::unique_ptr<TRemoteClient> MakeRemoteClient(const TConnectionSettings &settings);
 
