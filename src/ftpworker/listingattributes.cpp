@@ -4,8 +4,9 @@
 //   '-rw-r--r--    1 1000     1000         1234 Mar 01 12:00 my file.txt'
 #include "ftpworker/listingentry.h"
 
+#include <algorithm>
 #include <array>
-#include <cstdio>
+#include <charconv>
 #include <ctime>
 
 namespace qm {
@@ -31,9 +32,10 @@ char TypeLetter(TRemoteEntry::Kind type) {
 
 // 'drwxr-sr-t': the type, then read, write and execute for owner, group and others, with the
 // set-id and sticky bits in the execute places.
-std::string PermissionText(const TRemoteEntry &entry) {
+void AppendPermissions(std::string &line, const TRemoteEntry &entry) {
   const std::uint32_t mode = entry.Permissions;
-  std::string text(10, '-');
+  char text[10];
+  std::fill(std::begin(text), std::end(text), '-');
   text[0] = TypeLetter(entry.Type);
   constexpr std::array<std::uint32_t, 3> kSpecial = {04000, 02000, 01000};
   constexpr std::array<char, 3> kSpecialLetter = {'s', 's', 't'};
@@ -50,26 +52,44 @@ std::string PermissionText(const TRemoteEntry &entry) {
     else if (execute)
       text[at + 2] = 'x';
   }
-  return text;
+  line.append(text, sizeof text);
+}
+
+// The number right-aligned in width characters, as '%8lld' writes it. Written by hand, as
+// formatting with printf took a third of the time of a long listing.
+void AppendRightAligned(std::string &line, std::int64_t value, std::size_t width) {
+  char digits[24];
+  const std::size_t length =
+      std::size_t(std::to_chars(digits, std::end(digits), value).ptr - digits);
+  if (length < width)
+    line.append(width - length, ' ');
+  line.append(digits, length);
+}
+
+void AppendTwoDigits(std::string &line, int value) {
+  line += char('0' + value / 10 % 10);
+  line += char('0' + value % 10);
 }
 
 // 'Mar 01 12:00' for a recent time, 'Mar 01  2019' for another, in UTC.
-std::string DateText(std::int64_t time, std::int64_t now) {
+void AppendDate(std::string &line, std::int64_t time, std::int64_t now) {
   static constexpr std::array<const char *, 12> kMonths = {
       "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   const std::time_t seconds = std::time_t(time);
   std::tm parts{};
   if (!gmtime_r(&seconds, &parts))
     parts = std::tm{}; // beyond what the calendar holds: shown as the epoch's day
-  const bool recent = time <= now && now - time < kHalfYearSeconds;
-  char text[32];
-  if (recent)
-    std::snprintf(text, sizeof text, "%s %02d %02d:%02d", kMonths[std::size_t(parts.tm_mon)],
-                  parts.tm_mday, parts.tm_hour, parts.tm_min);
-  else
-    std::snprintf(text, sizeof text, "%s %02d %5lld", kMonths[std::size_t(parts.tm_mon)],
-                  parts.tm_mday, static_cast<long long>(parts.tm_year) + 1900);
-  return text;
+  line += kMonths[std::size_t(parts.tm_mon)];
+  line += ' ';
+  AppendTwoDigits(line, parts.tm_mday);
+  line += ' ';
+  if (time <= now && now - time < kHalfYearSeconds) {
+    AppendTwoDigits(line, parts.tm_hour);
+    line += ':';
+    AppendTwoDigits(line, parts.tm_min);
+  } else {
+    AppendRightAligned(line, std::int64_t(parts.tm_year) + 1900, 5);
+  }
 }
 
 // A column padded on the right to width, as '%-8s' pads it.
@@ -84,18 +104,21 @@ void AppendPadded(std::string &line, const std::string &text, std::size_t width)
 AttributeLine UnixLineOf(const TRemoteEntry &entry, std::int64_t now) {
   AttributeLine made;
   std::string &line = made.line;
-  line = PermissionText(entry);
+  line.reserve(64 + entry.Name.size() + entry.LinkText.size());
+  AppendPermissions(line, entry);
   line += "    1 "; // the link count, which the attributes do not give
   AppendPadded(line, entry.Owner.empty() ? std::string("?") : entry.Owner, 8);
   line += ' ';
   AppendPadded(line, entry.Group.empty() ? std::string("?") : entry.Group, 8);
-  char size[24];
-  std::snprintf(size, sizeof size, " %8lld ", static_cast<long long>(entry.Size));
-  line += size;
-  line += DateText(entry.ModificationTime, now);
+  line += ' ';
+  AppendRightAligned(line, entry.Size, 8);
+  line += ' ';
+  AppendDate(line, entry.ModificationTime, now);
   line += ' ';
   // The columns read with a stand-in name, so that no byte of the real one can move them.
-  made.layout = ReadListingLine(line + 'x');
+  line += 'x';
+  made.layout = ReadListingLine(line);
+  line.pop_back();
   made.layout.nameBegin = made.layout.earliestName = made.layout.latestName = line.size();
   line += entry.Name;
   made.layout.nameEnd = line.size();

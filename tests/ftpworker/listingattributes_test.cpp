@@ -175,5 +175,17 @@ TEST_F(AttributeListingTest, ANameIsTheEntrysOwnWhereALineCouldNotTellIt) {
   EXPECT_TRUE(entries.details.Strings(1).ends_with("\t-> c")) << entries.details.Strings(1);
 }
 
+TEST_F(AttributeListingTest, AHundredThousandEntriesStayWithinTheListingsBudget) {
+  std::vector<Row> rows;
+  for (int i = 0; i < 100'000; ++i)
+    rows.push_back(
+        {Entry(std::to_string(i), i % 10 ? Kind::File : Kind::Directory, 0644, i, kRecent), ""});
+  Lists entries;
+  ASSERT_NO_THROW(FromEntries(rows, entries));
+  EXPECT_EQ(entries.dirs.Count(), 10'000);
+  EXPECT_EQ(entries.files.Count(), 100'000);
+  EXPECT_EQ(entries.details.Count(), 100'000);
+}
+
 } // namespace
 } // namespace qm
