@@ -111,7 +111,7 @@ public:
   virtual std::optional<TFileDigest> FileDigest(const std::string &name) = 0;
 
   // The working directory's entries (specifier empty) or those the specifier names: with
-  // details, each as one line of a Unix long listing; without, each name alone. Each line to
+  // details, each as one line of the server's long listing; without, each name alone. Each line to
   // sink while the transfer runs, bytes unchanged. The lines received before a failure have
   // reached the sink; a throw from the sink ends the listing and leaves the session usable.
   virtual void List(const LineSink &sink, const std::string &specifier, bool details) = 0;
