@@ -2,7 +2,7 @@
 // server puts the user in, and list it; and the return of a session the server has ended.
 #include "dirtree/dirrecobj.h"
 #include "ftpclient/address.h"
-#include "ftpclient/ftpclient.h"
+#include "ftpclient/remoteclient.h"
 #include "ftpworker/dirthread.h"
 #include "ftpworker/limits.h"
 #include "libbits/host.h"
@@ -22,10 +22,10 @@ std::string HostWithoutPort(const std::string &setting) {
   }
 }
 
-bool SameLogin(const TFTPClient &client, const TFTPServerRecord &server,
-               const TFTPTLSSettings &tls) {
+bool SameLogin(const TRemoteClient &client, const TFTPServerRecord &server,
+               const TConnectionSettings &settings) {
   return client.Username() == server.UserName && client.Host() == server.HostName &&
-         client.Password() == server.Password && client.TLS() == tls;
+         client.Password() == server.Password && client.Settings() == settings;
 }
 
 } // namespace
@@ -58,7 +58,7 @@ void TFTPDirThread::ClearNameLists() {
 }
 
 std::string TFTPDirThread::LogInWhereTheUserWas() {
-  TFTPClient &client = Client();
+  TRemoteClient &client = Client();
   client.Connect();
   // A new login starts in the login directory: a relative name sent now would act there.
   if (!FCurrentDir)
@@ -76,7 +76,7 @@ std::string TFTPDirThread::LogInWhereTheUserWas() {
 
 bool TFTPDirThread::CheckCurrentConnection() {
   const StepScope step(*this, TFTPFailureStep::Connection);
-  TFTPClient *const client = FFTP.load();
+  TRemoteClient *const client = FFTP.load();
   if (!client)
     return false;
   if (client->Connected())
@@ -98,7 +98,7 @@ bool TFTPDirThread::CheckCurrentConnection() {
 
 bool TFTPDirThread::RestoreEndedSession(bool returnToCurrentDir) {
   const StepScope step(*this, TFTPFailureStep::Connection);
-  TFTPClient &client = Client();
+  TRemoteClient &client = Client();
   // A session that broke off under an earlier request (the server went away mid-listing)
   // comes back as one the server ended does: a tree means the login had succeeded.
   const bool lost = !client.Connected() && FCurrentDir && !client.Host().empty();
@@ -129,17 +129,21 @@ void TFTPDirThread::ChangeServer() {
     ClearNameLists();
     // A copy taken under the lock: the box may replace the details while this login runs.
     const TFTPServerRecord server = Server();
-    const TFTPTLSSettings tls = ServerTLS();
-    TFTPClient &client = Client();
-    if (client.Connected() && !SameLogin(client, server, tls))
+    const TConnectionSettings settings = ServerSettings();
+    // Another protocol is another client: the session of the old one ends as a change of
+    // server ends any.
+    TRemoteClient &previous = Client();
+    TRemoteClient &client = UseClientFor(settings.Protocol);
+    if (&previous != &client)
+      previous.Quit();
+    if (client.Connected() && !SameLogin(client, server, settings))
       client.Quit();
     try {
       if (!client.Connected()) {
         client.SetUsername(server.UserName);
         client.SetHost(server.HostName);
         client.SetPassword(server.Password);
-        client.SetTLS(tls);
-        client.SetTransferType(TFTPTransferType::Binary);
+        client.SetSettings(settings); // an FTP client transfers in binary mode from the start
         if (!server.HostName.empty() && SimpleIPConnection(HostWithoutPort(server.HostName)))
           client.ConnectAndAskCurrentDir(); // the PWD below goes out with the login
       }
