@@ -1,6 +1,7 @@
 #include "ftpworker/remoteclients.h"
 
 #include "ftpclient/ftpclient.h"
+#include "sftpclient/sftpclient.h"
 
 #include <stdexcept>
 
@@ -11,6 +12,9 @@ std::unique_ptr<TRemoteClient> MakeRemoteClient(const TConnectionSettings &setti
   switch (settings.Protocol) {
   case TRemoteProtocol::FTP:
     client = std::make_unique<TFTPClient>();
+    break;
+  case TRemoteProtocol::SFTP:
+    client = std::make_unique<TSFTPClient>();
     break;
   }
   if (!client)
