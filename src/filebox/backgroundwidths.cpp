@@ -20,9 +20,12 @@ namespace {
 // Below this a reread measures its lines itself: starting threads would cost more.
 constexpr std::size_t kLeastLinesPerThread = 4096;
 constexpr unsigned kMostThreads = 3;
-// A chunk takes about a tenth of a millisecond: the user-interface thread reads the clock after
-// each, and the last thread to end keeps the others waiting no longer than that.
+// A thread's chunk takes about a tenth of a millisecond: the last thread to end keeps the
+// others waiting no longer than that.
 constexpr std::size_t kLinesPerChunk = 128;
+// The user-interface thread takes one line at a time and reads the clock after each: with pairs
+// its measurer has not learnt yet, a chunk of lines can take milliseconds.
+constexpr std::size_t kLinesPerChunkOnTheInterfaceThread = 1;
 
 } // namespace
 
@@ -35,13 +38,13 @@ TINetFileBx::Reread::~Reread() {
 
 void TINetFileBx::MeasureChunks(ColumnWidths &widths, const QFont &font, Tabs &tabs,
                                 const std::vector<TStringList::Item> &texts,
-                                std::atomic<std::size_t> &unmeasured,
+                                std::atomic<std::size_t> &unmeasured, std::size_t linesPerChunk,
                                 const std::function<bool()> &goOn) {
   for (;;) {
-    const std::size_t begin = unmeasured.fetch_add(kLinesPerChunk);
+    const std::size_t begin = unmeasured.fetch_add(linesPerChunk);
     if (begin >= texts.size())
       return;
-    const std::size_t end = std::min(texts.size(), begin + kLinesPerChunk);
+    const std::size_t end = std::min(texts.size(), begin + linesPerChunk);
     for (std::size_t i = begin; i < end; ++i)
       WidenTabsWith(widths, font, tabs, texts[i].text);
     if (!goOn())
@@ -68,7 +71,8 @@ void TINetFileBx::StartColumnWidths(Reread &reread) {
         [texts = reread.texts, font = QFont(reread.font), &widths = *reread.measurers.back(),
          &unmeasured = reread.unmeasured, &cancelled = reread.cancelled] {
           Tabs tabs(kLeastTabs, 0);
-          MeasureChunks(widths, font, tabs, *texts, unmeasured, [&] { return !cancelled; });
+          MeasureChunks(widths, font, tabs, *texts, unmeasured, kLinesPerChunk,
+                        [&] { return !cancelled; });
           return tabs;
         }));
   }
@@ -80,7 +84,7 @@ bool TINetFileBx::TakeColumnWidths(Reread &reread,
     return true; // measured with the items, or no columns
   const TTimeSlice slice(deadline);
   MeasureChunks(FColumnWidths, reread.font, reread.tabs, *reread.texts, reread.unmeasured,
-                [&] { return !slice.Passed(); });
+                kLinesPerChunkOnTheInterfaceThread, [&] { return !slice.Passed(); });
   for (std::future<Tabs> &share : reread.widths) {
     if (!share.valid())
       continue; // taken already

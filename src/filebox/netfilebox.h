@@ -237,7 +237,7 @@ private:
   // left or goOn says stop after a chunk; on any thread.
   static void MeasureChunks(ColumnWidths &widths, const QFont &font, Tabs &tabs,
                             const std::vector<TStringList::Item> &texts,
-                            std::atomic<std::size_t> &unmeasured,
+                            std::atomic<std::size_t> &unmeasured, std::size_t linesPerChunk,
                             const std::function<bool()> &goOn);
   // Widens the entries by every field of one line, measured with the given widths in the font.
   static void WidenTabsWith(ColumnWidths &widths, const QFont &font, Tabs &tabs,
