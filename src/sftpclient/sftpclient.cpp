@@ -54,8 +54,7 @@ TRemoteEntry RemoteEntryOf(TSFTPEntry &&entry) {
   made.Type = KindOf(entry.Type);
   if (made.Type == TRemoteEntry::Kind::Link)
     made.LinkTo = TargetOf(entry.LinkTargetType);
-  // What the server left out shows as nothing, as a listing line cannot say "unknown".
-  made.Size = std::max<std::int64_t>(entry.Size, 0);
+  made.Size = entry.Size; // below zero where the server gave none
   made.ModificationTime = std::max<std::int64_t>(entry.ModificationTime, 0);
   constexpr std::uint32_t kModeBits = 07777;
   made.Permissions = entry.Permissions & kModeBits;
