@@ -424,28 +424,7 @@ void TSFTPSession::Disconnect() {
 }
 
 void TSFTPSession::AddTrace(std::string line) {
-  if (!FTraceEnabled)
-    return;
-  std::lock_guard lock(FTraceLock);
-  FTrace.push_back(std::move(line));
-}
-
-std::vector<std::string> TSFTPSession::Trace() const {
-  std::lock_guard lock(FTraceLock);
-  return FTrace;
-}
-
-std::size_t TSFTPSession::TraceSince(std::size_t first, std::vector<std::string> &lines) const {
-  std::lock_guard lock(FTraceLock);
-  if (first > FTrace.size())
-    first = 0;
-  lines.insert(lines.end(), FTrace.begin() + static_cast<std::ptrdiff_t>(first), FTrace.end());
-  return FTrace.size();
-}
-
-void TSFTPSession::ClearTrace() {
-  std::lock_guard lock(FTraceLock);
-  FTrace.clear();
+  FTrace.Add(std::move(line));
 }
 
 } // namespace qm
