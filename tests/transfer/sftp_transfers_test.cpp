@@ -59,18 +59,8 @@ protected:
 };
 
 TEST_F(SFTPTransferTest, FilesArriveByteForByteBothWaysThroughPartialNames) {
-  struct Case {
-    std::string Name;
-    std::uint64_t Size;
-  };
-  const Case cases[] = {
-      {"empty.bin", 0},
-      {"one.bin", 1},
-      {"name with  blanks.txt", 1000},
-      {"Grüße ✓ 日本.dat", 70'000},
-      {"big.bin", 20ull << 20},
-  };
-  for (const Case &c : cases) {
+  const std::vector<test::TransferFileCase> cases = test::TransferFileCases(20ull << 20);
+  for (const test::TransferFileCase &c : cases) {
     SCOPED_TRACE(c.Name);
     test::WritePatternFile(OnServer(c.Name), c.Size, static_cast<std::uint32_t>(c.Size));
     const TTransferInfo down = Download(c.Name);
