@@ -1,6 +1,7 @@
 #include "filebox/netfiledrag.h"
 
 #include "ftpclient/address.h"
+#include "ftpclient/sshsettings.h"
 #include "ftpclient/tlssettings.h"
 #include "platform/strings.h"
 
@@ -11,6 +12,9 @@
 namespace qm {
 
 namespace {
+
+// By Scheme, value for value.
+constexpr const char *kSchemes[] = {"ftp://", "ftps://", "sftp://"};
 
 constexpr char kUriListType[] = "text/uri-list";
 
@@ -39,10 +43,10 @@ void TNetFileDrag::AddFile(const std::string &path) {
   FFileList->Add(path);
 }
 
-void TNetFileDrag::SetServer(const std::string &user, const std::string &host, bool implicitTLS) {
+void TNetFileDrag::SetServer(const std::string &user, const std::string &host, Scheme scheme) {
   FUser = user;
   FHost = host;
-  FImplicitTLS = implicitTLS;
+  FScheme = scheme;
 }
 
 bool TNetFileDrag::Multiple() const {
@@ -85,14 +89,14 @@ std::vector<std::string> TNetFileDrag::Urls() const {
   std::vector<std::string> urls;
   std::string server;
   try {
-    const HostPort where =
-        ParseHostPort(FHost, FImplicitTLS ? kDefaultImplicitTLSPort : kDefaultFTPPort);
+    constexpr std::uint16_t ports[] = {kDefaultFTPPort, kDefaultImplicitTLSPort, kDefaultSSHPort};
+    const HostPort where = ParseHostPort(FHost, ports[std::size_t(FScheme)]);
     server = FormatHostPort(where.Host, where.Port);
   } catch (const std::exception &) {
     return urls; // no server to name
   }
-  const std::string prefix =
-      (FImplicitTLS ? "ftps://" : "ftp://") + PercentEncoded(FUser).toStdString() + "@" + server;
+  const std::string prefix = std::string(kSchemes[std::size_t(FScheme)]) +
+                             PercentEncoded(FUser).toStdString() + "@" + server;
   for (const std::string &path : Paths()) {
     std::string url = prefix + UrlPath(path).toStdString();
     // A trailing slash tells other applications to list a directory, not fetch it.

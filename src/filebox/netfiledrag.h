@@ -2,6 +2,7 @@
 
 #include "platform/dragobject.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,10 +22,12 @@ public:
   void SetDirectory(const std::string &path);
   void SetFileName(const std::string &path) { FFileName = path; }
   void AddFile(const std::string &path);
+  // The scheme of the URLs, by which other applications know how the server is spoken to:
+  // ftp:// (port 21 unless the host names one), ftps:// for TLS from the first byte (port
+  // 990), sftp:// (port 22).
+  enum class Scheme : std::uint8_t { FTP, FTPS, SFTP };
   // The server the paths lie on, for the URLs; the password never travels with a drag.
-  // implicitTLS: the server speaks TLS from the first byte, which other applications know by
-  // the scheme ftps:// (and port 990 unless the host names one).
-  void SetServer(const std::string &user, const std::string &host, bool implicitTLS = false);
+  void SetServer(const std::string &user, const std::string &host, Scheme scheme = Scheme::FTP);
 
   bool IsDirectory() const { return !FDirPath.empty(); }
   // A directory stands for many files.
@@ -36,7 +39,7 @@ public:
   // The several files' full paths; nil unless at least two are dragged.
   const TStringList *FileList() const { return FFileList.get(); }
   bool Empty() const;
-  // One ftp://user@host:port/path (or ftps://) URL per item; none without a server.
+  // One ftp://user@host:port/path (or ftps://, sftp://) URL per item; none without a server.
   std::vector<std::string> Urls() const;
 
   void Finished(TObject *target, int x, int y, bool accepted) override;
@@ -50,7 +53,7 @@ private:
   std::unique_ptr<TStringList> FFileList;
   std::string FUser;
   std::string FHost;
-  bool FImplicitTLS = false;
+  Scheme FScheme = Scheme::FTP;
 };
 
 } // namespace qm

@@ -1,6 +1,7 @@
 #include "sftpclient/sftpsession.h"
 
 #include "ftpclient/address.h"
+#include "ftpclient/sshsettings.h"
 
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -21,7 +22,6 @@ namespace qm {
 
 namespace {
 
-constexpr std::uint16_t kDefaultSSHPort = 22;
 // A server that keeps asking keyboard-interactive questions gets this many rounds of answers.
 constexpr int kKeyboardInteractiveRounds = 8;
 

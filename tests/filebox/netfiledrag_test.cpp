@@ -133,7 +133,21 @@ TEST(NetFileDrag, AnImplicitTLSServerIsNamedByFtpsOnPort990UnlessGiven) {
   for (const auto &[host, url] : cases) {
     auto *drag = new TNetFileDrag;
     drag->SetFileName("/a.txt");
-    drag->SetServer("u", host, true);
+    drag->SetServer("u", host, TNetFileDrag::Scheme::FTPS);
+    EXPECT_EQ(drag->Urls(), std::vector<std::string>{url});
+    drag->Finished(nullptr, 0, 0, true);
+  }
+}
+
+TEST(NetFileDrag, AnSFTPServerIsNamedBySftpOnPort22UnlessGiven) {
+  const std::pair<const char *, const char *> cases[] = {
+      {"example.org", "sftp://u@example.org:22/a%20b.txt"},
+      {"[::1]:2222", "sftp://u@[::1]:2222/a%20b.txt"},
+  };
+  for (const auto &[host, url] : cases) {
+    auto *drag = new TNetFileDrag;
+    drag->SetFileName("/a b.txt");
+    drag->SetServer("u", host, TNetFileDrag::Scheme::SFTP);
     EXPECT_EQ(drag->Urls(), std::vector<std::string>{url});
     drag->Finished(nullptr, 0, 0, true);
   }
