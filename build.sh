@@ -13,7 +13,8 @@ cd "$(dirname "$0")"
 
 PACKAGES=(cmake g++ ninja-build pkg-config qt6-base-dev qt6-tools-dev libgtest-dev libgmock-dev
           libbenchmark-dev libssl-dev openssl python3 python3-pyftpdlib python3-openssl vsftpd curl
-          clang-format qtkeychain-qt6-dev gnome-keyring dbus-daemon xvfb xdotool)
+          clang-format qtkeychain-qt6-dev gnome-keyring dbus-daemon xvfb xdotool
+          libssh-dev openssh-server openssh-client)
 
 tools/install-missing.sh "${PACKAGES[@]}"
 
