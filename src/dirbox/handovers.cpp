@@ -11,9 +11,8 @@
 namespace qm {
 
 TWorkerGlyphs TINetDirBx::Glyphs() const {
-  return {{ClosedFolderBMP.get(), TextBMP.get(), ExeBMP.get(), PictureBMP.get(), UnknownBMP.get()},
-          LinkedFolderBMP.get(),
-          BrokenLinkBMP.get()};
+  return {{ClosedFolderBMP.get(), TextBMP.get(), ExeBMP.get(), PictureBMP.get(), UnknownBMP.get(),
+           LinkedFolderBMP.get(), BrokenLinkBMP.get()}};
 }
 
 TObject *TINetDirBx::BeginBusy() {

@@ -61,6 +61,9 @@ static_assert(static_cast<int>(TINetDirBx::FTPSMode::Implicit) ==
                   static_cast<int>(TINetDirBx::FTPSMode::Required) ==
                       static_cast<int>(TFTPTLSMode::Required),
               "the form's TLS modes are the client's, value for value");
+static_assert(static_cast<int>(TINetDirBx::RemoteProtocol::FTP) ==
+                  static_cast<int>(TRemoteProtocol::FTP),
+              "the form's protocols are the client's, value for value");
 
 } // namespace
 
@@ -132,7 +135,8 @@ void TINetDirBx::Update() {
     return;
   const TFTPDirThread &worker = *FFTPThread;
   if (worker.Host() == FServer.HostName && worker.User() == FServer.UserName &&
-      worker.Password() == FServer.Password && worker.TLS() == FTLS && worker.Connected())
+      worker.Password() == FServer.Password && worker.Settings() == ConnectionSettings() &&
+      worker.Connected())
     LaunchBuildList();
   else
     LaunchChangeServer(FServer);
@@ -172,7 +176,7 @@ void TINetDirBx::LaunchChangeServer(const TFTPServerRecord &server) {
     return;
   FFTPThread->SetView(this);
   FFTPThread->SetServer(copy);
-  FFTPThread->SetServerTLS(FTLS);
+  FFTPThread->SetServerSettings(ConnectionSettings());
   FServer = copy;
   Clear();
   if (FNetFileList)

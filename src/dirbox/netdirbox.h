@@ -2,6 +2,7 @@
 
 #include "dirtree/dirrecobj.h"
 #include "ftpclient/errors.h"
+#include "ftpclient/remoteclient.h"
 #include "ftpclient/tlssettings.h"
 #include "ftpworker/actions.h"
 #include "ftpworker/workerview.h"
@@ -26,6 +27,7 @@ class TLabel;
 class TNetFileDrag;
 class TStringList;
 class TTransferQueue;
+enum class TTransferDirection : std::uint8_t;
 
 // Character height of a font (ascent plus descent), from which the FTP boxes set their item
 // height.
@@ -48,6 +50,8 @@ class TINetDirBx : public TCustomListBox, public TWorkerView {
   Q_PROPERTY(FTPSMode ftpsMode READ FTPSModeValue WRITE SetFTPSModeValue)
   Q_PROPERTY(QString tlsFingerprint READ TLSFingerprintText WRITE SetTLSFingerprintText)
   Q_PROPERTY(QString tlsCAFile READ TLSCAFileText WRITE SetTLSCAFileText)
+  // The protocol the box and its transfers speak.
+  Q_PROPERTY(RemoteProtocol protocol READ RemoteProtocolValue WRITE SetRemoteProtocolValue)
   // How the worker walks to a directory (below).
   Q_PROPERTY(bool directWalk READ DirectWalk WRITE SetDirectWalk)
 
@@ -55,6 +59,9 @@ public:
   // TFTPTLSMode as a form shows it, value for value.
   enum class FTPSMode { Off, Required, WhenAvailable, Implicit };
   Q_ENUM(FTPSMode)
+  // TRemoteProtocol as a form shows it, value for value.
+  enum class RemoteProtocol { FTP };
+  Q_ENUM(RemoteProtocol)
 
   explicit TINetDirBx(TComponent *owner = nullptr);
   // As code generated from a form makes it: owned by, and shown in, its parent widget.
@@ -80,6 +87,10 @@ public:
   // change as a change of server.
   const TFTPTLSSettings &GetTLS() const { return FTLS; }
   void SetTLS(const TFTPTLSSettings &tls) { FTLS = tls; }
+  // FTP by default; like the TLS setting, used from the next Update on, which counts a change as
+  // a change of server.
+  TRemoteProtocol GetProtocol() const { return FProtocol; }
+  void SetProtocol(TRemoteProtocol protocol) { FProtocol = protocol; }
 
   // How the worker walks to a directory: one directory at a time, reading the server's working
   // directory after each move (false, the default), or sent there with one CWD and one PWD
@@ -234,6 +245,14 @@ private:
   void SetTLSFingerprintText(const QString &pin) { FTLS.Fingerprint = pin.toStdString(); }
   QString TLSCAFileText() const { return QString::fromStdString(FTLS.CAFile); }
   void SetTLSCAFileText(const QString &file) { FTLS.CAFile = file.toStdString(); }
+  RemoteProtocol RemoteProtocolValue() const { return static_cast<RemoteProtocol>(FProtocol); }
+  void SetRemoteProtocolValue(RemoteProtocol protocol) {
+    FProtocol = static_cast<TRemoteProtocol>(protocol);
+  }
+  // What the next change of server logs in with beside the server record.
+  TConnectionSettings ConnectionSettings() const { return {FProtocol, FTLS}; }
+  int Transfer(TTransferDirection direction, const std::string &source, const std::string &target,
+               bool overwrite);
 
   // The worker's view of the box (TWorkerView): its hand-overs call these.
   TWorkerGlyphs Glyphs() const override;
@@ -299,6 +318,7 @@ private:
   TINetFileBx *FNetFileList = nullptr;
   TFTPServerRecord FServer;
   TFTPTLSSettings FTLS;
+  TRemoteProtocol FProtocol = TRemoteProtocol::FTP;
   TDirRecObj *FCurrentDir = nullptr;
   std::unique_ptr<ChildLines> FStagedLines; // made ahead for the next rebuild
   std::int16_t FCursorBeforeBusy = 0;       // both boxes get it back when the worker is done

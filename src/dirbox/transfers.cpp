@@ -9,14 +9,21 @@ TTransferQueue &TINetDirBx::Transfers() {
   return *FTransfers;
 }
 
+int TINetDirBx::Transfer(TTransferDirection direction, const std::string &source,
+                         const std::string &target, bool overwrite) {
+  TTransferRequest request{direction, FServer, FTLS, source, target, overwrite};
+  request.Protocol = FProtocol;
+  return Transfers().Add(request);
+}
+
 int TINetDirBx::Download(const std::string &serverPath, const std::string &localFolder,
                          bool overwrite) {
-  return Transfers().Download(FServer, serverPath, localFolder, overwrite, FTLS);
+  return Transfer(TTransferDirection::Download, serverPath, localFolder, overwrite);
 }
 
 int TINetDirBx::Upload(const std::string &localPath, const std::string &serverFolder,
                        bool overwrite) {
-  return Transfers().Upload(FServer, localPath, serverFolder, overwrite, FTLS);
+  return Transfer(TTransferDirection::Upload, localPath, serverFolder, overwrite);
 }
 
 } // namespace qm

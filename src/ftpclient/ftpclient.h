@@ -11,6 +11,7 @@
 #include "ftpclient/errors.h"
 #include "ftpclient/interruption.h"
 #include "ftpclient/linereader.h"
+#include "ftpclient/remoteclient.h"
 #include "ftpclient/reply.h"
 #include "ftpclient/tlssettings.h"
 
@@ -32,34 +33,32 @@ class Stream;
 class TLSContext;
 class TLSStream;
 
-// A digest of a file's bytes as the server computed it: Algorithm is "SHA-256", "SHA-1", "MD5"
-// or "CRC32", Hex its value in lower-case hex.
-struct TFileDigest {
-  std::string Algorithm;
-  std::string Hex;
-};
-
 // Ordinal 0 is binary: servers refuse SIZE in ASCII mode.
 enum class TFTPTransferType : std::uint8_t { Binary = 0, Ascii = 1 };
 
-class TFTPClient {
+class TFTPClient : public TRemoteClient {
 public:
   TFTPClient();
-  ~TFTPClient();
+  ~TFTPClient() override;
   TFTPClient(const TFTPClient &) = delete;
   TFTPClient &operator=(const TFTPClient &) = delete;
 
+  TRemoteProtocol Protocol() const override { return TRemoteProtocol::FTP; }
+
   // Used by the next Connect. The host is "name", "name:port", an IPv4 or IPv6 address,
   // or "[IPv6]:port"; the port is 21 unless given.
-  void SetHost(const std::string &host);
-  std::string Host() const;
-  void SetUsername(const std::string &username);
-  std::string Username() const;
-  void SetPassword(const std::string &password);
-  std::string Password() const;
+  void SetHost(const std::string &host) override;
+  std::string Host() const override;
+  void SetUsername(const std::string &username) override;
+  std::string Username() const override;
+  void SetPassword(const std::string &password) override;
+  std::string Password() const override;
   // How the next Connect secures the connection and checks the server's certificate.
   void SetTLS(const TFTPTLSSettings &tls);
   TFTPTLSSettings TLS() const;
+  // The TLS of the settings.
+  void SetSettings(const TConnectionSettings &settings) override { SetTLS(settings.TLS); }
+  TConnectionSettings Settings() const override { return {TRemoteProtocol::FTP, TLS()}; }
 
   // Stored for the next login, and sent at once while logged in.
   void SetTransferType(TFTPTransferType type);
@@ -67,20 +66,18 @@ public:
 
   // Bounds on making a connection, and on every reply and every read of a transfer; any
   // thread may set them, and the next wait keeps to them.
-  void SetConnectTimeout(std::chrono::milliseconds timeout) { FConnectTimeout = timeout; }
-  void SetReadTimeout(std::chrono::milliseconds timeout) { FReadTimeout = timeout; }
+  void SetConnectTimeout(std::chrono::milliseconds timeout) override { FConnectTimeout = timeout; }
+  void SetReadTimeout(std::chrono::milliseconds timeout) override { FReadTimeout = timeout; }
   static constexpr std::chrono::milliseconds kDefaultConnectTimeout{30'000};
   static constexpr std::chrono::milliseconds kDefaultReadTimeout{30'000};
 
   // True exactly while connected and logged in. A time-out, a dropped connection or a broken
   // reply closes the connection, so this then answers false and the next Connect starts anew.
-  bool Connected() const { return FState.load() == State::LoggedIn; }
+  bool Connected() const override { return FState.load() == State::LoggedIn; }
   // How the session is secured; any thread. With "when available" TLS a server that refuses
   // AUTH TLS gets a plain session, password included: not encrypted, and fallen back, then.
-  TFTPSessionSecurity Security() const;
-  // Called on the worker thread, during Connect, when a session goes on less safe than asked
-  // (its kind says how: "when available" TLS that the server refused). Set before Connect.
-  std::function<void(const std::string &warning, TFTPFailureKind kind)> OnWarning;
+  TFTPSessionSecurity Security() const override;
+  // OnWarning tells of "when available" TLS that the server refused (TFTPFailureKind says so).
   // What this connection's server has taught the client (worker thread).
   bool EpsvRefused() const { return FQuirks.EpsvRefused; }
   bool Utf8On() const { return FQuirks.Utf8On; }
@@ -95,93 +92,92 @@ public:
   // EFTPSocketError when the server cannot be reached, EFTPReplyError when it refuses the login,
   // EFTPError when it refuses required TLS or its certificate fails the check (then nothing is sent
   // after the handshake); the client is then disconnected.
-  void Connect();
+  void Connect() override;
   // Connect, with the PWD of the RetrieveCurrentDir that follows sent in the same write as the
   // transfer type: that call then answers from its reply, one round trip sooner. A command
   // sent in between makes it ask the server again.
-  void ConnectAndAskCurrentDir();
+  void ConnectAndAskCurrentDir() override;
   // Logs out (QUIT) and closes the connection; never throws.
-  void Quit();
+  void Quit() override;
   // Closes the connection at once, without a word to the server.
-  void Disconnect();
+  void Disconnect() override;
   // Between requests: true when the server has ended the session since the last reply (an
   // idle time-out, a restart), and the client is now disconnected; Connect then logs in again
   // with the same details. Costs a NOOP only when the server has sent something unasked.
-  bool SessionEndedByServer();
+  bool SessionEndedByServer() override;
   // Ends every wait of the client at once, the one under way and all later ones, with
   // EFTPSocketError wsa::kInterrupted, until ClearInterruption: for a thread that tears down
   // the client's user or cancels its work and must not wait for the server. A name lookup
   // under way still runs to its end.
-  void Interrupt() { FInterruption.Raise(); }
+  void Interrupt() override { FInterruption.Raise(); }
   // Lets the client wait again after Interrupt: for a user that cut one transfer short and
   // goes on with the next (worker thread, or any thread that orders it with Interrupt).
-  void ClearInterruption() { FInterruption.Clear(); }
+  void ClearInterruption() override { FInterruption.Clear(); }
 
   // Each of these needs a login and throws EFTPReplyError with the server's text when the
   // server refuses. A name holding CR, LF or NUL is refused before anything is sent.
-  std::string RetrieveCurrentDir();
-  void ChangeDir(const std::string &path);
-  void ChangeDirUp();
-  void MakeDir(const std::string &name);
-  void RemoveDir(const std::string &path);
-  void Delete(const std::string &name);
-  void Rename(const std::string &from, const std::string &to);
-  std::int64_t Size(const std::string &name);
+  std::string RetrieveCurrentDir() override;
+  void ChangeDir(const std::string &path) override;
+  void ChangeDirUp() override;
+  void MakeDir(const std::string &name) override;
+  void RemoveDir(const std::string &path) override;
+  void Delete(const std::string &name) override;
+  void Rename(const std::string &from, const std::string &to) override;
+  std::int64_t Size(const std::string &name) override;
   // MDTM (RFC 3659): the modification time as the server writes it ("20260102150405").
-  std::string ModificationTime(const std::string &name);
+  std::string ModificationTime(const std::string &name) override;
+  bool KnowsModificationTimes() const override { return Offers("MDTM"); }
   // The server's digest of the file, by the strongest way its FEAT lists: HASH (with
   // SHA-256, SHA-1, MD5 or CRC32), XSHA256, XSHA1, XMD5, XCRC. nullopt when it lists none.
-  std::optional<TFileDigest> FileDigest(const std::string &name);
+  std::optional<TFileDigest> FileDigest(const std::string &name) override;
   void Noop();
   // LIST (details) or NLST, with the specifier as argument when it is not empty: each raw line
   // to sink while the transfer runs, in the server's order, line ends removed, bytes unchanged.
   // The lines received before a failure have reached the sink. A throw from the sink ends the
   // transfer; the server's final reply is still read, so the connection stays usable.
-  void List(const LineSink &sink, const std::string &specifier, bool details);
+  void List(const LineSink &sink, const std::string &specifier, bool details) override;
   // The same into lines (cleared first); the lines received before a failure stay in lines.
   // Each line costs a string besides its bytes: a listing whose lines would take more than its
   // budget (TListingBudget, beyond kLinesHeldAllowance) fails with EFTPError.
-  void List(std::vector<std::string> &lines, const std::string &specifier, bool details);
+  void List(std::vector<std::string> &lines, const std::string &specifier, bool details) override;
   static constexpr std::size_t kLinesHeldAllowance = std::size_t{16} << 20;
+  // FTP listings are text.
+  bool ListEntries(const EntrySink &) override { return false; }
   // Bytes the data connection of the last listing delivered, line ends included.
   std::size_t LastTransferBytes() const { return FLastTransferBytes; }
   // The text of the last listing's final reply, where a server may say that it cut the
   // listing short ("226 Output truncated to 10000 matches").
-  const std::string &LastListingReply() const { return FLastListingReply; }
+  const std::string &LastListingReply() const override { return FLastListingReply; }
 
   // File transfers in the current transfer type (transfercommands.cpp). The sink takes each
   // piece received, the source fills a buffer and answers 0 at the end; goOn is asked before
   // every piece and at least every kCancelSlice while the server is silent. A transfer that
   // fails or is stopped closes the connection, as what the server would still send for it is
   // unknown; the next Connect starts afresh.
-  using TransferSink = std::function<void(const char *data, std::size_t size)>;
-  using TransferSource = std::function<std::size_t(char *buffer, std::size_t size)>;
-  using TransferGoOn = std::function<bool()>;
-  enum class TransferEnd : std::uint8_t { Complete, Stopped };
-  static constexpr std::chrono::milliseconds kCancelSlice{100};
   // Whether the server takes REST before RETR and STOR (FEAT lists "REST STREAM").
   bool RestartsStreams() const { return FQuirks.RestStream; }
+  bool ResumesTransfers() const override { return RestartsStreams(); }
   // RETR name; with an offset, REST offset first, so the file comes from there on. announced:
   // the file's size where the server told it (SIZE), else -1. A secured data connection that
   // the server closes without close_notify is whole when it brought the file up to announced,
   // and cut short (EFTPSocketError) otherwise.
   TransferEnd Retrieve(const std::string &name, std::int64_t offset, std::int64_t announced,
-                       const TransferSink &sink, const TransferGoOn &goOn);
+                       const TransferSink &sink, const TransferGoOn &goOn) override;
   // STOR name; with an offset, REST offset first, so the server keeps what lies before it.
   TransferEnd Store(const std::string &name, std::int64_t offset, const TransferSource &source,
-                    const TransferGoOn &goOn);
+                    const TransferGoOn &goOn) override;
 
   // The trace of commands sent ("> CWD /pub"), reply codes received ("< 250") and changes of
   // state ("* connected -> logged in"), among them the TLS of the control connection
   // ("* TLS TLSv1.3") and of each data connection ("* data TLS resumed" or "* data TLS new
   // session"). Off by default; the password shows as "****".
-  void SetTraceEnabled(bool enabled) { FTraceEnabled = enabled; }
-  std::vector<std::string> Trace() const;
+  void SetTraceEnabled(bool enabled) override { FTraceEnabled = enabled; }
+  std::vector<std::string> Trace() const override;
   // Appends the lines from line `first` on to `lines` (all of them when the trace is shorter,
   // as after ClearTrace) and gives the trace's length: a reader that follows the trace copies
   // only what is new.
-  std::size_t TraceSince(std::size_t first, std::vector<std::string> &lines) const;
-  void ClearTrace();
+  std::size_t TraceSince(std::size_t first, std::vector<std::string> &lines) const override;
+  void ClearTrace() override;
 
 private:
   enum class State : std::uint8_t { Disconnected, Open, LoggedIn };

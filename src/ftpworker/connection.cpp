@@ -2,7 +2,7 @@
 // server puts the user in, and list it; and the return of a session the server has ended.
 #include "dirtree/dirrecobj.h"
 #include "ftpclient/address.h"
-#include "ftpclient/ftpclient.h"
+#include "ftpclient/remoteclient.h"
 #include "ftpworker/dirthread.h"
 #include "ftpworker/limits.h"
 #include "libbits/host.h"
@@ -22,10 +22,10 @@ std::string HostWithoutPort(const std::string &setting) {
   }
 }
 
-bool SameLogin(const TFTPClient &client, const TFTPServerRecord &server,
-               const TFTPTLSSettings &tls) {
+bool SameLogin(const TRemoteClient &client, const TFTPServerRecord &server,
+               const TConnectionSettings &settings) {
   return client.Username() == server.UserName && client.Host() == server.HostName &&
-         client.Password() == server.Password && client.TLS() == tls;
+         client.Password() == server.Password && client.Settings() == settings;
 }
 
 } // namespace
@@ -54,7 +54,7 @@ void TFTPDirThread::ClearNameLists(TNameListContents &old) {
 }
 
 std::string TFTPDirThread::LogInWhereTheUserWas() {
-  TFTPClient &client = Client();
+  TRemoteClient &client = Client();
   client.Connect();
   // A new login starts in the login directory: a relative name sent now would act there.
   if (!FCurrentDir)
@@ -72,7 +72,7 @@ std::string TFTPDirThread::LogInWhereTheUserWas() {
 
 bool TFTPDirThread::CheckCurrentConnection() {
   const StepScope step(*this, TFTPFailureStep::Connection);
-  TFTPClient *const client = FFTP.load();
+  TRemoteClient *const client = FFTP.load();
   if (!client)
     return false;
   if (client->Connected())
@@ -94,7 +94,7 @@ bool TFTPDirThread::CheckCurrentConnection() {
 
 bool TFTPDirThread::RestoreEndedSession(bool returnToCurrentDir) {
   const StepScope step(*this, TFTPFailureStep::Connection);
-  TFTPClient &client = Client();
+  TRemoteClient &client = Client();
   // A session that broke off under an earlier request (the server went away mid-listing)
   // comes back as one the server ended does: a tree means the login had succeeded.
   const bool lost = !client.Connected() && FCurrentDir && !client.Host().empty();
@@ -116,17 +116,21 @@ bool TFTPDirThread::RestoreEndedSession(bool returnToCurrentDir) {
   return lostPlace.empty();
 }
 
-void TFTPDirThread::LogIn(const TFTPServerRecord &server, const TFTPTLSSettings &tls) {
-  TFTPClient &client = Client();
-  if (client.Connected() && !SameLogin(client, server, tls))
+void TFTPDirThread::LogIn(const TFTPServerRecord &server, const TConnectionSettings &settings) {
+  // Another protocol is another client: the session of the old one ends as a change of
+  // server ends any.
+  TRemoteClient &previous = Client();
+  TRemoteClient &client = UseClientFor(settings.Protocol);
+  if (&previous != &client)
+    previous.Quit();
+  if (client.Connected() && !SameLogin(client, server, settings))
     client.Quit();
   if (client.Connected())
     return;
   client.SetUsername(server.UserName);
   client.SetHost(server.HostName);
   client.SetPassword(server.Password);
-  client.SetTLS(tls);
-  client.SetTransferType(TFTPTransferType::Binary);
+  client.SetSettings(settings); // an FTP client transfers in binary mode from the start
   if (!server.HostName.empty() && SimpleIPConnection(HostWithoutPort(server.HostName)))
     client.ConnectAndAskCurrentDir(); // the PWD below goes out with the login
 }
@@ -138,7 +142,7 @@ void TFTPDirThread::ChangeServer() {
   DiscardTree();
   // A copy taken under the lock: the box may replace the details while this login runs.
   const TFTPServerRecord server = Server();
-  const TFTPTLSSettings tls = ServerTLS();
+  const TConnectionSettings settings = ServerSettings();
   TNameListContents oldLists;
   std::exception_ptr loginFailure;
   {
@@ -151,7 +155,7 @@ void TFTPDirThread::ChangeServer() {
       ClearNameLists(oldLists);
     }));
     try {
-      LogIn(server, tls);
+      LogIn(server, settings);
     } catch (...) {
       loginFailure = std::current_exception();
     }
@@ -161,7 +165,7 @@ void TFTPDirThread::ChangeServer() {
     try {
       if (loginFailure)
         std::rethrow_exception(loginFailure);
-      TFTPClient &client = Client();
+      TRemoteClient &client = Client();
       if (client.Connected()) {
         const std::string homeDir = client.RetrieveCurrentDir();
         StoreHomeDir(server, homeDir);

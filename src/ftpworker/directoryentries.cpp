@@ -1,6 +1,6 @@
 #include "ftpworker/directoryentries.h"
 
-#include "ftpclient/ftpclient.h"
+#include "ftpclient/remoteclient.h"
 #include "ftpworker/listingline.h"
 #include "ftpworker/listingparser.h"
 
@@ -109,13 +109,28 @@ bool ListingCutShort(const std::string &finalReply) {
   return lower.find("truncated") != std::string::npos;
 }
 
-DirectoryListing ReadDirectoryEntries(TFTPClient &client, const std::string &dir, char separator) {
+DirectoryListing ReadDirectoryEntries(TRemoteClient &client, const std::string &dir,
+                                      char separator) {
   DirectoryListing listing;
   try {
     client.ChangeDir(dir);
   } catch (const std::exception &error) {
     // vsftpd answers a listing of a missing directory with an empty one; the refused CWD is
     // the truth.
+    listing.Error = error.what();
+    return listing;
+  }
+  try {
+    // Entries with their attributes tell directories and links themselves.
+    const bool listed = client.ListEntries([&](const TRemoteEntry &entry) {
+      if (IsEntryName(entry.Name, separator))
+        listing.Entries.push_back({entry.Name, entry.Type == TRemoteEntry::Kind::Directory,
+                                   entry.Type == TRemoteEntry::Kind::Link});
+    });
+    if (listed)
+      return listing;
+  } catch (const std::exception &error) {
+    listing.Entries.clear();
     listing.Error = error.what();
     return listing;
   }

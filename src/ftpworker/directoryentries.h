@@ -9,7 +9,7 @@
 
 namespace qm {
 
-class TFTPClient;
+class TRemoteClient;
 
 struct DirectoryEntry {
   std::string Name;
@@ -63,6 +63,7 @@ struct DirectoryListing {
 // take that argument as names and options split at blanks, and expand '*', '?' and '[' in it,
 // so that "LIST Photos 2019" lists Photos. The server stays in dir; a dir it cannot enter is an
 // Error.
-DirectoryListing ReadDirectoryEntries(TFTPClient &client, const std::string &dir, char separator);
+DirectoryListing ReadDirectoryEntries(TRemoteClient &client, const std::string &dir,
+                                      char separator);
 
 } // namespace qm

@@ -1,7 +1,7 @@
 #include "ftpworker/dirthread.h"
 
 #include "dirtree/dirrecobj.h"
-#include "ftpclient/ftpclient.h"
+#include "ftpworker/remoteclients.h"
 #include "platform/debug.h"
 #include "platform/exception.h"
 
@@ -47,8 +47,8 @@ TFTPDirThread::~TFTPDirThread() {
     std::lock_guard lock(FLock);
     FTearingDown = true;
     // Whatever the server does or does not send, the worker's waits end now.
-    if (TFTPClient *client = FFTP.load())
-      client->Interrupt();
+    if (FClients)
+      FClients->ForEach([](TRemoteClient &client) { client.Interrupt(); });
   }
   if (TWorkerView *view = FView.load())
     view->ForgetShownDir(false);
@@ -57,9 +57,10 @@ TFTPDirThread::~TFTPDirThread() {
   TerminateAndWait();
   FCurrentAction.reset();
   FResultList.reset();
-  if (TFTPClient *client = FFTP.exchange(nullptr)) {
-    client->Disconnect();
-    delete client;
+  FFTP = nullptr;
+  if (FClients) {
+    FClients->ForEach([](TRemoteClient &client) { client.Disconnect(); });
+    FClients.reset();
   }
   FRootDir = nullptr;
   FCurrentDir = nullptr;
@@ -148,88 +149,97 @@ TFTPServerRecord TFTPDirThread::Server() const {
   return FServer;
 }
 
-void TFTPDirThread::SetServerTLS(const TFTPTLSSettings &tls) {
+void TFTPDirThread::SetServerSettings(const TConnectionSettings &settings) {
   std::lock_guard lock(FLock);
-  FServerTLS = tls;
+  FServerSettings = settings;
 }
 
-TFTPTLSSettings TFTPDirThread::ServerTLS() const {
+TConnectionSettings TFTPDirThread::ServerSettings() const {
   std::lock_guard lock(FLock);
-  return FServerTLS;
+  return FServerSettings;
 }
 
 std::string TFTPDirThread::Host() const {
-  const TFTPClient *client = FFTP.load();
+  const TRemoteClient *client = FFTP.load();
   return client ? client->Host() : std::string();
 }
 
 std::string TFTPDirThread::User() const {
-  const TFTPClient *client = FFTP.load();
+  const TRemoteClient *client = FFTP.load();
   return client ? client->Username() : std::string();
 }
 
 std::string TFTPDirThread::Password() const {
-  const TFTPClient *client = FFTP.load();
+  const TRemoteClient *client = FFTP.load();
   return client ? client->Password() : std::string();
 }
 
-TFTPTLSSettings TFTPDirThread::TLS() const {
-  const TFTPClient *client = FFTP.load();
-  return client ? client->TLS() : TFTPTLSSettings();
+TConnectionSettings TFTPDirThread::Settings() const {
+  const TRemoteClient *client = FFTP.load();
+  return client ? client->Settings() : TConnectionSettings();
 }
 
 bool TFTPDirThread::Connected() const {
-  const TFTPClient *client = FFTP.load();
+  const TRemoteClient *client = FFTP.load();
   return client && client->Connected();
 }
 
 TFTPSessionSecurity TFTPDirThread::Security() const {
-  const TFTPClient *client = FFTP.load();
+  const TRemoteClient *client = FFTP.load();
   return client ? client->Security() : TFTPSessionSecurity();
 }
 
 void TFTPDirThread::SetTraceEnabled(bool enabled) {
   std::lock_guard lock(FLock); // so that a client being made now gets it too
   FTraceEnabled = enabled;
-  if (TFTPClient *client = FFTP.load())
-    client->SetTraceEnabled(enabled);
+  if (FClients)
+    FClients->ForEach([enabled](TRemoteClient &client) { client.SetTraceEnabled(enabled); });
 }
 
 void TFTPDirThread::SetReadTimeout(std::chrono::milliseconds timeout) {
   std::lock_guard lock(FLock);
   FReadTimeout = timeout;
-  if (TFTPClient *client = FFTP.load())
-    client->SetReadTimeout(timeout);
+  if (FClients)
+    FClients->ForEach([timeout](TRemoteClient &client) { client.SetReadTimeout(timeout); });
 }
 
 std::vector<std::string> TFTPDirThread::Trace() const {
-  const TFTPClient *client = FFTP.load();
+  const TRemoteClient *client = FFTP.load();
   return client ? client->Trace() : std::vector<std::string>();
 }
 
 std::size_t TFTPDirThread::TraceSince(std::size_t first, std::vector<std::string> &lines) const {
-  const TFTPClient *client = FFTP.load();
+  const TRemoteClient *client = FFTP.load();
   return client ? client->TraceSince(first, lines) : 0;
+}
+
+TRemoteClient &TFTPDirThread::UseClientFor(TRemoteProtocol protocol) {
+  std::lock_guard lock(FLock);
+  if (!FClients) {
+    FClients = std::make_unique<TRemoteClientSet>();
+    FClients->ForEach([this](TRemoteClient &client) {
+      client.SetTraceEnabled(FTraceEnabled);
+      if (FReadTimeout)
+        client.SetReadTimeout(*FReadTimeout);
+      if (FTearingDown)
+        client.Interrupt();
+      // A session less safe than asked reaches the host as its failures do.
+      client.OnWarning = [this](const std::string &warning, TFTPFailureKind kind) {
+        TFTPFailure failure;
+        failure.Kind = kind;
+        RunRecordFailure(warning, failure);
+      };
+    });
+  }
+  TRemoteClient &client = FClients->For(protocol);
+  FFTP = &client;
+  return client;
 }
 
 void TFTPDirThread::Execute() {
   FCurrentAction.reset();
-  if (!FFTP.load()) {
-    std::lock_guard lock(FLock);
-    auto *client = new TFTPClient;
-    client->SetTraceEnabled(FTraceEnabled);
-    if (FReadTimeout)
-      client->SetReadTimeout(*FReadTimeout);
-    if (FTearingDown)
-      client->Interrupt();
-    // A session less safe than asked reaches the host as its failures do.
-    client->OnWarning = [this](const std::string &warning, TFTPFailureKind kind) {
-      TFTPFailure failure;
-      failure.Kind = kind;
-      RunRecordFailure(warning, failure);
-    };
-    FFTP = client;
-  }
+  if (!FFTP.load())
+    UseClientFor(ServerSettings().Protocol);
   while (!Terminated()) {
     if (!FFTP.load())
       Terminate();

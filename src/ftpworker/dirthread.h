@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ftpclient/errors.h"
+#include "ftpclient/remoteclient.h"
+#include "ftpclient/remoteentry.h"
 #include "ftpclient/tlssettings.h"
 #include "ftpworker/actions.h"
 #include "ftpworker/directoryentries.h"
@@ -26,21 +28,23 @@
 namespace qm {
 
 class TDirRecObj;
-class TFTPClient;
+class TRemoteClientSet;
 
-// The background worker of one directory box: it holds the FTP client, the request queue, the
-// tree of server directories seen so far and the listing of the current directory, carries
-// out one request at a time, and hands its state to its view (the box) on the user-interface
-// thread, through TWorkerView alone.
+// The background worker of one directory box: it holds the client of its protocol, the request
+// queue, the tree of server directories seen so far and the listing of the current directory,
+// carries out one request at a time, and hands its state to its view (the box) on the
+// user-interface thread, through TWorkerView alone.
 //
 // Thread contract:
 // - User-interface thread: PushList, SetServer, Host/User/Password/Connected, the hand-overs
 //   (BusyCursorAndDisable, RecoverValues, ReturnProcedure, ReportFTPErrors), the destructor.
-// - Worker thread: Execute and every request operation; the only thread that uses FFTP.
+// - Worker thread: Execute and every request operation; the only thread that uses FFTP, the
+//   client in use, and the only one that switches it to another of FClients.
 // - FLock guards the queue (FActionList and the links of queued requests), FRequestInHand,
-//   FChangeOfServerInHand, FServer, FServerTLS and the trace switch; the worker works on a copy of
-//   FServer that it takes under FLock. The client is made under FLock too, so that the destructor's
-//   interruption of its waits is never lost.
+//   FChangeOfServerInHand, FServer, FServerSettings and the trace switch; the worker works on a
+//   copy of FServer that it takes under FLock. The clients are made under FLock too, so that the
+//   destructor's interruption of their waits is never lost; they live until the destructor, so
+//   that a reader of FFTP on another thread never meets one that is gone.
 // - The three name lists are filled in lists of the worker's own and swapped in by a
 //   hand-over, so that the user-interface thread, which reads them at any time, never sees
 //   one half-filled; the orders of the two file lists are worked out on the worker too and
@@ -79,13 +83,13 @@ public:
   void ReturnProcedure();
   void ReportFTPErrors(const std::string &text);
 
-  // The FTP client's current details; empty or false before the client exists.
+  // The current details of the client in use; empty or false before the client exists.
   std::string Host() const;
   std::string User() const;
   std::string Password() const;
-  TFTPTLSSettings TLS() const;
+  TConnectionSettings Settings() const;
   bool Connected() const;
-  // How the FTP client's session is secured (any thread).
+  // How the session in place is secured (any thread).
   TFTPSessionSecurity Security() const;
   // The FTP client's trace of commands and replies (for tests); it may be switched on before
   // the client exists, and is empty until then.
@@ -99,9 +103,10 @@ public:
   // Server details the next change of server logs in with (copied whole, under FLock).
   void SetServer(const TFTPServerRecord &server);
   TFTPServerRecord Server() const;
-  // How the next change of server secures its connection (under FLock).
-  void SetServerTLS(const TFTPTLSSettings &tls);
-  TFTPTLSSettings ServerTLS() const;
+  // The protocol and the security the next change of server logs in with (under FLock); the
+  // protocol chooses the client.
+  void SetServerSettings(const TConnectionSettings &settings);
+  TConnectionSettings ServerSettings() const;
   // Set by the box's change of server; the worker reads it at any time.
   void SetView(TWorkerView *view) { FView = view; }
 
@@ -257,12 +262,14 @@ private:
   TDirRecObj *NodeForServerPath(const std::string &path);
   // Lists the working directory into the three lists, split while the lines arrive (on the
   // worker); false when the listing failed, its error then the only directory name.
+  // A listing given as entries names its links to directories in linkedDirs; a listing of
+  // lines names every link in links, for the probe.
   bool FillNameLists(TStringList &dirNames, TStringList &fileNames, TStringList &fileDetails,
-                     std::vector<std::string> &links);
+                     std::vector<std::string> &links, std::set<std::string> &linkedDirs);
   void PublishNameLists(TStringList &dirNames, TStringList &fileNames, TStringList &fileDetails,
                         bool listingFailed = false, std::set<std::string> linkedDirs = {});
-  // What a link leads to, as the probe finds it.
-  enum class LinkTarget { File, Directory, Unreadable };
+  // What a link leads to, as the probe finds it (File, Directory or Unreadable).
+  using LinkTarget = TRemoteEntry::Target;
   // The links of a listing waiting for their probe, with copies of the lists it published,
   // which the probe's findings change and publish again.
   struct LinkProbe {
@@ -287,7 +294,7 @@ private:
   void ClearNameLists(TNameListContents &old);
   // The change of server's connection and login, before its listing; nothing when the host is
   // not worth trying.
-  void LogIn(const TFTPServerRecord &server, const TFTPTLSSettings &tls);
+  void LogIn(const TFTPServerRecord &server, const TConnectionSettings &settings);
   // Moves the tree out of reach of new work; it is freed at the next publication, since until
   // then the box's items and its current node still point into it.
   void DiscardTree();
@@ -360,7 +367,9 @@ private:
   void AnswerAllFiles();
   // Inside the busy section of the request itself, not of an operation nested in another.
   bool Outermost() const;
-  TFTPClient &Client() const { return *FFTP.load(); }
+  TRemoteClient &Client() const { return *FFTP.load(); }
+  // Makes the protocol's client the one in use (FFTP); the clients are made on the first run.
+  TRemoteClient &UseClientFor(TRemoteProtocol protocol);
   void Dispatch();
   void ListIntoResult(bool details);
   TStringList &ClearedResultList();
@@ -401,12 +410,13 @@ private:
   // Set with the pop of a request, in the same step, and cleared once the request and its link
   // probe are done (before the pause that follows it); guarded by FLock.
   bool FRequestInHand = false;
-  bool FChangeOfServerInHand = false; // the request in hand is a change of server; FLock
-  TFTPServerRecord FServer;           // guarded by FLock
-  TFTPTLSSettings FServerTLS;         // guarded by FLock
+  bool FChangeOfServerInHand = false;  // the request in hand is a change of server; FLock
+  TFTPServerRecord FServer;            // guarded by FLock
+  TConnectionSettings FServerSettings; // guarded by FLock
   std::unique_ptr<TStringList> FResultList;
   std::atomic<TWorkerView *> FView{nullptr};
-  std::atomic<TFTPClient *> FFTP{nullptr}; // owned; made by the worker on its first run
+  std::unique_ptr<TRemoteClientSet> FClients; // made by the worker on its first run, under FLock
+  std::atomic<TRemoteClient *> FFTP{nullptr}; // the client in use, one of FClients
   mutable TCriticalSection FLock;
   std::atomic<char> FSeparator{'/'};
   std::string FCurrentPath;

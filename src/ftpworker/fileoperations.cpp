@@ -1,7 +1,7 @@
 // The file and tree operations: deleting files, removing a directory with everything below it,
 // renaming, the existence test and the recursive file listing.
 #include "dirtree/dirrecobj.h"
-#include "ftpclient/ftpclient.h"
+#include "ftpclient/remoteclient.h"
 #include "ftpworker/directoryentries.h"
 #include "ftpworker/dirthread.h"
 #include "ftpworker/limits.h"

@@ -5,9 +5,10 @@
 // listing is shown: CWD into the link and back, and SIZE where that is refused.
 #include "dirtree/dirrecobj.h"
 #include "ftpclient/errors.h"
-#include "ftpclient/ftpclient.h"
+#include "ftpclient/remoteclient.h"
 #include "ftpworker/dirthread.h"
 #include "ftpworker/listingline.h"
+#include "ftpworker/listingparser.h"
 #include "platform/bitmap.h"
 #include "platform/debug.h"
 
@@ -50,35 +51,42 @@ TFTPDirThread::LinkTarget TFTPDirThread::ProbeLink(const std::string &name) {
   return LinkTarget::Directory;
 }
 
-void TFTPDirThread::MarkLinks(LinkProbe &probe,
-                              const std::vector<std::pair<std::string, LinkTarget>> &found) const {
-  const TWorkerGlyphs glyphs = FView.load()->Glyphs(); // they outlive the worker
-  const char separator = Separator();
+void MarkProbedLinks(TStringList &dirNames, TStringList &fileNames, TStringList &fileDetails,
+                     const std::vector<std::pair<std::string, TRemoteEntry::Target>> &found,
+                     const ListingGlyphs &glyphs, char separator) {
+  using Target = TRemoteEntry::Target;
   for (const auto &[name, target] : found) {
-    if (target == LinkTarget::File)
+    if (target != Target::Directory && target != Target::Unreadable)
       continue;
-    const int fileIndex = probe.FileNames.IndexOf(name);
+    const int fileIndex = fileNames.IndexOf(name);
     int detailsIndex = -1;
-    for (int i = 0; i < probe.FileDetails.Count() && detailsIndex < 0; ++i) {
-      const std::string &details = probe.FileDetails.Strings(i);
+    for (int i = 0; i < fileDetails.Count() && detailsIndex < 0; ++i) {
+      const std::string &details = fileDetails.Strings(i);
       if (details.size() > name.size() && details.starts_with(name) && details[name.size()] == '\t')
         detailsIndex = i;
     }
     if (fileIndex < 0 || detailsIndex < 0)
       continue; // the listing named it otherwise: it stays as listed
-    if (target == LinkTarget::Unreadable) {
-      probe.FileNames.SetObject(fileIndex, glyphs.BrokenLink);
-      probe.FileDetails.SetObject(detailsIndex, glyphs.BrokenLink);
+    if (target == Target::Unreadable) {
+      fileNames.SetObject(fileIndex, glyphs.BrokenLink);
+      fileDetails.SetObject(detailsIndex, glyphs.BrokenLink);
       continue;
     }
     TBitmap *const glyph = glyphs.LinkedFolder;
-    probe.FileNames.Delete(fileIndex);
+    fileNames.Delete(fileIndex);
     // Behind the listed directories, in front of every file.
-    probe.FileNames.InsertObject(probe.DirNames.Count(), separator + name, glyph);
-    probe.DirNames.Add(name);
-    probe.FileDetails.SetString(detailsIndex, separator + probe.FileDetails.Strings(detailsIndex));
-    probe.FileDetails.SetObject(detailsIndex, glyph);
+    fileNames.InsertObject(dirNames.Count(), separator + name, glyph);
+    dirNames.Add(name);
+    fileDetails.SetString(detailsIndex, separator + fileDetails.Strings(detailsIndex));
+    fileDetails.SetObject(detailsIndex, glyph);
   }
+}
+
+void TFTPDirThread::MarkLinks(LinkProbe &probe,
+                              const std::vector<std::pair<std::string, LinkTarget>> &found) const {
+  // The glyphs outlive the worker.
+  MarkProbedLinks(probe.DirNames, probe.FileNames, probe.FileDetails, found,
+                  FView.load()->Glyphs().Listing, Separator());
 }
 
 void TFTPDirThread::ProbeLinks() {

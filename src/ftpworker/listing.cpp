@@ -1,12 +1,13 @@
 // The listing of the working directory: one LIST, split into the directory names, the file
 // names with glyphs and the details lines that the boxes show.
 #include "dirtree/dirrecobj.h"
-#include "ftpclient/ftpclient.h"
+#include "ftpclient/remoteclient.h"
 #include "ftpworker/directoryentries.h"
 #include "ftpworker/dirthread.h"
 #include "ftpworker/listingparser.h"
 #include "platform/thread.h"
 
+#include <ctime>
 #include <future>
 
 namespace qm {
@@ -26,7 +27,8 @@ void TFTPDirThread::ReadFtpDirectoryNames() {
   InBusySection([&] {
     TStringList dirNames, fileNames, fileDetails;
     std::vector<std::string> links;
-    const bool listed = FillNameLists(dirNames, fileNames, fileDetails, links);
+    std::set<std::string> linkedDirs;
+    const bool listed = FillNameLists(dirNames, fileNames, fileDetails, links, linkedDirs);
     FLinkProbe.reset();
     if (listed && !links.empty() && FCurrentDir) {
       // Probed once the listing is shown, from copies: the published lists belong to the
@@ -39,7 +41,7 @@ void TFTPDirThread::ReadFtpDirectoryNames() {
       FLinkProbe->FileDetails.Assign(fileDetails);
     }
     FProbingLinks = FLinkProbe != nullptr;
-    PublishNameLists(dirNames, fileNames, fileDetails, !listed);
+    PublishNameLists(dirNames, fileNames, fileDetails, !listed, std::move(linkedDirs));
   });
 }
 
@@ -48,19 +50,23 @@ std::string TFTPDirThread::ExtractShortNetFileName(const std::string &line) {
 }
 
 bool TFTPDirThread::FillNameLists(TStringList &dirNames, TStringList &fileNames,
-                                  TStringList &fileDetails, std::vector<std::string> &links) {
+                                  TStringList &fileDetails, std::vector<std::string> &links,
+                                  std::set<std::string> &linkedDirs) {
   const StepScope step(*this, TFTPFailureStep::Listing);
   // The view made its glyphs before its worker and frees them after it.
   const ListingGlyphs glyphs = FView.load()->Glyphs().Listing;
   try {
     ListingSplitter splitter(Separator(), glyphs, FUnixStructure, dirNames, fileNames, fileDetails);
-    Client().List(
-        [&](std::string_view line) {
-          splitter.Add(line);
-          NoteLink(line, links);
-        },
-        "", true);
+    const std::int64_t now = std::time(nullptr);
+    if (!Client().ListEntries([&](const TRemoteEntry &entry) { splitter.Add(entry, now); }))
+      Client().List(
+          [&](std::string_view line) {
+            splitter.Add(line);
+            NoteLink(line, links);
+          },
+          "", true);
     splitter.Finish();
+    linkedDirs = splitter.LinkedDirectories();
     // Shown as it came, and the host told that it is not the whole directory.
     if (const std::string &reply = Client().LastListingReply(); ListingCutShort(reply))
       RunRecordFailure("Listing Incomplete:: the server sent only part of the listing of " +
@@ -72,6 +78,7 @@ bool TFTPDirThread::FillNameLists(TStringList &dirNames, TStringList &fileNames,
     for (TStringList *list : {&dirNames, &fileNames, &fileDetails})
       list->Clear();
     links.clear();
+    linkedDirs.clear();
     dirNames.Add(kListingErrorPrefix + std::string(error.what()));
     FillListingNames({kFailedListingLine}, Separator(), glyphs, FUnixStructure, dirNames, fileNames,
                      fileDetails);

@@ -1,12 +1,14 @@
 #pragma once
 
-// What the line reading (listingparser.cpp) gives the splitter (listingsplitter.cpp) for one
-// line of a listing.
+// What the line reading (listingparser.cpp, listingattributes.cpp) gives the splitter
+// (listingsplitter.cpp) for one line or one entry of a listing.
 
+#include "ftpclient/remoteentry.h"
 #include "ftpworker/listingline.h"
 #include "ftpworker/listingparser.h"
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,6 +21,7 @@ struct ShownEntry {
   std::string details;
   TBitmap *glyph = nullptr;
   bool directory = false;
+  bool linkedDirectory = false; // a link known to lead to a directory: shown as one
 };
 
 // What naming a Unix or NT line tells beyond the line, in listing order: a Unix line's column
@@ -48,5 +51,18 @@ struct LineReadAhead {
 };
 
 LineReadAhead ReadAhead(std::string_view line, char separator, const ListingGlyphs &glyphs);
+
+// The Unix listing line that describes an entry given as attributes, and its layout, whose
+// name is where the entry's own name stands. now decides which dates are recent.
+struct AttributeLine {
+  std::string line;
+  ListingLine layout;
+};
+AttributeLine UnixLineOf(const TRemoteEntry &entry, std::int64_t now);
+
+// The entry that line shows, into out, as MakeEntry above; a link known to lead to a directory
+// shows as a linked directory, one known to lead nowhere as broken. False for one not shown.
+bool MakeEntry(ShownEntry &out, const TRemoteEntry &entry, const AttributeLine &line,
+               char separator, const ListingGlyphs &glyphs);
 
 } // namespace qm

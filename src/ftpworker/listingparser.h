@@ -7,10 +7,15 @@
 // A line of neither layout has its name found by a scan from the right. Positions in the
 // comments are 1-based, as in a text editor.
 
+#include "ftpclient/remoteentry.h"
+
 #include <atomic>
+#include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qm {
@@ -55,12 +60,16 @@ struct ListingGlyphs {
   TBitmap *Exe = nullptr;
   TBitmap *Picture = nullptr;
   TBitmap *Unknown = nullptr;
+  // A link to a directory, and one that leads nowhere.
+  TBitmap *LinkedFolder = nullptr;
+  TBitmap *BrokenLink = nullptr;
 };
 
 // The glyph of a file, chosen by what its name contains.
 TBitmap *FileGlyph(std::string_view name, const ListingGlyphs &glyphs);
 
-// Sorts the raw lines of one listing into three lists as they arrive: directory names (after
+// Sorts the raw lines of one listing, or the entries of one given as attributes, into three lists
+// as they arrive: directory names (after
 // any entries dirNames already holds), file names with glyphs behind the directories (each with
 // the separator in front, in listing order), and details lines with glyphs in listing order.
 // Lines that are no entries (totals, headers, blank lines) add nothing and are told to the
@@ -81,14 +90,27 @@ public:
   ListingSplitter &operator=(const ListingSplitter &) = delete;
 
   void Add(std::string_view line);
+  // An entry given as attributes (a listing gives lines or entries, never both): it adds what
+  // the Unix line that describes it would add, with its own name. A link known to lead to a
+  // directory joins the directories, behind those listed as such, as the link probe puts it;
+  // now (seconds since 1970) decides which dates are recent.
+  void Add(const TRemoteEntry &entry, std::int64_t now);
   // After the last line: settles the lines whose name column only the whole listing tells, and
   // puts the directories in front of the file names.
   void Finish();
+  // The names of the entries that are links to directories.
+  const std::set<std::string> &LinkedDirectories() const;
 
 private:
   struct State;
   std::unique_ptr<State> FState;
 };
+
+// A link probe's findings written into the lists a listing filled: a link to a directory moves
+// behind the listed directories and shows as one, one that leads nowhere shows as broken.
+void MarkProbedLinks(TStringList &dirNames, TStringList &fileNames, TStringList &fileDetails,
+                     const std::vector<std::pair<std::string, TRemoteEntry::Target>> &found,
+                     const ListingGlyphs &glyphs, char separator);
 
 // The whole listing at once.
 void FillListingNames(const std::vector<std::string> &lines, char separator,

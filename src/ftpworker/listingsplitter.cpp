@@ -1,6 +1,7 @@
 // The splitting of a whole listing into the three lists: the lines settled in listing order,
 // a long listing read ahead in batches on threads of the splitter's own, the entries kept in
-// blocks, and the memory the lists may hold. Each line is read by listingparser.cpp.
+// blocks, and the memory the lists may hold. Each line is read by listingparser.cpp, each entry
+// given as attributes by listingattributes.cpp.
 #include "ftpworker/listingparser.h"
 
 #include "ftpclient/listingbudget.h"
@@ -195,6 +196,8 @@ struct ListingSplitter::State {
   TStringList &fileNames;
   TStringList &fileDetails;
   Entries dirs, files, details;
+  Entries linkedDirs; // behind dirs
+  std::set<std::string> linkedNames;
   bool styleSet = false;
   ColumnCounts counted;
   RetainedLines retained;
@@ -218,12 +221,14 @@ struct ListingSplitter::State {
   void StopReaders();
 
   void Add(std::string_view text);
+  void Add(const TRemoteEntry &entry, std::int64_t now);
   void StartReading();
   void SettleOldestBatch();
   void SettleAllBatches();
   void SettleLine(std::string_view line, const ListingLine &layout, LineReadAhead *ahead);
   void Place(std::string_view line, const ListingLine &layout);
   void Keep(std::string &&name, ShownEntry &&entry);
+  void CheckBudget() const;
   void Retain();
   void ReadRetainedAgain(const NameColumns &columns);
   void TellNoEntry(std::string_view line);
@@ -364,11 +369,38 @@ void ListingSplitter::State::SettleLine(std::string_view line, const ListingLine
     if (ahead->shown)
       Keep(std::move(ahead->name), std::move(ahead->entry));
   }
+  CheckBudget();
+}
+
+void ListingSplitter::State::Add(const TRemoteEntry &entry, std::int64_t now) {
+  SettleAllBatches(); // lines before it, should there be any, come first
+  const AttributeLine made = UnixLineOf(entry, now);
+  budget.Received(made.line.size()); // the budget of the line that describes it
+  if (!styleSet) {
+    unixStructure = true;
+    styleSet = true;
+  }
+  if (made.layout.shape == LineShape::Unix)
+    TellNamed(made.line, made.layout, unixStructure);
+  ShownEntry shown;
+  if (MakeEntry(shown, entry, made, separator, glyphs)) {
+    if (shown.linkedDirectory) {
+      // A set's node and its copy of the name.
+      textBytes += StringHeapBytes(entry.Name.size()) + sizeof(std::string) + 4 * sizeof(void *);
+      linkedNames.insert(entry.Name);
+    }
+    Keep(std::string(entry.Name), std::move(shown));
+  }
+  CheckBudget();
+}
+
+void ListingSplitter::State::CheckBudget() const {
   // A listing of tiny lines ('a b') would cost many times its size; a real one stays near three.
   // The room the entries have, and the lines kept for the second pass, count until they go.
   const std::size_t held =
       textBytes + retained.bytes.capacity() +
-      sizeof(TStringList::Item) * (dirs.Room() + files.Room() + details.Room() + dirs.Count());
+      sizeof(TStringList::Item) * (dirs.Room() + linkedDirs.Room() + files.Room() + details.Room() +
+                                   dirs.Count() + linkedDirs.Count());
   if (!budget.Allows(held))
     throw Exception("The listing would take more than " +
                     std::to_string(TListingBudget::kTimesListing) + " times its " +
@@ -410,7 +442,7 @@ void ListingSplitter::State::Keep(std::string &&name, ShownEntry &&entry) {
   details.Add(std::move(entry.details), entry.glyph);
   if (entry.directory) {
     textBytes += StringHeapBytes(name.size() + 1); // in the file names behind the separator
-    dirs.Add(std::move(name), nullptr);
+    (entry.linkedDirectory ? linkedDirs : dirs).Add(std::move(name), nullptr);
   } else {
     files.Add(std::move(name), entry.glyph);
   }
@@ -451,6 +483,14 @@ void ListingSplitter::Add(std::string_view line) {
   FState->Add(line);
 }
 
+void ListingSplitter::Add(const TRemoteEntry &entry, std::int64_t now) {
+  FState->Add(entry, now);
+}
+
+const std::set<std::string> &ListingSplitter::LinkedDirectories() const {
+  return FState->linkedNames;
+}
+
 void ListingSplitter::Finish() {
   State &state = *FState;
   state.SettleAllBatches();
@@ -473,12 +513,15 @@ void ListingSplitter::Finish() {
   std::future<void> details = std::async(LaunchFor(state.details.Count()),
                                          [&state] { state.details.MoveInto(state.fileDetails); });
   state.dirs.MoveInto(state.dirNames);
+  const int listedDirs = state.dirNames.Count();
+  state.linkedDirs.MoveInto(state.dirNames);
   // Directories in front of the files, in listing order; built in one pass, since inserting
   // each at the front costs quadratic time in a directory of many subdirectories.
   TStringList ordered;
   ordered.Reserve(state.dirNames.Count() + state.fileNames.Count() + int(state.files.Count()));
   for (int i = 0; i < state.dirNames.Count(); ++i)
-    ordered.AddObject(state.separator + state.dirNames.Strings(i), state.glyphs.ClosedFolder);
+    ordered.AddObject(state.separator + state.dirNames.Strings(i),
+                      i < listedDirs ? state.glyphs.ClosedFolder : state.glyphs.LinkedFolder);
   for (int i = 0; i < state.fileNames.Count(); ++i)
     ordered.AddObject(state.fileNames.Strings(i), state.fileNames.Objects(i));
   state.files.MoveInto(ordered);

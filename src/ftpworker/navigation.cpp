@@ -1,7 +1,7 @@
 // The directory walk: the server's working directory moves one directory at a time, and is
 // read back after every move, so that the tree never guesses where the server is.
 #include "dirtree/dirrecobj.h"
-#include "ftpclient/ftpclient.h"
+#include "ftpclient/remoteclient.h"
 #include "ftpworker/dirthread.h"
 #include "ftpworker/limits.h"
 #include "libbits/text.h"

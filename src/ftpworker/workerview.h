@@ -17,8 +17,6 @@ class TStringList;
 // The glyphs a worker's listings and link probes put on entries.
 struct TWorkerGlyphs {
   ListingGlyphs Listing;
-  TBitmap *LinkedFolder = nullptr;
-  TBitmap *BrokenLink = nullptr;
 };
 
 // The lines chosen in a view and its file list, kept across a publication that changes neither.

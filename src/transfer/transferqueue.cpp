@@ -8,7 +8,7 @@ namespace qm {
 
 TTransferQueue::TTransferQueue()
     : FDelivery(std::make_unique<QTimer>()), FThread(std::make_unique<TTransferThread>(*this)) {
-  FClient = &FThread->Client();
+  FClients = &FThread->Clients();
   FDelivery->setInterval(kDeliveryMs);
   QObject::connect(FDelivery.get(), &QTimer::timeout, [this] { Deliver(); });
 }
@@ -17,8 +17,10 @@ TTransferQueue::~TTransferQueue() {
   *FAlive = false;
   // Going away, the queue still removes a partial file and logs out, but waits only briefly
   // for a server.
-  FClient->SetConnectTimeout(kStopWait);
-  FClient->SetReadTimeout(kStopWait);
+  FClients->ForEach([](TRemoteClient &client) {
+    client.SetConnectTimeout(kStopWait);
+    client.SetReadTimeout(kStopWait);
+  });
   CancelAll();
   FThread.reset(); // joins the thread before the jobs and the outbox go
   // A host may free the queue from inside one of its events, which the timer's signal runs:
@@ -100,7 +102,7 @@ void TTransferQueue::Cancel(int id, bool keepPartial) {
       StartDelivery();
     } else if (job->Info.State == TTransferState::Running) {
       // Under the lock: the thread lets the client wait again only once this has happened.
-      FClient->Interrupt();
+      FClients->ForEach([](TRemoteClient &client) { client.Interrupt(); });
       lock.unlock();
       FThread->EndPause();
     }
@@ -168,11 +170,16 @@ std::vector<TTransferInfo> TTransferQueue::Transfers() const {
 }
 
 void TTransferQueue::SetTraceEnabled(bool enabled) {
-  FThread->Client().SetTraceEnabled(enabled);
+  FClients->ForEach([enabled](TRemoteClient &client) { client.SetTraceEnabled(enabled); });
 }
 
 std::vector<std::string> TTransferQueue::Trace() const {
-  return FThread->Client().Trace();
+  std::vector<std::string> trace;
+  FClients->ForEach([&trace](const TRemoteClient &client) {
+    const std::vector<std::string> lines = client.Trace();
+    trace.insert(trace.end(), lines.begin(), lines.end());
+  });
+  return trace;
 }
 
 TTransferJob *TTransferQueue::StartNext() {
@@ -182,7 +189,7 @@ TTransferJob *TTransferQueue::StartNext() {
       continue;
     job->Info.State = TTransferState::Running;
     // A cancel of the transfer before may have ended a wait after that transfer had ended.
-    FClient->ClearInterruption();
+    FClients->ForEach([](TRemoteClient &client) { client.ClearInterruption(); });
     job->AttemptStart = std::chrono::steady_clock::now();
     return job.get();
   }
@@ -191,7 +198,7 @@ TTransferJob *TTransferQueue::StartNext() {
 
 void TTransferQueue::SettleCancel() {
   std::lock_guard lock(FLock);
-  FClient->ClearInterruption();
+  FClients->ForEach([](TRemoteClient &client) { client.ClearInterruption(); });
 }
 
 void TTransferQueue::PostProgress(TTransferJob &job, std::int64_t done, std::int64_t expected) {

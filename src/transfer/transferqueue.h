@@ -15,7 +15,7 @@ class QTimer;
 
 namespace qm {
 
-class TFTPClient;
+class TRemoteClientSet;
 class TTransferThread;
 struct TTransferJob;
 
@@ -113,8 +113,8 @@ private:
   std::unique_ptr<QTimer> FDelivery;                           // user-interface thread
   std::shared_ptr<bool> FAlive = std::make_shared<bool>(true); // cleared by the destructor
   std::unique_ptr<TTransferThread> FThread;
-  // The thread's client, reached by the thread also while FThread is being reset.
-  TFTPClient *FClient = nullptr;
+  // The thread's clients, reached by the thread also while FThread is being reset.
+  const TRemoteClientSet *FClients = nullptr;
 };
 
 } // namespace qm

@@ -64,33 +64,36 @@ std::string NumberedName(const std::string &name, int number) {
 } // namespace
 
 TTransferRunner::TTransferRunner() {
-  FClient.OnWarning = [this](const std::string &warning, TFTPFailureKind) {
-    if (FMemo)
-      FMemo->Warnings.insert(warning);
-  };
+  FClients.ForEach([this](TRemoteClient &client) {
+    client.OnWarning = [this](const std::string &warning, TFTPFailureKind) {
+      if (FMemo)
+        FMemo->Warnings.insert(warning);
+    };
+  });
 }
 
 TTransferRunner::~TTransferRunner() {
-  FClient.Quit();
+  FClients.ForEach([](TRemoteClient &client) { client.Quit(); });
 }
 
 void TTransferRunner::Connect(const TTransferRequest &request) {
-  if (FClient.Connected() && request.Server == FConnectedTo && request.TLS == FConnectedTLS)
+  const TConnectionSettings settings{request.Protocol, request.TLS};
+  if (FClient->Connected() && request.Server == FConnectedTo && settings == FConnectedSettings)
     return;
-  FClient.Quit();
-  FClient.SetHost(request.Server.HostName);
-  FClient.SetUsername(request.Server.UserName);
-  FClient.SetPassword(request.Server.Password);
-  FClient.SetTLS(request.TLS);
-  FClient.SetTransferType(TFTPTransferType::Binary);
-  FClient.Connect();
+  FClient->Quit(); // the one of another protocol, left, stays logged out
+  FClient = &FClients.For(request.Protocol);
+  FClient->SetHost(request.Server.HostName);
+  FClient->SetUsername(request.Server.UserName);
+  FClient->SetPassword(request.Server.Password);
+  FClient->SetSettings(settings); // an FTP client transfers in binary mode from the start
+  FClient->Connect();
   FLessons = Lessons();
   FConnectedTo = request.Server;
-  FConnectedTLS = request.TLS;
+  FConnectedSettings = settings;
 }
 
 bool TTransferRunner::Resumable(const std::exception &failure) const {
-  if (FClient.Connected())
+  if (FClient->Connected())
     return false;
   // Only what can change: a connection that broke, timed out or was refused, and a server's
   // refusal for now ("421 Too many users"). A refusal for good ("530 Login incorrect"), a
@@ -143,7 +146,7 @@ bool TTransferRunner::Run(const TTransferRequest &request, TTransferMemo &memo,
         DiscardPartial();
         continue;
       } catch (const EFTPReplyError &refusal) {
-        if (!plan.Tree || !FClient.Connected())
+        if (!plan.Tree || !FClient->Connected())
           throw;
         memo.Refused.insert(step.Source + ": " + refusal.what());
         DiscardPartial();
@@ -187,9 +190,9 @@ TTransferRunner::FileStep TTransferRunner::DownloadStep(const std::string &sourc
   if (step.Size == kAbsent)
     step.Size = kUnknown; // RETR tells why, should the file truly be missing
   std::string time;
-  if (FClient.Offers("MDTM")) {
+  if (FClient->KnowsModificationTimes()) {
     try {
-      time = FClient.ModificationTime(source);
+      time = FClient->ModificationTime(source);
     } catch (const EFTPReplyError &) {
       // Without a time the path and size still tell one file from another.
     }
@@ -220,9 +223,9 @@ TTransferRunner::Plan TTransferRunner::PlanDownload(const TTransferRequest &requ
     const Level level = std::move(pending.back());
     pending.pop_back();
     EnsureLocalDirectory(level.Local);
-    const DirectoryListing listing = ReadDirectoryEntries(FClient, level.Server, kServerSeparator);
+    const DirectoryListing listing = ReadDirectoryEntries(*FClient, level.Server, kServerSeparator);
     if (!listing.Error.empty()) {
-      if (!FClient.Connected())
+      if (!FClient->Connected())
         throw EListingConnectionLost(listing.Error);
       memo.Refused.insert(level.Server + ": " + listing.Error);
     }
@@ -253,7 +256,7 @@ TTransferRunner::Plan TTransferRunner::PlanDownload(const TTransferRequest &requ
       } catch (const ETransferError &refusal) {
         memo.Refused.insert(refusal.what());
       } catch (const EFTPReplyError &refusal) {
-        if (!FClient.Connected())
+        if (!FClient->Connected())
           throw;
         memo.Refused.insert(server + ": " + refusal.what());
       }
@@ -323,7 +326,7 @@ TTransferRunner::Plan TTransferRunner::PlanUpload(const TTransferRequest &reques
     } catch (const ETransferError &refusal) {
       memo.Refused.insert(refusal.what());
     } catch (const EFTPReplyError &refusal) {
-      if (!FClient.Connected())
+      if (!FClient->Connected())
         throw;
       memo.Refused.insert(entry.path().string() + ": " + refusal.what());
     }
@@ -333,7 +336,7 @@ TTransferRunner::Plan TTransferRunner::PlanUpload(const TTransferRequest &reques
 
 bool TTransferRunner::IsServerDirectory(const std::string &path) {
   try {
-    FClient.ChangeDir(path);
+    FClient->ChangeDir(path);
     return true;
   } catch (const EFTPReplyError &) {
     return false;
@@ -342,7 +345,7 @@ bool TTransferRunner::IsServerDirectory(const std::string &path) {
 
 void TTransferRunner::EnsureServerDirectory(const std::string &path) {
   try {
-    FClient.MakeDir(path);
+    FClient->MakeDir(path);
   } catch (const EFTPReplyError &) {
     // "550 Create directory operation failed" also for one that is there already.
     if (!IsServerDirectory(path))
@@ -354,7 +357,7 @@ std::int64_t TTransferRunner::ServerFileSize(const std::string &path) {
   if (FLessons.SizeRefused)
     return kUnknown;
   try {
-    return FClient.Size(path);
+    return FClient->Size(path);
   } catch (const EFTPReplyError &refusal) {
     if (!NotImplemented(refusal))
       return kAbsent;
@@ -377,7 +380,7 @@ void TTransferRunner::RequireServerRenames(const std::string &probe) {
     return;
   try {
     // A name that is not there: a server that renames answers "550 No such file".
-    FClient.Rename(probe, probe);
+    FClient->Rename(probe, probe);
   } catch (const EFTPReplyError &refusal) {
     if (NotImplemented(refusal))
       throw ETransferError(NameOf(probe, kServerSeparator) +
@@ -396,7 +399,7 @@ bool TTransferRunner::SettleConflict(FileStep &step, std::int64_t targetSize) {
   conflict.SourceSize = std::max<std::int64_t>(step.Size, -1);
   conflict.TargetSize = std::max<std::int64_t>(targetSize, -1);
   // An upload's rest lands under a partial name, whose size the server must tell.
-  conflict.CanResume = targetSize > 0 && step.Size > targetSize && FClient.RestartsStreams() &&
+  conflict.CanResume = targetSize > 0 && step.Size > targetSize && FClient->ResumesTransfers() &&
                        !FLessons.RestartRefused && (download || !FLessons.SizeRefused);
   TConflictChoice choice = FRequest.Overwrite ? TConflictChoice::Overwrite : TConflictChoice::Ask;
   if (const auto chosen = FMemo->Choices.find(step.Target); chosen != FMemo->Choices.end())
@@ -447,7 +450,7 @@ bool TTransferRunner::Download(FileStep &step) {
   if (LocalExists(step.Target) && !SettleConflict(step, LocalFileSize(step.Target)))
     return true;
   // What an earlier transfer of the same file left is kept where the server can send the rest.
-  const bool restarts = FClient.RestartsStreams() && !FLessons.RestartRefused;
+  const bool restarts = FClient->ResumesTransfers() && !FLessons.RestartRefused;
   const std::int64_t resumable = restarts ? step.Size : 0;
   // The folder is read once per attempt: a tree of many files into one folder must not read
   // it again for each.
@@ -490,7 +493,7 @@ std::optional<bool> TTransferRunner::FromOffset(std::int64_t offset,
     return transfer();
   } catch (const EFTPReplyError &) {
     // proftpd offers REST STREAM, yet refuses REST before STOR ("451"): the whole file then.
-    if (offset == 0 || !FClient.Connected())
+    if (offset == 0 || !FClient->Connected())
       throw;
     FLessons.RestartRefused = true;
     return std::nullopt;
@@ -500,7 +503,7 @@ std::optional<bool> TTransferRunner::FromOffset(std::int64_t offset,
 bool TTransferRunner::Fetch(const FileStep &step, LocalFile &file, std::int64_t offset) {
   std::int64_t received = offset;
   Report(FDone + received);
-  const auto end = FClient.Retrieve(
+  const auto end = FClient->Retrieve(
       step.Source, offset, step.Size,
       [&](const char *data, std::size_t size) {
         // Not a byte beyond what the server announced reaches the disk.
@@ -514,7 +517,7 @@ bool TTransferRunner::Fetch(const FileStep &step, LocalFile &file, std::int64_t 
       },
       *FGoOn);
   // A stop that came while the server confirmed the end still counts.
-  if (end == TFTPClient::TransferEnd::Stopped || !(*FGoOn)())
+  if (end == TRemoteClient::TransferEnd::Stopped || !(*FGoOn)())
     return false;
   FMoved = received;
   if (step.Size >= 0 && received != step.Size)
@@ -524,7 +527,7 @@ bool TTransferRunner::Fetch(const FileStep &step, LocalFile &file, std::int64_t 
 }
 
 bool TTransferRunner::SameDigest(const std::string &serverPath, const std::string &localPath) {
-  const std::optional<TFileDigest> server = FClient.FileDigest(serverPath);
+  const std::optional<TFileDigest> server = FClient->FileDigest(serverPath);
   return !server || server->Hex == LocalFileDigest(localPath, server->Algorithm);
 }
 
@@ -535,7 +538,7 @@ TTransferRunner::ListedServerFolder(const std::string &folder) {
     return known->second;
   std::vector<std::string> lines;
   try {
-    FClient.List(lines, folder, false);
+    FClient->List(lines, folder, false);
   } catch (const EFTPReplyError &) {
     // "450 No files found" from some servers for an empty folder.
   }
@@ -555,7 +558,7 @@ std::vector<std::string> TTransferRunner::ServerPartialsIn(const std::string &fo
   } catch (const EFTPError &) {
     // Without the list the upload starts afresh. pyftpdlib now and then ends a secured
     // listing without close_notify, which the client does not take as whole.
-    if (!FClient.Connected())
+    if (!FClient->Connected())
       throw;
     return {};
   }
@@ -573,7 +576,7 @@ std::string TTransferRunner::ServerPartial(const FileStep &step, std::int64_t &o
   if (fresh.empty())
     throw ETransferError(step.Target + ": the server has every partial name this transfer chose");
   RequireServerRenames(fresh);
-  if (!FClient.RestartsStreams() || FLessons.RestartRefused || FLessons.SizeRefused)
+  if (!FClient->ResumesTransfers() || FLessons.RestartRefused || FLessons.SizeRefused)
     return fresh;
   std::vector<std::string> candidates = ServerPartialsIn(step.Folder);
   const auto earlier = FMemo->Partials.find(step.Target);
@@ -587,7 +590,7 @@ std::string TTransferRunner::ServerPartial(const FileStep &step, std::int64_t &o
       continue;
     try {
       // Renamed to a name of its own, so that no other transfer takes it up as well.
-      FClient.Rename(candidate, fresh);
+      FClient->Rename(candidate, fresh);
     } catch (const EFTPReplyError &) {
       continue; // another transfer took it first
     }
@@ -604,7 +607,7 @@ bool TTransferRunner::Upload(FileStep &step) {
   step.Partial = FCurrent->Partial = ServerPartial(step, offset);
   if (step.ResumeFrom > 0 && offset == 0) {
     // The target becomes the partial the rest is appended to; the final rename puts it back.
-    FClient.Rename(step.Target, step.Partial);
+    FClient->Rename(step.Target, step.Partial);
     FMemo->TakenTargets.insert(step.Target);
     offset = step.ResumeFrom;
   }
@@ -624,9 +627,9 @@ bool TTransferRunner::Upload(FileStep &step) {
   }
   // The earlier file stays as it was until the new one is whole.
   try {
-    FClient.Rename(step.Partial, step.Target);
+    FClient->Rename(step.Partial, step.Target);
   } catch (const EFTPReplyError &refusal) {
-    if (!FClient.Connected())
+    if (!FClient->Connected())
       throw;
     // The whole file stays under its partial name, where the same upload later takes it up
     // and only renames it.
@@ -643,7 +646,7 @@ bool TTransferRunner::Send(const FileStep &step, std::int64_t offset) {
   LocalFile file = LocalFile::ForReading(step.Source, offset);
   std::int64_t sent = offset;
   Report(FDone + sent);
-  const auto end = FClient.Store(
+  const auto end = FClient->Store(
       step.Partial, offset,
       [&](char *buffer, std::size_t size) {
         const std::size_t count = file.Read(buffer, size);
@@ -654,7 +657,7 @@ bool TTransferRunner::Send(const FileStep &step, std::int64_t offset) {
       *FGoOn);
   // The last pieces may wait in the socket's buffers while the server reads them: a stop
   // that came meanwhile still keeps the earlier file.
-  if (end == TFTPClient::TransferEnd::Stopped || !(*FGoOn)())
+  if (end == TRemoteClient::TransferEnd::Stopped || !(*FGoOn)())
     return false;
   FMoved = sent;
   // Without SIZE the server's confirmation of the whole stream is all there is.
@@ -681,9 +684,9 @@ void TTransferRunner::DiscardPartial() {
     Connect(FRequest);
     // A resumed target holds the user's own bytes: it goes back under its name.
     if (FMemo && FMemo->TakenTargets.erase(step.Target) > 0)
-      FClient.Rename(step.Partial, step.Target);
+      FClient->Rename(step.Partial, step.Target);
     else
-      FClient.Delete(step.Partial);
+      FClient->Delete(step.Partial);
   } catch (const EFTPError &) {
     // Out of reach: the partial upload stays under its hidden name, never the final one.
   }

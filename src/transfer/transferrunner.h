@@ -1,6 +1,7 @@
 #pragma once
 
-#include "ftpclient/ftpclient.h"
+#include "ftpclient/remoteclient.h"
+#include "ftpworker/remoteclients.h"
 #include "transfer/localfiles.h"
 #include "transfer/transfertypes.h"
 
@@ -35,7 +36,8 @@ struct TTransferMemo {
 // Carries out transfers over a connection of its own.
 //
 // Thread contract: made and destroyed by the queue's owner, used only by the transfer thread in
-// between. Its client's trace may be read from any thread.
+// between. Its clients, one per protocol, live as long as it does; any thread may interrupt
+// them and read their traces.
 class TTransferRunner {
 public:
   // Bytes done and expected so far; called after every piece, so it must be cheap.
@@ -49,7 +51,7 @@ public:
   TTransferRunner(const TTransferRunner &) = delete;
   TTransferRunner &operator=(const TTransferRunner &) = delete;
 
-  TFTPClient &Client() { return FClient; }
+  const TRemoteClientSet &Clients() const { return FClients; }
 
   // One attempt at the whole request: false when goOn stopped it, which leaves no partial file
   // behind. A single file's refusal throws; a tree's refused entries go to memo.Refused and the
@@ -142,9 +144,10 @@ private:
   bool SameDigest(const std::string &serverPath, const std::string &localPath);
   void Report(std::int64_t done);
 
-  TFTPClient FClient;
+  TRemoteClientSet FClients;
+  TRemoteClient *FClient = &FClients.For(TRemoteProtocol::FTP); // the one of the last request
   TFTPServerRecord FConnectedTo;
-  TFTPTLSSettings FConnectedTLS;
+  TConnectionSettings FConnectedSettings;
   // State of the attempt in hand; the file in hand outlives it for DiscardPartial.
   TTransferRequest FRequest;
   const ProgressFn *FProgress = nullptr;

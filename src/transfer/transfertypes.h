@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ftpclient/errors.h"
+#include "ftpclient/remoteclient.h"
 #include "ftpclient/tlssettings.h"
 #include "ftpworker/actions.h"
 
@@ -39,6 +40,7 @@ struct TTransferRequest {
   std::string Source;       // full server path (download) or local path (upload)
   std::string TargetFolder; // local folder (download) or server directory (upload)
   bool Overwrite = false;   // whether a file of the same name at the target may be replaced
+  TRemoteProtocol Protocol = TRemoteProtocol::FTP; // as the browsing connection's
 };
 
 // Bytes moved, of how many (-1 while unknown), and the recent rate.

@@ -2,6 +2,9 @@
 // directory, directories as the listing marks them, links never as directories.
 #include "ftpworker/directoryentries.h"
 
+#include "ftpclient/ftpclient.h"
+#include "support/realservers.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -68,6 +71,52 @@ TEST(DirectoryEntries, PathsJoinWithOneSeparator) {
   EXPECT_EQ(JoinServerPath("C:\\dir", "x", '\\'), "C:\\dir\\x");
   EXPECT_EQ(WithoutTrailingSeparators("/pub//", '/'), "/pub");
   EXPECT_EQ(WithoutTrailingSeparators("/", '/'), "/");
+}
+
+// A session whose listings come as entries with their attributes; it goes where it is sent on a
+// real server.
+class EntriesClient : public TFTPClient {
+public:
+  std::vector<TRemoteEntry> Given;
+  bool ListEntries(const EntrySink &sink) override {
+    for (const TRemoteEntry &entry : Given)
+      sink(entry);
+    return true;
+  }
+};
+
+TRemoteEntry Given(const char *name, TRemoteEntry::Kind type,
+                   TRemoteEntry::Target linkTo = TRemoteEntry::Target::Unknown) {
+  TRemoteEntry entry;
+  entry.Name = name;
+  entry.Type = type;
+  entry.LinkTo = linkTo;
+  return entry;
+}
+
+TEST(DirectoryEntries, EntriesWithAttributesTellDirectoriesAndLinksWithNoListingSent) {
+  using Kind = TRemoteEntry::Kind;
+  EntriesClient client;
+  client.SetHost(test::SharedServer(test::ServerKind::Pyftpd).host());
+  client.SetUsername(test::kAnonymousUser);
+  client.SetPassword(test::kAnonymousPassword);
+  client.SetTraceEnabled(true);
+  client.Connect();
+  client.Given = {Given("pub", Kind::Directory), Given("a.txt", Kind::File),
+                  Given("current", Kind::Link, TRemoteEntry::Target::Directory),
+                  Given("..", Kind::Directory), Given("x/y", Kind::File)};
+  client.ClearTrace();
+  const DirectoryListing listing = ReadDirectoryEntries(client, "/", '/');
+  EXPECT_TRUE(listing.Error.empty()) << listing.Error;
+  // A link is never entered, wherever it leads; names that lead elsewhere are no entries.
+  EXPECT_EQ(Flat(listing.Entries), (Entries{{"pub", true}, {"a.txt", false}, {"current", false}}));
+  ASSERT_EQ(listing.Entries.size(), 3u);
+  EXPECT_TRUE(listing.Entries[2].Link);
+  std::vector<std::string> commands;
+  for (const std::string &line : client.Trace())
+    if (line.starts_with("> "))
+      commands.push_back(line.substr(2));
+  EXPECT_EQ(commands, (std::vector<std::string>{"CWD /"}));
 }
 
 } // namespace
