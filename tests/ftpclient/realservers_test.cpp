@@ -6,7 +6,11 @@
 #include "fixtures/ports.h"
 #include "support/realservers.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <functional>
@@ -337,6 +341,26 @@ TEST(RealServerIPv6, ListsFromAServerOnTheIPv6Loopback) {
   client->List(lines, "", false);
   EXPECT_EQ(lines, std::vector<std::string>{"v6.txt"});
   EXPECT_TRUE(TraceHas(*client, "> EPSV"));
+}
+
+// A server counts as started only on a port it holds itself: one that failed to bind answers
+// through whichever other server holds the port.
+TEST(RealServerPorts, OnlyTheProcessThatListensOnAPortHoldsIt) {
+  const std::uint16_t port = test::FreePortBlock(1);
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+  EXPECT_FALSE(test::ProcessListensOn(::getpid(), port)); // bound, not yet listening
+  ASSERT_EQ(::listen(listener, 1), 0);
+  EXPECT_TRUE(test::PortAnswers("127.0.0.1", port));
+  EXPECT_TRUE(test::ProcessListensOn(::getpid(), port));
+  EXPECT_FALSE(test::ProcessListensOn(::getppid(), port));
+  ::close(listener);
+  EXPECT_FALSE(test::ProcessListensOn(::getpid(), port));
 }
 
 } // namespace
