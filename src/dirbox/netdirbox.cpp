@@ -258,6 +258,19 @@ bool TINetDirBx::UnixDirStructure() const {
   return HasWorker() && FFTPThread->UnixStructure();
 }
 
+QStringList TINetDirBx::SSHKeyFilesList() const {
+  QStringList files;
+  for (const std::string &file : FSSH.KeyFiles)
+    files << QString::fromStdString(file);
+  return files;
+}
+
+void TINetDirBx::SetSSHKeyFilesList(const QStringList &files) {
+  FSSH.KeyFiles.clear();
+  for (const QString &file : files)
+    FSSH.KeyFiles.push_back(file.toStdString());
+}
+
 void TINetDirBx::SetNetFileList(TINetFileBx *fileBox) {
   if (FNetFileList)
     FNetFileList->FNetDirectoryList = nullptr;

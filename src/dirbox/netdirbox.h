@@ -9,6 +9,7 @@
 #include "platform/listbox.h"
 
 #include <QString>
+#include <QStringList>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -52,6 +53,14 @@ class TINetDirBx : public TCustomListBox, public TWorkerView {
   Q_PROPERTY(QString tlsCAFile READ TLSCAFileText WRITE SetTLSCAFileText)
   // The protocol the box and its transfers speak.
   Q_PROPERTY(RemoteProtocol protocol READ RemoteProtocolValue WRITE SetRemoteProtocolValue)
+  // Over SFTP: the known_hosts file host keys are checked against (empty: the user's), the key
+  // files to log in with, whether the SSH agent is asked, and the SHA-256 fingerprint of an
+  // unknown host key the user accepted (TSSHSettings).
+  Q_PROPERTY(QString sshKnownHostsFile READ SSHKnownHostsFileText WRITE SetSSHKnownHostsFileText)
+  Q_PROPERTY(QStringList sshKeyFiles READ SSHKeyFilesList WRITE SetSSHKeyFilesList)
+  Q_PROPERTY(bool sshUseAgent READ SSHUseAgent WRITE SetSSHUseAgent)
+  Q_PROPERTY(QString sshHostKeyFingerprint READ SSHHostKeyFingerprintText WRITE
+                 SetSSHHostKeyFingerprintText)
   // How the worker walks to a directory (below).
   Q_PROPERTY(bool directWalk READ DirectWalk WRITE SetDirectWalk)
 
@@ -91,6 +100,12 @@ public:
   // a change of server.
   TRemoteProtocol GetProtocol() const { return FProtocol; }
   void SetProtocol(TRemoteProtocol protocol) { FProtocol = protocol; }
+  // Defaults (the user's known_hosts, the agent, no key files, nothing pinned); used over SFTP
+  // only, from the next Update on, which counts a change as a change of server. A host that
+  // was given a refused unknown host key (LastFailureDetails().HostKey) and whose user
+  // accepts it sets PinnedHostKeyFingerprint and updates again.
+  const TSSHSettings &GetSSH() const { return FSSH; }
+  void SetSSH(const TSSHSettings &ssh) { FSSH = ssh; }
 
   // How the worker walks to a directory: one directory at a time, reading the server's working
   // directory after each move (false, the default), or sent there with one CWD and one PWD
@@ -249,8 +264,22 @@ private:
   void SetRemoteProtocolValue(RemoteProtocol protocol) {
     FProtocol = static_cast<TRemoteProtocol>(protocol);
   }
+  QString SSHKnownHostsFileText() const { return QString::fromStdString(FSSH.KnownHostsFile); }
+  void SetSSHKnownHostsFileText(const QString &file) { FSSH.KnownHostsFile = file.toStdString(); }
+  QStringList SSHKeyFilesList() const;
+  void SetSSHKeyFilesList(const QStringList &files);
+  bool SSHUseAgent() const { return FSSH.UseAgent; }
+  void SetSSHUseAgent(bool use) { FSSH.UseAgent = use; }
+  QString SSHHostKeyFingerprintText() const {
+    return QString::fromStdString(FSSH.PinnedHostKeyFingerprint);
+  }
+  void SetSSHHostKeyFingerprintText(const QString &pin) {
+    FSSH.PinnedHostKeyFingerprint = pin.toStdString();
+  }
   // What the next change of server logs in with beside the server record.
-  TConnectionSettings ConnectionSettings() const { return {FProtocol, FTLS}; }
+  TConnectionSettings ConnectionSettings() const {
+    return TConnectionSettings::Of(FProtocol, FTLS, FSSH);
+  }
   int Transfer(TTransferDirection direction, const std::string &source, const std::string &target,
                bool overwrite);
 
@@ -319,6 +348,7 @@ private:
   TFTPServerRecord FServer;
   TFTPTLSSettings FTLS;
   TRemoteProtocol FProtocol = TRemoteProtocol::FTP;
+  TSSHSettings FSSH;
   TDirRecObj *FCurrentDir = nullptr;
   std::unique_ptr<ChildLines> FStagedLines; // made ahead for the next rebuild
   std::int16_t FCursorBeforeBusy = 0;       // both boxes get it back when the worker is done

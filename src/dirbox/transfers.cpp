@@ -11,8 +11,7 @@ TTransferQueue &TINetDirBx::Transfers() {
 
 int TINetDirBx::Transfer(TTransferDirection direction, const std::string &source,
                          const std::string &target, bool overwrite) {
-  TTransferRequest request{direction, FServer, FTLS, source, target, overwrite};
-  request.Protocol = FProtocol;
+  TTransferRequest request{direction, FServer, FTLS, source, target, overwrite, FProtocol, FSSH};
   return Transfers().Add(request);
 }
 

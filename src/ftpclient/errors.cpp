@@ -85,6 +85,23 @@ EFTPSocketError SocketErrorFromErrno(int errnoValue, const std::string &address)
   return EFTPSocketError(SocketErrorNumber(errnoValue), std::strerror(errnoValue), address);
 }
 
+namespace {
+
+TFTPCertificate CertificateOf(const TSSHHostKey &key, const std::string &message) {
+  TFTPCertificate certificate;
+  certificate.Subject = key.Type + " host key of " + key.Host;
+  certificate.Issuer = certificate.Subject; // a host key signs for itself
+  certificate.Fingerprint = key.Fingerprint;
+  certificate.Refusal = message;
+  certificate.AgainstPin = key.State == TSSHHostKeyState::Changed;
+  return certificate;
+}
+
+} // namespace
+
+ESSHHostKeyError::ESSHHostKeyError(const std::string &message, TSSHHostKey key)
+    : EFTPCertificateError(message, CertificateOf(key, message)), FKey(std::move(key)) {}
+
 TFTPFailure FailureOf(const std::exception &error) {
   if (const auto *outer = dynamic_cast<const std::nested_exception *>(&error);
       outer && outer->nested_ptr()) {
@@ -99,6 +116,8 @@ TFTPFailure FailureOf(const std::exception &error) {
   if (const auto *certificate = dynamic_cast<const EFTPCertificateError *>(&error)) {
     failure.Kind = TFTPFailureKind::CertificateRefused;
     failure.Certificate = certificate->Certificate();
+    if (const auto *hostKey = dynamic_cast<const ESSHHostKeyError *>(&error))
+      failure.HostKey = hostKey->Key();
   } else if (const auto *login = dynamic_cast<const EFTPLoginError *>(&error)) {
     failure.Kind = TFTPFailureKind::LoginRefused;
     failure.ReplyCode = login->Code();

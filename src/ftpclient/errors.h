@@ -57,6 +57,36 @@ private:
   TFTPCertificate FCertificate;
 };
 
+// How a server's SSH host key stands against the known_hosts file.
+enum class TSSHHostKeyState : std::uint8_t {
+  Known,   // the file holds this key for the host
+  Unknown, // the file holds no key for the host (or there is no file yet)
+  Changed, // the file holds another key of the same type for the host: refused, always
+  Other,   // the file holds keys of other types only for the host
+};
+
+// The server's host key as the check saw it.
+struct TSSHHostKey {
+  std::string Host;        // as known_hosts names it: "example.org", "[127.0.0.1]:2222"
+  std::string Type;        // "ssh-ed25519", "rsa-sha2-512", ...
+  std::string Fingerprint; // SHA-256, as ssh-keygen -l writes it: "SHA256:..."
+  TSSHHostKeyState State = TSSHHostKeyState::Unknown;
+  std::string KnownFingerprint; // for a changed key: the one known_hosts holds
+  bool operator==(const TSSHHostKey &) const = default;
+};
+
+// The host key was refused; the connection ended before any authentication. A failure of the
+// kind CertificateRefused, as a refused server certificate over FTP: the certificate describes
+// the key (its fingerprint is the key's, AgainstPin tells a changed key), and Key() is the key.
+class ESSHHostKeyError : public EFTPCertificateError {
+public:
+  ESSHHostKeyError(const std::string &message, TSSHHostKey key);
+  const TSSHHostKey &Key() const { return FKey; }
+
+private:
+  TSSHHostKey FKey;
+};
+
 // The server broke the protocol (a malformed or over-long reply): the control connection can
 // no longer be trusted and is closed.
 class EFTPProtocolError : public EFTPError {
@@ -107,13 +137,18 @@ enum class TFTPFailureStep : std::uint8_t {
 
 // A failure as a host reads it: its kind, what the worker was doing, the server's reply code
 // for a refusal, the socket error number (Windows Sockets numbering) of a connection failure,
-// and the certificate for a refused one.
+// the certificate for a refused one, and for a refused SSH host key the key.
 struct TFTPFailure {
   TFTPFailureKind Kind = TFTPFailureKind::Other;
   TFTPFailureStep Step = TFTPFailureStep::Unknown;
   int ReplyCode = 0;
   int SocketError = 0;
   std::optional<TFTPCertificate> Certificate;
+  // Set with Kind CertificateRefused when an SFTP server's host key was refused: unknown or
+  // other (the host may ask its user and pin it, TSSHSettings) or changed (never pinned; the
+  // known fingerprint is given). Certificate then describes the same key, for a host that shows
+  // certificates only; a host that knows host keys looks here first.
+  std::optional<TSSHHostKey> HostKey;
 };
 
 // The failure an exception stands for; an exception that carries another inside

@@ -58,7 +58,7 @@ public:
   TFTPTLSSettings TLS() const;
   // The TLS of the settings.
   void SetSettings(const TConnectionSettings &settings) override { SetTLS(settings.TLS); }
-  TConnectionSettings Settings() const override { return {TRemoteProtocol::FTP, TLS()}; }
+  TConnectionSettings Settings() const override { return {TRemoteProtocol::FTP, TLS(), {}}; }
 
   // Stored for the next login, and sent at once while logged in.
   void SetTransferType(TFTPTransferType type);

@@ -12,6 +12,7 @@
 #include "ftpclient/errors.h"
 #include "ftpclient/linereader.h"
 #include "ftpclient/remoteentry.h"
+#include "ftpclient/sshsettings.h"
 #include "ftpclient/tlssettings.h"
 
 #include <chrono>
@@ -33,7 +34,20 @@ inline constexpr std::size_t kRemoteProtocolCount = 1; // the values of TRemoteP
 struct TConnectionSettings {
   TRemoteProtocol Protocol = TRemoteProtocol::FTP;
   TFTPTLSSettings TLS; // FTP: how the control and the data connections are secured
+  TSSHSettings SSH;    // SFTP: host keys and the keys to log in with
   bool operator==(const TConnectionSettings &) const = default;
+
+  // The settings of the protocol with its own part only, so that a change of the other
+  // protocol's part is no change of server.
+  static TConnectionSettings Of(TRemoteProtocol protocol, const TFTPTLSSettings &tls,
+                                const TSSHSettings &ssh) {
+    TConnectionSettings settings{protocol, {}, {}};
+    if (protocol == TRemoteProtocol::FTP)
+      settings.TLS = tls;
+    else
+      settings.SSH = ssh;
+    return settings;
+  }
 };
 
 // A digest of a file's bytes as the server computed it: Algorithm is "SHA-256", "SHA-1", "MD5"

@@ -22,7 +22,7 @@ std::unique_ptr<TRemoteClient> MakeRemoteClient(const TConnectionSettings &setti
 
 TRemoteClientSet::TRemoteClientSet() {
   for (std::size_t protocol = 0; protocol < FClients.size(); ++protocol)
-    FClients[protocol] = MakeRemoteClient({TRemoteProtocol(protocol), {}});
+    FClients[protocol] = MakeRemoteClient({TRemoteProtocol(protocol), {}, {}});
 }
 
 TRemoteClient &TRemoteClientSet::For(TRemoteProtocol protocol) const {

@@ -77,7 +77,8 @@ TTransferRunner::~TTransferRunner() {
 }
 
 void TTransferRunner::Connect(const TTransferRequest &request) {
-  const TConnectionSettings settings{request.Protocol, request.TLS};
+  const TConnectionSettings settings =
+      TConnectionSettings::Of(request.Protocol, request.TLS, request.SSH);
   if (FClient->Connected() && request.Server == FConnectedTo && settings == FConnectedSettings)
     return;
   FClient->Quit(); // the one of another protocol, left, stays logged out

@@ -41,6 +41,7 @@ struct TTransferRequest {
   std::string TargetFolder; // local folder (download) or server directory (upload)
   bool Overwrite = false;   // whether a file of the same name at the target may be replaced
   TRemoteProtocol Protocol = TRemoteProtocol::FTP; // as the browsing connection's
+  TSSHSettings SSH = {};                           // as the browsing connection's
 };
 
 // Bytes moved, of how many (-1 while unknown), and the recent rate.

@@ -28,7 +28,7 @@ TEST_P(ProtocolBoxTest, TheSettingChoosesTheSessionOfTheWorkerAndOfTheTransfers)
   ASSERT_TRUE(LoggedIn());
   const Commands login = CommandsSince(0);
   EXPECT_EQ(std::count(login.begin(), login.end(), "USER anonymous"), 1);
-  EXPECT_EQ(box->FTPThread()->Settings(), (TConnectionSettings{TRemoteProtocol::FTP, {}}));
+  EXPECT_EQ(box->FTPThread()->Settings(), (TConnectionSettings{TRemoteProtocol::FTP, {}, {}}));
 
   // The same protocol set again: the next Update lists, and logs in no more.
   box->SetProtocol(TRemoteProtocol::FTP);

@@ -104,6 +104,7 @@ TEST_F(SFTPConnectTest, AnUnknownHostKeyIsShownAndAcceptedOnceAlwaysOrRefused) {
     } catch (const ESSHHostKeyError &error) {
       EXPECT_FALSE(c.Connects) << error.what();
       EXPECT_EQ(FailureOf(error).Kind, TFTPFailureKind::CertificateRefused);
+      EXPECT_EQ(FailureOf(error).HostKey, error.Key()); // for a host to show and pin
       EXPECT_EQ(error.Key().Fingerprint, server->HostKeyFingerprint());
       EXPECT_FALSE(AnyStartsWith(session->Trace(), "> AUTH"));
       EXPECT_FALSE(ServerSawAuthentication()) << server->Log();
@@ -149,6 +150,7 @@ TEST_F(SFTPConnectTest, AChangedHostKeyIsRefusedWithBothFingerprintsAndNothingIs
     EXPECT_NE(std::string(error.what()).find(before), std::string::npos) << error.what();
     EXPECT_NE(std::string(error.what()).find(server->HostKeyFingerprint()), std::string::npos);
     EXPECT_TRUE(FailureOf(error).Certificate->AgainstPin);
+    EXPECT_EQ(FailureOf(error).HostKey, error.Key());
   }
   EXPECT_FALSE(asked);
   EXPECT_FALSE(session->Connected());
