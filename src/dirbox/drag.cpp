@@ -26,7 +26,7 @@ TNetFileDrag *TINetDirBx::GetDragObject() {
     return nullptr;
   auto *drag = new TNetFileDrag;
   drag->SetDirectory(path); // the path, not the node: the tree may go while the drag is on
-  drag->SetServer(GetUser(), GetHost(), GetTLS().Mode == TFTPTLSMode::Implicit);
+  drag->SetServer(GetUser(), GetHost(), GetProtocol(), GetTLS().Mode);
   return drag;
 }
 

@@ -13,7 +13,7 @@ TNetFileDrag *TINetFileBx::GetDragObject() {
     return nullptr;
   auto drag = std::make_unique<TNetFileDrag>();
   drag->SetServer(FNetDirectoryList->GetUser(), FNetDirectoryList->GetHost(),
-                  FNetDirectoryList->GetTLS().Mode == TFTPTLSMode::Implicit);
+                  FNetDirectoryList->GetProtocol(), FNetDirectoryList->GetTLS().Mode);
   std::vector<std::string> files;
   if (MultiSelect() && SelCount() >= 2) {
     for (int i = 0; i < Count(); ++i) {

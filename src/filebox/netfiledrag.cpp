@@ -1,7 +1,6 @@
 #include "filebox/netfiledrag.h"
 
 #include "ftpclient/address.h"
-#include "ftpclient/tlssettings.h"
 #include "platform/strings.h"
 
 #include <QByteArray>
@@ -39,10 +38,12 @@ void TNetFileDrag::AddFile(const std::string &path) {
   FFileList->Add(path);
 }
 
-void TNetFileDrag::SetServer(const std::string &user, const std::string &host, bool implicitTLS) {
+void TNetFileDrag::SetServer(const std::string &user, const std::string &host,
+                             TRemoteProtocol protocol, TFTPTLSMode tls) {
   FUser = user;
   FHost = host;
-  FImplicitTLS = implicitTLS;
+  FProtocol = protocol;
+  FTLS = tls;
 }
 
 bool TNetFileDrag::Multiple() const {
@@ -83,16 +84,19 @@ std::vector<std::string> TNetFileDrag::Paths() const {
 
 std::vector<std::string> TNetFileDrag::Urls() const {
   std::vector<std::string> urls;
+  const bool sftp = FProtocol == TRemoteProtocol::SFTP;
+  const bool implicit = !sftp && FTLS == TFTPTLSMode::Implicit;
   std::string server;
   try {
-    const HostPort where =
-        ParseHostPort(FHost, FImplicitTLS ? kDefaultImplicitTLSPort : kDefaultFTPPort);
+    const HostPort where = ParseHostPort(FHost, sftp       ? kDefaultSSHPort
+                                                : implicit ? kDefaultImplicitTLSPort
+                                                           : kDefaultFTPPort);
     server = FormatHostPort(where.Host, where.Port);
   } catch (const std::exception &) {
     return urls; // no server to name
   }
-  const std::string prefix =
-      (FImplicitTLS ? "ftps://" : "ftp://") + PercentEncoded(FUser).toStdString() + "@" + server;
+  const char *scheme = sftp ? "sftp://" : implicit ? "ftps://" : "ftp://";
+  const std::string prefix = scheme + PercentEncoded(FUser).toStdString() + "@" + server;
   for (const std::string &path : Paths()) {
     std::string url = prefix + UrlPath(path).toStdString();
     // A trailing slash tells other applications to list a directory, not fetch it.

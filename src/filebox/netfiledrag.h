@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ftpclient/remoteclient.h"
+#include "ftpclient/tlssettings.h"
 #include "platform/dragobject.h"
 
 #include <memory>
@@ -21,10 +23,12 @@ public:
   void SetDirectory(const std::string &path);
   void SetFileName(const std::string &path) { FFileName = path; }
   void AddFile(const std::string &path);
-  // The server the paths lie on, for the URLs; the password never travels with a drag.
-  // implicitTLS: the server speaks TLS from the first byte, which other applications know by
-  // the scheme ftps:// (and port 990 unless the host names one).
-  void SetServer(const std::string &user, const std::string &host, bool implicitTLS = false);
+  // The server the paths lie on, for the URLs; the password never travels with a drag. Other
+  // applications know the protocol by the scheme: ftp://, ftps:// for TLS from the first byte
+  // (port 990 unless the host names one), sftp:// (port 22 unless named).
+  void SetServer(const std::string &user, const std::string &host,
+                 TRemoteProtocol protocol = TRemoteProtocol::FTP,
+                 TFTPTLSMode tls = TFTPTLSMode::Off);
 
   bool IsDirectory() const { return !FDirPath.empty(); }
   // A directory stands for many files.
@@ -36,7 +40,7 @@ public:
   // The several files' full paths; nil unless at least two are dragged.
   const TStringList *FileList() const { return FFileList.get(); }
   bool Empty() const;
-  // One ftp://user@host:port/path (or ftps://) URL per item; none without a server.
+  // One ftp://user@host:port/path (or ftps://, sftp://) URL per item; none without a server.
   std::vector<std::string> Urls() const;
 
   void Finished(TObject *target, int x, int y, bool accepted) override;
@@ -50,7 +54,8 @@ private:
   std::unique_ptr<TStringList> FFileList;
   std::string FUser;
   std::string FHost;
-  bool FImplicitTLS = false;
+  TRemoteProtocol FProtocol = TRemoteProtocol::FTP;
+  TFTPTLSMode FTLS = TFTPTLSMode::Off;
 };
 
 } // namespace qm

@@ -26,7 +26,7 @@
 namespace qm {
 
 // The protocol a directory box and its transfers speak.
-enum class TRemoteProtocol : std::uint8_t { FTP };
+enum class TRemoteProtocol : std::uint8_t { FTP, SFTP };
 inline constexpr std::size_t kRemoteProtocolCount = 1; // the values of TRemoteProtocol
 
 // How a session is made beyond host, user and password. A change of any of it is a change of

@@ -12,6 +12,8 @@ std::unique_ptr<TRemoteClient> MakeRemoteClient(const TConnectionSettings &setti
   case TRemoteProtocol::FTP:
     client = std::make_unique<TFTPClient>();
     break;
+  case TRemoteProtocol::SFTP: // its session is plugged in beside FTP's in the boxes' branch
+    break;
   }
   if (!client)
     throw std::invalid_argument("no session speaks protocol " +

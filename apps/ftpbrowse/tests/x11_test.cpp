@@ -6,6 +6,7 @@
 #include "conflictdialog.h"
 #include "connectdialog.h"
 #include "filecommands.h"
+#include "hostkeydialog.h"
 #include "screenshot.h"
 #include "transferlist.h"
 #include "xdisplay.h"
@@ -213,6 +214,54 @@ TEST_P(TransfersOnADesktop, TheQuestionsTakeTheFocusAndAreAnsweredByKeyboard) {
 
 INSTANTIATE_TEST_SUITE_P(BothServers, TransfersOnADesktop, qm::test::BothServers(),
                          qm::test::KindName);
+
+// The host-key question as a user meets it: Enter alone and Escape refuse, only the mnemonics
+// accept; a changed key shows both fingerprints and no key of the keyboard accepts it.
+TEST(BrowseQuestionsOnADesktop, AHostKeyIsRefusedByEnterOrEscapeAndAcceptedOnlyByItsMnemonic) {
+  qm::TSSHHostKey unknown;
+  unknown.Host = "[127.0.0.1]:2222";
+  unknown.Type = "ssh-ed25519";
+  unknown.Fingerprint = "SHA256:uNiVGZ0aaGo3mS5T2bpR9w1lS1ttpr3M2Tp2r9Alb0k";
+  unknown.State = qm::TSSHHostKeyState::Unknown;
+  qm::TSSHHostKey changed = unknown;
+  changed.State = qm::TSSHHostKeyState::Changed;
+  changed.KnownFingerprint = "SHA256:kNoWn0rIgInAlKeY4thEhOsTiNkNoWnHoStS0Rigin";
+  const struct {
+    const qm::TSSHHostKey &key;
+    const char *keys;
+    HostKeyDialog::Answer answer;
+  } cases[] = {
+      {unknown, "Return", HostKeyDialog::Answer::Refuse},
+      {unknown, "Escape", HostKeyDialog::Answer::Refuse},
+      {unknown, "alt+o", HostKeyDialog::Answer::AcceptOnce},
+      {unknown, "alt+a", HostKeyDialog::Answer::AcceptAlways},
+      {changed, "alt+a alt+o Return", HostKeyDialog::Answer::Refuse},
+  };
+  QObject owner;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.keys);
+    HostKeyDialog dialog("127.0.0.1:2222", c.key);
+    WhenShown<HostKeyDialog>(owner, [&](HostKeyDialog &prompt) {
+      const std::string labels = Labels(prompt);
+      EXPECT_NE(labels.find("127.0.0.1:2222"), std::string::npos) << labels;
+      EXPECT_NE(labels.find("ssh-ed25519"), std::string::npos) << labels;
+      EXPECT_NE(labels.find(unknown.Fingerprint), std::string::npos) << labels;
+      const bool isChanged = c.key.State == qm::TSSHHostKeyState::Changed;
+      EXPECT_EQ(labels.find(changed.KnownFingerprint) != std::string::npos, isChanged) << labels;
+      EXPECT_EQ(prompt.AcceptAlwaysButton() == nullptr, isChanged);
+      if (isChanged)
+        Screenshot(prompt, "host-key-changed");
+      else if (c.answer == HostKeyDialog::Answer::AcceptAlways)
+        Screenshot(prompt, "host-key-unknown");
+      std::vector<std::string> command{"key", "--delay", "50"};
+      for (const QString &key : QString(c.keys).split(' '))
+        command.push_back(key.toStdString());
+      EXPECT_TRUE(test::XInput(command));
+    });
+    dialog.exec();
+    EXPECT_EQ(dialog.Chosen(), c.answer);
+  }
+}
 
 TEST(BrowseQuestionsOnADesktop, EnterAloneAnswersNoAndOnlyTheMnemonicYes) {
   const struct {
