@@ -516,8 +516,9 @@ void BrowserWindow::AskHostKey(const qm::TSSHHostKey &key) {
 
 void BrowserWindow::AskPasswordAgain() {
   FAsking = true;
+  // "again" only after a password was refused: an SFTP login may have offered keys alone.
   const std::optional<std::string> password =
-      AskPassword(FLocation.User, FLocation.Host, this, true);
+      AskPassword(FLocation.User, FLocation.Host, this, !FDirBox->GetPassword().empty());
   FAsking = false;
   if (!password)
     return;

@@ -25,7 +25,8 @@ constexpr char kUsage[] =
     "                 | SITE-NAME] [--tls MODE] [--ca-file FILE] [--fingerprint SHA256]\n"
     "                 [--known-hosts FILE] [--key FILE] [--local DIR] [--screenshot FILE]\n"
     "  Without an address a dialog asks for the server; SITE-NAME opens a kept site.\n"
-    "  The password is read from FTPBROWSE_PASSWORD, or asked for; anonymous needs none.\n"
+    "  The password is read from FTPBROWSE_PASSWORD, or asked for; anonymous needs none,\n"
+    "  and over SFTP it is asked for only when the server refuses the keys.\n"
     "  ftps://              TLS from the first byte (port 990 unless given)\n"
     "  --tls MODE           for ftp://: required (AUTH TLS, or no login), when-available,\n"
     "                       or off (the default)\n"
@@ -130,6 +131,16 @@ void ArrangeScreenshot(ftpbrowse::BrowserWindow &window, const std::string &file
   QTimer::singleShot(kScreenshotBoundMs, shoot);
 }
 
+// The password to log in with first. SSH tries keys first (the agent's, --key), so over SFTP
+// nothing is asked before the server has refused them: the window asks then.
+std::optional<std::string> FirstPassword(qm::TRemoteProtocol protocol, const std::string &user,
+                                         const std::string &host, bool mayAsk) {
+  if (protocol == qm::TRemoteProtocol::SFTP &&
+      !qEnvironmentVariableIsSet(ftpbrowse::kPasswordVariable))
+    return std::string();
+  return ftpbrowse::ObtainPassword(user, host, mayAsk);
+}
+
 std::string NoPassword(const std::string &user) {
   return std::string("no password for ") + user + "; set " + ftpbrowse::kPasswordVariable;
 }
@@ -151,8 +162,8 @@ int OpenSite(ftpbrowse::BrowserWindow &window, const Arguments &arguments) {
                    site->Name.c_str(), error.c_str());
   }
   if (!password)
-    password = ftpbrowse::ObtainPassword(site->User, ftpbrowse::HostSetting(site->Host, site->Port),
-                                         !screenshot);
+    password = FirstPassword(site->Protocol, site->User,
+                             ftpbrowse::HostSetting(site->Host, site->Port), !screenshot);
   if (!password)
     return Fail(NoPassword(site->User));
   if (screenshot)
@@ -201,7 +212,7 @@ int main(int argc, char **argv) {
   if (location->TLS == qm::TFTPTLSMode::Off && location->Protocol == qm::TRemoteProtocol::FTP)
     location->TLS = arguments->TLS.Mode;
   const std::optional<std::string> password =
-      ftpbrowse::ObtainPassword(location->User, location->Host, !screenshot);
+      FirstPassword(location->Protocol, location->User, location->Host, !screenshot);
   if (!password)
     return Fail(NoPassword(location->User));
 

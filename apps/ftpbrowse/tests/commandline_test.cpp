@@ -71,6 +71,9 @@ TEST(BrowseCommandLine, RefusesBadInputWithAReasonBeforeConnecting) {
       {{"ftp://example.org"}, "no display found"},
       {{"ftp://anna@127.0.0.1:1", "--screenshot", "x.png"}, "set FTPBROWSE_PASSWORD"},
       {{"ftp://example.org", "--tls", "sometimes", "--screenshot", "x.png"}, "usage: ftpbrowse"},
+      {{"sftp://example.org", "--screenshot", "x.png"}, "names the user"},
+      {{"sftp://anna:secret@example.org", "--screenshot", "x.png"}, "password in the address"},
+      {{"sftp://anna@example.org", "--key"}, "usage: ftpbrowse"},
   };
   for (const auto &c : cases) {
     const Outcome run = RunBrowser(c.arguments, Headless());
