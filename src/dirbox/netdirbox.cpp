@@ -62,7 +62,9 @@ static_assert(static_cast<int>(TINetDirBx::FTPSMode::Implicit) ==
                       static_cast<int>(TFTPTLSMode::Required),
               "the form's TLS modes are the client's, value for value");
 static_assert(static_cast<int>(TINetDirBx::RemoteProtocol::FTP) ==
-                  static_cast<int>(TRemoteProtocol::FTP),
+                      static_cast<int>(TRemoteProtocol::FTP) &&
+                  static_cast<int>(TINetDirBx::RemoteProtocol::SFTP) ==
+                      static_cast<int>(TRemoteProtocol::SFTP),
               "the form's protocols are the client's, value for value");
 
 } // namespace

@@ -69,7 +69,7 @@ public:
   enum class FTPSMode { Off, Required, WhenAvailable, Implicit };
   Q_ENUM(FTPSMode)
   // TRemoteProtocol as a form shows it, value for value.
-  enum class RemoteProtocol { FTP };
+  enum class RemoteProtocol { FTP, SFTP };
   Q_ENUM(RemoteProtocol)
 
   explicit TINetDirBx(TComponent *owner = nullptr);

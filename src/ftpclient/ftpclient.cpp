@@ -472,20 +472,8 @@ std::unique_ptr<DataConnection> TFTPClient::OpenDataConnection() {
 }
 
 void TFTPClient::List(std::vector<std::string> &lines, const std::string &specifier, bool details) {
-  lines.clear();
-  TListingBudget budget(kLinesHeldAllowance);
-  std::size_t held = 0;
-  List(
-      [&](std::string_view line) {
-        budget.Received(line.size());
-        held += sizeof(std::string) + StringHeapBytes(line.size());
-        if (!budget.Allows(held))
-          throw EFTPError("The listing's lines would take more than " +
-                          std::to_string(TListingBudget::kTimesListing) + " times its " +
-                          std::to_string(budget.Listed()) + " bytes in memory");
-        lines.emplace_back(line);
-      },
-      specifier, details);
+  KeepListedLines(lines, kLinesHeldAllowance,
+                  [&](const LineSink &sink) { List(sink, specifier, details); });
 }
 
 void TFTPClient::List(const LineSink &sink, const std::string &specifier, bool details) {

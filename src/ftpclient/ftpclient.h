@@ -11,6 +11,7 @@
 #include "ftpclient/errors.h"
 #include "ftpclient/interruption.h"
 #include "ftpclient/linereader.h"
+#include "ftpclient/listingbudget.h"
 #include "ftpclient/remoteclient.h"
 #include "ftpclient/reply.h"
 #include "ftpclient/tlssettings.h"
@@ -140,7 +141,7 @@ public:
   // Each line costs a string besides its bytes: a listing whose lines would take more than its
   // budget (TListingBudget, beyond kLinesHeldAllowance) fails with EFTPError.
   void List(std::vector<std::string> &lines, const std::string &specifier, bool details) override;
-  static constexpr std::size_t kLinesHeldAllowance = std::size_t{16} << 20;
+  static constexpr std::size_t kLinesHeldAllowance = kListedLinesAllowance;
   // FTP listings are text.
   bool ListEntries(const EntrySink &) override { return false; }
   // Bytes the data connection of the last listing delivered, line ends included.

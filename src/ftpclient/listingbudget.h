@@ -1,6 +1,11 @@
 #pragma once
 
+#include "ftpclient/linereader.h"
+
 #include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace qm {
 
@@ -32,5 +37,14 @@ constexpr std::size_t StringHeapBytes(std::size_t length) {
              ? 0
              : (length + 1 + kBlockHeader + kBlock - 1) / kBlock * kBlock;
 }
+
+// The allowance of the lines a client keeps of one listing.
+inline constexpr std::size_t kListedLinesAllowance = std::size_t{16} << 20;
+
+// Runs list and keeps each line it gives in lines (cleared first), each costing a string
+// besides its bytes: lines that would take more than their budget, beyond the allowance, end
+// the listing with EFTPError. The lines received before a failure stay in lines.
+void KeepListedLines(std::vector<std::string> &lines, std::size_t allowance,
+                     const std::function<void(const LineSink &sink)> &list);
 
 } // namespace qm

@@ -1,8 +1,9 @@
 #pragma once
 
 // What the worker and the transfer queue ask of a session with a file server, whatever the
-// protocol: TFTPClient speaks FTP behind it. Failures are the FTP client's exception types
-// (errors.h), so that the worker's reports and the host's failure kinds stay the same.
+// protocol: TFTPClient speaks FTP behind it, TSFTPClient SFTP. Failures are the FTP client's
+// exception types (errors.h), so that the worker's reports and the host's failure kinds stay the
+// same.
 //
 // Thread contract, for every implementation: one thread makes every blocking call (Connect ...
 // Store, the setters but the time-outs). Connected(), Host(), Username(), Password(),
@@ -27,7 +28,7 @@ namespace qm {
 
 // The protocol a directory box and its transfers speak.
 enum class TRemoteProtocol : std::uint8_t { FTP, SFTP };
-inline constexpr std::size_t kRemoteProtocolCount = 1; // the values of TRemoteProtocol
+inline constexpr std::size_t kRemoteProtocolCount = 2; // the values of TRemoteProtocol
 
 // How a session is made beyond host, user and password. A change of any of it is a change of
 // server.

@@ -1,6 +1,7 @@
 #include "ftpworker/remoteclients.h"
 
 #include "ftpclient/ftpclient.h"
+#include "sftpclient/sftpclient.h"
 
 #include <stdexcept>
 
@@ -12,7 +13,8 @@ std::unique_ptr<TRemoteClient> MakeRemoteClient(const TConnectionSettings &setti
   case TRemoteProtocol::FTP:
     client = std::make_unique<TFTPClient>();
     break;
-  case TRemoteProtocol::SFTP: // its session is plugged in beside FTP's in the boxes' branch
+  case TRemoteProtocol::SFTP:
+    client = std::make_unique<TSFTPClient>();
     break;
   }
   if (!client)

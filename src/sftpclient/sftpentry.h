@@ -23,6 +23,9 @@ struct TSFTPEntry {
   // link that leads nowhere).
   std::string LinkTarget;
   TSFTPEntryType LinkTargetType = TSFTPEntryType::Other;
+  // The line the server wrote for the entry, as ls -l would (SSH_FXP_NAME's longname); empty
+  // where it gave none.
+  std::string LongName;
 };
 
 } // namespace qm

@@ -243,6 +243,8 @@ TSFTPEntry TSFTPSession::EntryOf(const std::string &directory,
     entry.Owner = attributes.owner;
   if (attributes.group)
     entry.Group = attributes.group;
+  if (attributes.longname)
+    entry.LongName = attributes.longname;
   if (entry.Type != TSFTPEntryType::Link)
     return entry;
   // A link's own attributes say only that it is one: where it leads takes two more requests.

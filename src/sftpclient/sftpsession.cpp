@@ -387,6 +387,22 @@ void TSFTPSession::FailSession(const std::string &what) {
   throw EFTPProtocolError(reason);
 }
 
+bool TSFTPSession::EndedByServer() {
+  if (!FConnected || !FSSH || !FSFTP)
+    return false;
+  pollfd waiting{ssh_get_fd(FSSH), POLLIN, 0};
+  if (::poll(&waiting, 1, 0) <= 0)
+    return false; // at rest a server sends nothing unasked
+  AddTrace("* the server spoke unasked");
+  // A poll of no time reads what came: a close, or packets that libssh keeps for later.
+  const int polled = ssh_channel_poll_timeout(FSFTP->channel, 0, 0);
+  if (polled != SSH_ERROR && polled != SSH_EOF && ssh_is_connected(FSSH) &&
+      !ssh_channel_is_closed(FSFTP->channel))
+    return false;
+  Disconnect();
+  return true;
+}
+
 void TSFTPSession::Disconnect() {
   if (FConnected.exchange(false))
     AddTrace("* disconnected");

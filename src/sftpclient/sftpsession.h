@@ -81,6 +81,10 @@ public:
   void Disconnect();
   // True exactly while connected and logged in.
   bool Connected() const { return FConnected.load(); }
+  // Between requests: true when the server has ended the session since the last answer (the
+  // connection closed under it), and the session is now disconnected. Reads only what has
+  // arrived, without waiting.
+  bool EndedByServer();
   // Ends every wait of the session at once, the one under way and all later ones, with
   // EFTPSocketError wsa::kInterrupted, until ClearInterruption. A name lookup under way still
   // runs to its end.
