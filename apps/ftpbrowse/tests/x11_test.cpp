@@ -13,6 +13,7 @@
 
 #include "dirbox/netdirbox.h"
 #include "filebox/netfilebox.h"
+#include "fixtures/sshserver.h"
 #include "fixtures/tempdir.h"
 #include "fixtures/testcertificates.h"
 #include "ftpworker/dirthread.h"
@@ -26,6 +27,7 @@
 #include "transfer/localfiles.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -132,6 +134,62 @@ TEST_P(BrowseOnADesktop, TheConnectDialogIsTypedIntoAndTheCertificateIsTrustedBy
 
 INSTANTIATE_TEST_SUITE_P(BothServers, BrowseOnADesktop, qm::test::BothServers(),
                          qm::test::KindName);
+
+// An sftp:// address typed into the Host field chooses SFTP and its port; the unknown host key
+// is asked about before anything is sent, and accepted always by its mnemonic.
+TEST(BrowseSFTPOnADesktop, AnSftpAddressIsTypedAndTheHostKeyIsAcceptedByKeyboard) {
+  std::unique_ptr<qm::test::SshServer> server;
+  try {
+    server = std::make_unique<qm::test::SshServer>();
+  } catch (const std::exception &error) {
+    FAIL() << "sshd did not start: " << error.what();
+  }
+  server->MakeDir("typed");
+  qm::test::TempDir home("ftpbrowse-x-sftp");
+  qm::TSSHSettings ssh;
+  ssh.KnownHostsFile = home.path() + "/known_hosts";
+  ssh.KeyFiles = {server->UserKeyFile()};
+  ssh.UseAgent = false;
+  const std::string root = std::filesystem::canonical(server->root()).string();
+  BrowserWindow window;
+  window.resize(900, 600);
+  window.SetSSH(ssh);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  bool typed = false;
+  WhenShown<ConnectDialog>(window, [&](ConnectDialog &connect) {
+    const std::string address =
+        "sftp://" + server->user() + "@127.0.0.1:" + std::to_string(server->port()) + root;
+    EXPECT_TRUE(test::XInput({"key", "Tab"}));
+    EXPECT_TRUE(test::XInput({"type", "--delay", "5", address}));
+    EXPECT_TRUE(test::XInput({"key", "Tab"}));
+    EXPECT_TRUE(PumpUntil([&] { return connect.PortBox()->value() == server->port(); }))
+        << connect.HostEdit()->text().toStdString();
+    EXPECT_EQ(connect.SecurityBox()->currentText(), "SFTP (over SSH)");
+    EXPECT_EQ(connect.StartPathEdit()->text().toStdString(), root);
+    EXPECT_TRUE(test::XInput({"key", "Return"}));
+    typed = true;
+  });
+  bool accepted = false;
+  WhenShown<HostKeyDialog>(window, [&](HostKeyDialog &prompt) {
+    EXPECT_NE(Labels(prompt).find(server->HostKeyFingerprint()), std::string::npos)
+        << Labels(prompt);
+    EXPECT_FALSE(server->SawAuthentication()) << server->Log();
+    EXPECT_TRUE(test::XInput({"key", "alt+a"}));
+    accepted = true;
+  });
+  bool opened = false;
+  QTimer::singleShot(0, &window, [&] { opened = window.AskAndOpen(); });
+  ASSERT_TRUE(PumpUntil([&] {
+    return typed && accepted && opened && window.DirBox()->IndexOf("typed") != -1;
+  })) << window.StatusText().toStdString();
+  EXPECT_TRUE(window.StatusText().startsWith(QString::fromStdString(server->user() + "@")))
+      << window.StatusText().toStdString();
+  std::ifstream knownHosts(ssh.KnownHostsFile);
+  const std::string known{std::istreambuf_iterator<char>(knownHosts), {}};
+  const std::string line = server->KnownHostsLine();
+  EXPECT_NE(known.find(line.substr(line.find(' ') + 1)), std::string::npos) << known;
+}
 
 std::string Content(const std::string &path) {
   std::ifstream file(path, std::ios::binary);
