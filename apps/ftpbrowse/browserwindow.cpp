@@ -568,10 +568,6 @@ void BrowserWindow::ShowSecurity() {
     FSecurity->clear();
     return;
   }
-  if (FDirBox->GetProtocol() == qm::TRemoteProtocol::SFTP) {
-    FSecurity->setText(QString::fromUtf8("\U0001F512 SSH"));
-    return;
-  }
   const qm::TFTPSessionSecurity security = FDirBox->Security();
   if (security.TLSVersion.empty()) {
     FSecurity->setText(security.FellBackToPlain ? "\u26A0 Not encrypted (TLS refused)"

@@ -139,7 +139,8 @@ TEST_F(BrowseSFTP, AnUnknownHostKeyAcceptedAlwaysIsKnownNextTimeAndFilesTravelBo
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(window->StatusText().startsWith(QString::fromStdString(server->user() + "@")))
         << window->StatusText().toStdString();
-    EXPECT_TRUE(window->SecurityText().contains("SSH")) << window->SecurityText().toStdString();
+    EXPECT_TRUE(window->SecurityText().contains("SSH-2.0, data protected"))
+        << window->SecurityText().toStdString();
     const std::string knownHosts = FileText(ssh.KnownHostsFile);
     const std::string line = server->KnownHostsLine();
     EXPECT_NE(knownHosts.find(line.substr(line.find(' ') + 1)), std::string::npos) << knownHosts;
