@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -201,8 +202,10 @@ private:
   // Threads: the reread lives on the user-interface thread. A large details reread measures
   // its columns on threads of its own (widths), which read only the texts it holds (which do
   // not change while held) and their own copy of the font, and hand back their widest fields
-  // through the futures; cancelled tells them to stop early. The reread waits for them before
-  // it goes.
+  // through the futures; cancelled tells them to stop early. They and, once the items are
+  // taken, the user-interface thread take the lines to measure in chunks from unmeasured. The
+  // reread waits for them before it goes, and is done only once every line is measured, so a
+  // box never shows a column narrower than its widest field.
   struct Reread {
     Reread() = default;
     Reread(const Reread &) = delete;
@@ -218,16 +221,24 @@ private:
     Items items;
     Tabs tabs = Tabs(kLeastTabs, 0);
     std::atomic<bool> cancelled{false};
+    std::atomic<std::size_t> unmeasured{0}; // the first line no thread has taken to measure
     // One each for the threads: what a font's advances and pairs are, learnt once.
     std::vector<std::unique_ptr<ColumnWidths>> measurers;
     std::vector<std::future<Tabs>> widths; // last: they go first, before what they use
   };
   // Starts measuring a details reread's columns on threads of its own, for a large list.
   void StartColumnWidths(Reread &reread);
-  // Takes the widths measured on the other threads into the reread's columns, waiting no
-  // longer than the deadline; true once they are in, and the measurers are back.
+  // Measures the lines nobody has taken yet, on this thread too, then takes the widths
+  // measured on the other threads into the reread's columns, working and waiting no longer
+  // than the deadline; true once they are in, and the measurers are back.
   bool TakeColumnWidths(Reread &reread,
                         std::optional<std::chrono::steady_clock::time_point> deadline);
+  // Widens the entries by the lines of chunks taken in turn from unmeasured, until none are
+  // left or goOn says stop after a chunk; on any thread.
+  static void MeasureChunks(ColumnWidths &widths, const QFont &font, Tabs &tabs,
+                            const std::vector<TStringList::Item> &texts,
+                            std::atomic<std::size_t> &unmeasured, std::size_t linesPerChunk,
+                            const std::function<bool()> &goOn);
   // Widens the entries by every field of one line, measured with the given widths in the font.
   static void WidenTabsWith(ColumnWidths &widths, const QFont &font, Tabs &tabs,
                             const std::string &line);

@@ -16,8 +16,8 @@ struct TRemoteEntry {
 
   std::string Name; // the entry's own, bytes as the server sent them
   Kind Type = Kind::File;
-  Target LinkTo = Target::Unknown; // for a link
-  std::int64_t Size = 0;
+  Target LinkTo = Target::Unknown;   // for a link
+  std::int64_t Size = 0;             // below zero where the server gave none
   std::int64_t ModificationTime = 0; // seconds since 1970-01-01 UTC
   std::uint32_t Permissions = 0;     // the mode's low twelve bits (07777)
   std::string Owner;                 // names, or the numeric ids as digits

@@ -124,7 +124,9 @@ public:
   // what was read from the lists can tell whether it still holds.
   std::uint64_t Publication() const { return FPublication; }
   // The longest a slice of the work made ahead of a publication keeps the user-interface thread
-  // (within one frame by default); tests make it shorter to see the boxes between slices.
+  // (2 ms by default: a timer due as a slice begins fires late by that, and a 5 ms timer's
+  // ticks stay under half a 16 ms frame apart); tests make it shorter to see the boxes
+  // between slices.
   void SetSliceTime(std::chrono::microseconds slice) { FSliceMicroseconds = slice.count(); }
   // Whether node is a link to a directory, as the probe after its directory's last listing
   // found (user-interface thread).
@@ -410,7 +412,7 @@ private:
   std::atomic<TDirRecObj *> FMergedInto{nullptr};
   std::atomic<int> FMergedNames{0};
   std::uint64_t FPublication = 0; // user-interface thread, in hand-overs
-  std::atomic<std::int64_t> FSliceMicroseconds{4000};
+  std::atomic<std::int64_t> FSliceMicroseconds{2000};
   std::atomic<bool> FListingFailed{false}; // swapped in with the lists
   // Linked subdirectories of FLinkedIn; written in publications, read on the user-interface
   // thread.

@@ -111,7 +111,8 @@ AttributeLine UnixLineOf(const TRemoteEntry &entry, std::int64_t now) {
   line += ' ';
   AppendPadded(line, entry.Group.empty() ? std::string("?") : entry.Group, 8);
   line += ' ';
-  AppendRightAligned(line, entry.Size, 8);
+  // A line always holds a size: one the server did not give (below zero) shows as 0.
+  AppendRightAligned(line, std::max<std::int64_t>(entry.Size, 0), 8);
   line += ' ';
   AppendDate(line, entry.ModificationTime, now);
   line += ' ';
@@ -130,8 +131,6 @@ AttributeLine UnixLineOf(const TRemoteEntry &entry, std::int64_t now) {
 
 bool MakeEntry(ShownEntry &out, const TRemoteEntry &entry, const AttributeLine &made,
                char separator, const ListingGlyphs &glyphs) {
-  if (made.layout.shape != LineShape::Unix)
-    return false; // columns no line of ours has (a size below zero)
   const bool linkedDirectory =
       entry.Type == TRemoteEntry::Kind::Link && entry.LinkTo == TRemoteEntry::Target::Directory;
   ListingLine layout = made.layout;

@@ -20,6 +20,8 @@ public:
     return FDeadline && taken > 0 && taken % kStepsBetweenClockReads == 0 &&
            std::chrono::steady_clock::now() > *FDeadline;
   }
+  // Whether the deadline has passed, read now: for steps that each take longer than a read.
+  bool Passed() const { return FDeadline && std::chrono::steady_clock::now() > *FDeadline; }
 
 private:
   std::optional<std::chrono::steady_clock::time_point> FDeadline;

@@ -83,6 +83,8 @@ const std::vector<Row> &Rows() {
        "lrwxrwxrwx    1 ftp      ftp             7 Dec 01 12:34 gone -> nowhere"},
       {Entry("unasked", Kind::Link, 0777, 6, kRecent, Target::Unknown, "target"),
        "lrwxrwxrwx    1 ftp      ftp             6 Dec 01 12:34 unasked -> target"},
+      {Entry("no size given", Kind::File, 0644, -1, kRecent),
+       "-rw-r--r--    1 ftp      ftp             0 Dec 01 12:34 no size given"},
       {Entry(".profile", Kind::File, 0644, 5, kRecent),
        "-rw-r--r--    1 ftp      ftp             5 Dec 01 12:34 .profile"},
   };
