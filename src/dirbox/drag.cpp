@@ -26,8 +26,15 @@ TNetFileDrag *TINetDirBx::GetDragObject() {
     return nullptr;
   auto *drag = new TNetFileDrag;
   drag->SetDirectory(path); // the path, not the node: the tree may go while the drag is on
-  drag->SetServer(GetUser(), GetHost(), GetProtocol(), GetTLS().Mode);
+  drag->SetServer(GetUser(), GetHost(), DragScheme());
   return drag;
+}
+
+TNetFileDrag::Scheme TINetDirBx::DragScheme() const {
+  if (FProtocol == TRemoteProtocol::SFTP)
+    return TNetFileDrag::Scheme::SFTP;
+  return FTLS.Mode == TFTPTLSMode::Implicit ? TNetFileDrag::Scheme::FTPS
+                                            : TNetFileDrag::Scheme::FTP;
 }
 
 } // namespace qm

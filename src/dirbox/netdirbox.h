@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dirtree/dirrecobj.h"
+#include "filebox/netfiledrag.h"
 #include "ftpclient/errors.h"
 #include "ftpclient/remoteclient.h"
 #include "ftpclient/tlssettings.h"
@@ -25,7 +26,6 @@ class TDirRecObj;
 class TFTPDirThread;
 class TINetFileBx;
 class TLabel;
-class TNetFileDrag;
 class TStringList;
 class TTransferQueue;
 enum class TTransferDirection : std::uint8_t;
@@ -100,6 +100,8 @@ public:
   // a change of server.
   TRemoteProtocol GetProtocol() const { return FProtocol; }
   void SetProtocol(TRemoteProtocol protocol) { FProtocol = protocol; }
+  // The scheme of the URLs that a drag of the box's paths carries, by the protocol and TLS.
+  TNetFileDrag::Scheme DragScheme() const;
   // Defaults (the user's known_hosts, the agent, no key files, nothing pinned); used over SFTP
   // only, from the next Update on, which counts a change as a change of server. A host that
   // was given a refused unknown host key (LastFailureDetails().HostKey) and whose user

@@ -13,7 +13,7 @@ TNetFileDrag *TINetFileBx::GetDragObject() {
     return nullptr;
   auto drag = std::make_unique<TNetFileDrag>();
   drag->SetServer(FNetDirectoryList->GetUser(), FNetDirectoryList->GetHost(),
-                  FNetDirectoryList->GetProtocol(), FNetDirectoryList->GetTLS().Mode);
+                  FNetDirectoryList->DragScheme());
   std::vector<std::string> files;
   if (MultiSelect() && SelCount() >= 2) {
     for (int i = 0; i < Count(); ++i) {

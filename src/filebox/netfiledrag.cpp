@@ -1,6 +1,8 @@
 #include "filebox/netfiledrag.h"
 
 #include "ftpclient/address.h"
+#include "ftpclient/sshsettings.h"
+#include "ftpclient/tlssettings.h"
 #include "platform/strings.h"
 
 #include <QByteArray>
@@ -10,6 +12,9 @@
 namespace qm {
 
 namespace {
+
+// By Scheme, value for value.
+constexpr const char *kSchemes[] = {"ftp://", "ftps://", "sftp://"};
 
 constexpr char kUriListType[] = "text/uri-list";
 
@@ -38,12 +43,10 @@ void TNetFileDrag::AddFile(const std::string &path) {
   FFileList->Add(path);
 }
 
-void TNetFileDrag::SetServer(const std::string &user, const std::string &host,
-                             TRemoteProtocol protocol, TFTPTLSMode tls) {
+void TNetFileDrag::SetServer(const std::string &user, const std::string &host, Scheme scheme) {
   FUser = user;
   FHost = host;
-  FProtocol = protocol;
-  FTLS = tls;
+  FScheme = scheme;
 }
 
 bool TNetFileDrag::Multiple() const {
@@ -84,19 +87,16 @@ std::vector<std::string> TNetFileDrag::Paths() const {
 
 std::vector<std::string> TNetFileDrag::Urls() const {
   std::vector<std::string> urls;
-  const bool sftp = FProtocol == TRemoteProtocol::SFTP;
-  const bool implicit = !sftp && FTLS == TFTPTLSMode::Implicit;
   std::string server;
   try {
-    const HostPort where = ParseHostPort(FHost, sftp       ? kDefaultSSHPort
-                                                : implicit ? kDefaultImplicitTLSPort
-                                                           : kDefaultFTPPort);
+    constexpr std::uint16_t ports[] = {kDefaultFTPPort, kDefaultImplicitTLSPort, kDefaultSSHPort};
+    const HostPort where = ParseHostPort(FHost, ports[std::size_t(FScheme)]);
     server = FormatHostPort(where.Host, where.Port);
   } catch (const std::exception &) {
     return urls; // no server to name
   }
-  const char *scheme = sftp ? "sftp://" : implicit ? "ftps://" : "ftp://";
-  const std::string prefix = scheme + PercentEncoded(FUser).toStdString() + "@" + server;
+  const std::string prefix = std::string(kSchemes[std::size_t(FScheme)]) +
+                             PercentEncoded(FUser).toStdString() + "@" + server;
   for (const std::string &path : Paths()) {
     std::string url = prefix + UrlPath(path).toStdString();
     // A trailing slash tells other applications to list a directory, not fetch it.

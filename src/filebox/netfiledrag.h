@@ -1,9 +1,8 @@
 #pragma once
 
-#include "ftpclient/remoteclient.h"
-#include "ftpclient/tlssettings.h"
 #include "platform/dragobject.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,12 +22,12 @@ public:
   void SetDirectory(const std::string &path);
   void SetFileName(const std::string &path) { FFileName = path; }
   void AddFile(const std::string &path);
-  // The server the paths lie on, for the URLs; the password never travels with a drag. Other
-  // applications know the protocol by the scheme: ftp://, ftps:// for TLS from the first byte
-  // (port 990 unless the host names one), sftp:// (port 22 unless named).
-  void SetServer(const std::string &user, const std::string &host,
-                 TRemoteProtocol protocol = TRemoteProtocol::FTP,
-                 TFTPTLSMode tls = TFTPTLSMode::Off);
+  // The scheme of the URLs, by which other applications know how the server is spoken to:
+  // ftp:// (port 21 unless the host names one), ftps:// for TLS from the first byte (port
+  // 990), sftp:// (port 22).
+  enum class Scheme : std::uint8_t { FTP, FTPS, SFTP };
+  // The server the paths lie on, for the URLs; the password never travels with a drag.
+  void SetServer(const std::string &user, const std::string &host, Scheme scheme = Scheme::FTP);
 
   bool IsDirectory() const { return !FDirPath.empty(); }
   // A directory stands for many files.
@@ -54,8 +53,7 @@ private:
   std::unique_ptr<TStringList> FFileList;
   std::string FUser;
   std::string FHost;
-  TRemoteProtocol FProtocol = TRemoteProtocol::FTP;
-  TFTPTLSMode FTLS = TFTPTLSMode::Off;
+  Scheme FScheme = Scheme::FTP;
 };
 
 } // namespace qm

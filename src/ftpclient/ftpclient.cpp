@@ -516,29 +516,8 @@ void TFTPClient::List(const LineSink &sink, const std::string &specifier, bool d
     std::rethrow_exception(dataFailure);
 }
 
-std::vector<std::string> TFTPClient::Trace() const {
-  std::lock_guard lock(FTraceLock);
-  return FTrace;
-}
-
-std::size_t TFTPClient::TraceSince(std::size_t first, std::vector<std::string> &lines) const {
-  std::lock_guard lock(FTraceLock);
-  if (FTrace.size() < first)
-    first = 0;
-  lines.insert(lines.end(), FTrace.begin() + std::ptrdiff_t(first), FTrace.end());
-  return FTrace.size();
-}
-
-void TFTPClient::ClearTrace() {
-  std::lock_guard lock(FTraceLock);
-  FTrace.clear();
-}
-
 void TFTPClient::AddTrace(std::string line) {
-  if (!FTraceEnabled.load())
-    return;
-  std::lock_guard lock(FTraceLock);
-  FTrace.push_back(std::move(line));
+  FTrace.Add(std::move(line));
 }
 
 } // namespace qm

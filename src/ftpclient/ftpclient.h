@@ -14,6 +14,7 @@
 #include "ftpclient/listingbudget.h"
 #include "ftpclient/remoteclient.h"
 #include "ftpclient/reply.h"
+#include "ftpclient/sessiontrace.h"
 #include "ftpclient/tlssettings.h"
 
 #include <atomic>
@@ -172,13 +173,15 @@ public:
   // state ("* connected -> logged in"), among them the TLS of the control connection
   // ("* TLS TLSv1.3") and of each data connection ("* data TLS resumed" or "* data TLS new
   // session"). Off by default; the password shows as "****".
-  void SetTraceEnabled(bool enabled) override { FTraceEnabled = enabled; }
-  std::vector<std::string> Trace() const override;
+  void SetTraceEnabled(bool enabled) override { FTrace.SetEnabled(enabled); }
+  std::vector<std::string> Trace() const override { return FTrace.Lines(); }
   // Appends the lines from line `first` on to `lines` (all of them when the trace is shorter,
   // as after ClearTrace) and gives the trace's length: a reader that follows the trace copies
   // only what is new.
-  std::size_t TraceSince(std::size_t first, std::vector<std::string> &lines) const override;
-  void ClearTrace() override;
+  std::size_t TraceSince(std::size_t first, std::vector<std::string> &lines) const override {
+    return FTrace.LinesSince(first, lines);
+  }
+  void ClearTrace() override { FTrace.Clear(); }
 
 private:
   enum class State : std::uint8_t { Disconnected, Open, LoggedIn };
@@ -262,9 +265,7 @@ private:
   };
   Quirks FQuirks;
 
-  std::atomic<bool> FTraceEnabled{false};
-  mutable std::mutex FTraceLock; // guards FTrace
-  std::vector<std::string> FTrace;
+  TSessionTrace FTrace;
 };
 
 } // namespace qm

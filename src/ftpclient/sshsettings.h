@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@ struct TSSHSettings {
   bool operator==(const TSSHSettings &) const = default;
 };
 
-constexpr unsigned short kDefaultSSHPort = 22;
+// The port of an SFTP server whose host names none.
+constexpr std::uint16_t kDefaultSSHPort = 22;
 
 } // namespace qm

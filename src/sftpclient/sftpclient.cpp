@@ -4,6 +4,9 @@
 
 #include <libssh/sftp.h>
 
+#include <cstdio>
+#include <random>
+
 namespace qm {
 
 namespace {
@@ -51,8 +54,7 @@ TRemoteEntry RemoteEntryOf(TSFTPEntry &&entry) {
   made.Type = KindOf(entry.Type);
   if (made.Type == TRemoteEntry::Kind::Link)
     made.LinkTo = TargetOf(entry.LinkTargetType);
-  // What the server left out shows as nothing, as a listing line cannot say "unknown".
-  made.Size = std::max<std::int64_t>(entry.Size, 0);
+  made.Size = entry.Size; // below zero where the server gave none
   made.ModificationTime = std::max<std::int64_t>(entry.ModificationTime, 0);
   constexpr std::uint32_t kModeBits = 07777;
   made.Permissions = entry.Permissions & kModeBits;
@@ -208,7 +210,47 @@ void TSFTPClient::Delete(const std::string &name) {
 }
 
 void TSFTPClient::Rename(const std::string &from, const std::string &to) {
-  Refusing([&] { FSession.Rename(from, to); });
+  Refusing([&] {
+    if (!ReplaceableFile(to)) {
+      FSession.Rename(from, to); // refused where something else has the name
+      return;
+    }
+    // SFTP's rename never replaces, FTP's does, and the worker and the queue ask before they
+    // replace. The file steps aside until the new one has its name, and comes back should that
+    // fail, so it is never lost.
+    const std::string aside = AsideName(to);
+    FSession.Rename(to, aside);
+    try {
+      FSession.Rename(from, to);
+    } catch (const EFTPReplyError &) {
+      if (FSession.Connected())
+        FSession.Rename(aside, to);
+      throw;
+    }
+    try {
+      FSession.Delete(aside);
+    } catch (const EFTPReplyError &) {
+      // The rename took place; what stays under the aside name is the replaced file.
+    }
+  });
+}
+
+bool TSFTPClient::ReplaceableFile(const std::string &name) {
+  try {
+    FSession.Size(name); // answers for a plain file only
+    return true;
+  } catch (const EFTPReplyError &) {
+    return false;
+  }
+}
+
+std::string TSFTPClient::AsideName(const std::string &name) {
+  const std::size_t slash = name.rfind('/');
+  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+  std::random_device random;
+  char number[17];
+  std::snprintf(number, sizeof number, "%08x%08x", random(), random());
+  return name.substr(0, base) + "." + name.substr(base) + "." + number + ".qmaside";
 }
 
 std::int64_t TSFTPClient::Size(const std::string &name) {

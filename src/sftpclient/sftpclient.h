@@ -68,6 +68,8 @@ public:
   void MakeDir(const std::string &name) override;
   void RemoveDir(const std::string &path) override;
   void Delete(const std::string &name) override;
+  // Replaces a plain file of the new name, as FTP's rename does; refused for anything else
+  // that has the name.
   void Rename(const std::string &from, const std::string &to) override;
   std::int64_t Size(const std::string &name) override;
   bool KnowsModificationTimes() const override { return true; }
@@ -104,6 +106,10 @@ private:
   // Runs a call of the session with its refusals given FTP's codes.
   template <typename Call> auto Refusing(Call &&call) -> decltype(call());
   TSSHHostKeyAnswer AnswerFor(const TSSHHostKey &key) const;
+  // Whether the name is a plain file that a rename onto it may replace.
+  bool ReplaceableFile(const std::string &name);
+  // A name beside the file's for it to wait under while another takes its name.
+  static std::string AsideName(const std::string &name);
 
   TSFTPSession FSession;
   mutable std::mutex FLock; // guards the four below

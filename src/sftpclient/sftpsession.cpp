@@ -1,6 +1,7 @@
 #include "sftpclient/sftpsession.h"
 
 #include "ftpclient/address.h"
+#include "ftpclient/sshsettings.h"
 
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -21,7 +22,6 @@ namespace qm {
 
 namespace {
 
-constexpr std::uint16_t kDefaultSSHPort = 22;
 // A server that keeps asking keyboard-interactive questions gets this many rounds of answers.
 constexpr int kKeyboardInteractiveRounds = 8;
 
@@ -424,28 +424,7 @@ void TSFTPSession::Disconnect() {
 }
 
 void TSFTPSession::AddTrace(std::string line) {
-  if (!FTraceEnabled)
-    return;
-  std::lock_guard lock(FTraceLock);
-  FTrace.push_back(std::move(line));
-}
-
-std::vector<std::string> TSFTPSession::Trace() const {
-  std::lock_guard lock(FTraceLock);
-  return FTrace;
-}
-
-std::size_t TSFTPSession::TraceSince(std::size_t first, std::vector<std::string> &lines) const {
-  std::lock_guard lock(FTraceLock);
-  if (first > FTrace.size())
-    first = 0;
-  lines.insert(lines.end(), FTrace.begin() + static_cast<std::ptrdiff_t>(first), FTrace.end());
-  return FTrace.size();
-}
-
-void TSFTPSession::ClearTrace() {
-  std::lock_guard lock(FTraceLock);
-  FTrace.clear();
+  FTrace.Add(std::move(line));
 }
 
 } // namespace qm

@@ -18,6 +18,7 @@
 // Disconnect) and the setters. Connected(), the trace and Interrupt() may be used from any
 // other thread at any time.
 
+#include "ftpclient/sessiontrace.h"
 #include "sftpclient/hostkey.h"
 #include "sftpclient/sftpentry.h"
 #include "sftpclient/socketwatch.h"
@@ -137,11 +138,13 @@ public:
   // The trace of what was sent ("> AUTH publickey", "> OPENDIR /pub"), what came back
   // ("< 3 entries", "< refused") and changes of state ("* logged in"). Off by default; the
   // password shows as "****".
-  void SetTraceEnabled(bool enabled) { FTraceEnabled = enabled; }
-  std::vector<std::string> Trace() const;
+  void SetTraceEnabled(bool enabled) { FTrace.SetEnabled(enabled); }
+  std::vector<std::string> Trace() const { return FTrace.Lines(); }
   // Appends the lines from line `first` on to `lines` and gives the trace's length.
-  std::size_t TraceSince(std::size_t first, std::vector<std::string> &lines) const;
-  void ClearTrace();
+  std::size_t TraceSince(std::size_t first, std::vector<std::string> &lines) const {
+    return FTrace.LinesSince(first, lines);
+  }
+  void ClearTrace() { FTrace.Clear(); }
 
 private:
   void OpenSocket();
@@ -203,9 +206,7 @@ private:
   std::atomic<bool> FConnected{false};
   std::string FCurrentDir; // resolved; worker thread
 
-  std::atomic<bool> FTraceEnabled{false};
-  mutable std::mutex FTraceLock; // guards FTrace
-  std::vector<std::string> FTrace;
+  TSessionTrace FTrace;
 };
 
 } // namespace qm

@@ -124,28 +124,30 @@ TEST(NetFileDrag, UrlsNameUserHostAndPortPercentEncoded) {
   }
 }
 
-// A server that speaks TLS from the first byte, or SFTP, is named so that other applications
-// know it too, on its protocol's usual port unless the host names one.
-TEST(NetFileDrag, ImplicitTLSAndSFTPServersAreNamedByTheirSchemeAndUsualPort) {
-  const struct {
-    const char *host;
-    TRemoteProtocol protocol;
-    TFTPTLSMode tls;
-    const char *url;
-  } cases[] = {
-      {"example.org", TRemoteProtocol::FTP, TFTPTLSMode::Implicit,
-       "ftps://u@example.org:990/a.txt"},
-      {"example.org:2990", TRemoteProtocol::FTP, TFTPTLSMode::Implicit,
-       "ftps://u@example.org:2990/a.txt"},
-      {"example.org", TRemoteProtocol::FTP, TFTPTLSMode::Required, "ftp://u@example.org:21/a.txt"},
-      {"example.org", TRemoteProtocol::SFTP, TFTPTLSMode::Off, "sftp://u@example.org:22/a.txt"},
-      {"[::1]:2222", TRemoteProtocol::SFTP, TFTPTLSMode::Implicit, "sftp://u@[::1]:2222/a.txt"},
+// A server that speaks TLS from the first byte is named so that other applications do too.
+TEST(NetFileDrag, AnImplicitTLSServerIsNamedByFtpsOnPort990UnlessGiven) {
+  const std::pair<const char *, const char *> cases[] = {
+      {"example.org", "ftps://u@example.org:990/a.txt"},
+      {"example.org:2990", "ftps://u@example.org:2990/a.txt"},
   };
-  for (const auto &[host, protocol, tls, url] : cases) {
-    SCOPED_TRACE(url);
+  for (const auto &[host, url] : cases) {
     auto *drag = new TNetFileDrag;
     drag->SetFileName("/a.txt");
-    drag->SetServer("u", host, protocol, tls);
+    drag->SetServer("u", host, TNetFileDrag::Scheme::FTPS);
+    EXPECT_EQ(drag->Urls(), std::vector<std::string>{url});
+    drag->Finished(nullptr, 0, 0, true);
+  }
+}
+
+TEST(NetFileDrag, AnSFTPServerIsNamedBySftpOnPort22UnlessGiven) {
+  const std::pair<const char *, const char *> cases[] = {
+      {"example.org", "sftp://u@example.org:22/a%20b.txt"},
+      {"[::1]:2222", "sftp://u@[::1]:2222/a%20b.txt"},
+  };
+  for (const auto &[host, url] : cases) {
+    auto *drag = new TNetFileDrag;
+    drag->SetFileName("/a b.txt");
+    drag->SetServer("u", host, TNetFileDrag::Scheme::SFTP);
     EXPECT_EQ(drag->Urls(), std::vector<std::string>{url});
     drag->Finished(nullptr, 0, 0, true);
   }

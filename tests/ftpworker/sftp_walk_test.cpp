@@ -4,6 +4,7 @@
 // links_test.cpp, fileoperations_test.cpp, queries_test.cpp), with the SFTP requests asserted
 // where those assert FTP commands.
 #include "dirtree/dirrecobj.h"
+#include "filebox/netfiledrag.h"
 #include "platform/debug.h"
 #include "platform/strings.h"
 #include "support/boxlines.h"
@@ -116,6 +117,19 @@ TEST_F(SFTPWalkTest, WalkDownAndUpShowsThePathBelowTheStart) {
   ASSERT_TRUE(Published([&] { DoubleClickLine(*box, 0); }));
   EXPECT_EQ(CurrentPath(), Home());
   EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(SFTPWalkTest, ADragOfADirectoryOrAFileNamesTheServerBySftp) {
+  ASSERT_TRUE(LoggedIn());
+  ASSERT_TRUE(Published([&] { box->SetDirectory(At("/pub/")); }));
+  std::unique_ptr<TNetFileDrag> dir(box->GetDragObject());
+  ASSERT_TRUE(dir);
+  const std::string prefix = "sftp://" + server.user() + "@" + server.host();
+  EXPECT_EQ(dir->Urls(), std::vector<std::string>{prefix + At("/pub") + "/"});
+  files->SetItemIndex(files->IndexOf("notes.txt"));
+  std::unique_ptr<TNetFileDrag> file(files->GetDragObject());
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->Urls(), std::vector<std::string>{prefix + At("/pub/notes.txt")});
 }
 
 TEST_F(SFTPWalkTest, CreatingMakesEachMissingDirectoryOnTheWay) {
@@ -360,6 +374,11 @@ TEST_F(SFTPOperationsTest, DeleteRenameAndTheRenameThatWouldReplace) {
   EXPECT_FALSE(Holds(Ops(mark), "RENAME /new.txt /taken.txt"));
   EXPECT_EQ(server.ReadFile("taken.txt"), "taken");
   EXPECT_EQ(server.ReadFile("new.txt"), "old");
+  EXPECT_EQ(reports.size(), 1u);
+  // Asked to replace, it does.
+  ASSERT_TRUE(Published([&] { box->LaunchRename("new.txt", "taken.txt", true); }));
+  EXPECT_EQ(server.ReadFile("taken.txt"), "old");
+  EXPECT_FALSE(server.Exists("new.txt"));
   EXPECT_EQ(reports.size(), 1u);
 }
 

@@ -169,6 +169,22 @@ TEST_F(SFTPClientTest, RefusalsCarryTheCodesTheWorkerReads) {
   EXPECT_EQ(FTPCodeOfSFTPStatus(8), 502); // SSH_FX_OP_UNSUPPORTED: the server lacks it
 }
 
+TEST_F(SFTPClientTest, ARenameOntoAPlainFileReplacesItAsOverFTPAndAFailedOneKeepsIt) {
+  server.WriteFile("new.txt", "new");
+  server.WriteFile("old.txt", "old");
+  Prepare(true);
+  client.Connect();
+  client.Rename("new.txt", "old.txt");
+  EXPECT_EQ(server.ReadFile("old.txt"), "new");
+  EXPECT_FALSE(server.Exists("new.txt"));
+  // A source that is not there: the target comes back under its own name.
+  EXPECT_EQ(RefusalCode([&] { client.Rename("missing.txt", "old.txt"); }), 550);
+  EXPECT_EQ(server.ReadFile("old.txt"), "new");
+  std::vector<std::string> names;
+  client.List(names, "", false);
+  EXPECT_EQ(names, std::vector<std::string>{"old.txt"}); // nothing left aside
+}
+
 TEST_F(SFTPClientTest, ListingsComeAsEntriesAndAsTheServersLines) {
   server.MakeDir("sub");
   server.WriteFile("a file.txt", "abc");

@@ -9,12 +9,27 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace qm::test {
+
+// Files that every transfer must carry byte for byte: empty, one byte, names with blanks and
+// other scripts, and a big one of bigSize bytes.
+struct TransferFileCase {
+  std::string Name;
+  std::uint64_t Size;
+};
+inline std::vector<TransferFileCase> TransferFileCases(std::uint64_t bigSize) {
+  return {{"empty.bin", 0},
+          {"one.bin", 1},
+          {"name with  blanks.txt", 1000},
+          {"Grüße ✓ 日本.dat", 70'000},
+          {"big.bin", bigSize}};
+}
 
 // A transfer queue with its trace on, its events recorded, and a local folder to work in.
 class TransferQueueFixture {

@@ -35,19 +35,9 @@ protected:
 };
 
 TEST_P(TransferTest, FilesArriveByteForByteBothWays) {
-  struct Case {
-    std::string Name;
-    std::uint64_t Size;
-  };
-  const Case cases[] = {
-      {"empty.bin", 0},
-      {"one.bin", 1},
-      {"name with  blanks.txt", 1000},
-      {"Grüße ✓ 日本.dat", 70'000},
-      {"big.bin", 200ull << 20},
-  };
+  const std::vector<test::TransferFileCase> cases = test::TransferFileCases(200ull << 20);
   server->MakeDir(dir + "/up");
-  for (const Case &c : cases) {
+  for (const test::TransferFileCase &c : cases) {
     SCOPED_TRACE(c.Name);
     test::WritePatternFile(OnServer(c.Name), c.Size, static_cast<std::uint32_t>(c.Size));
     const std::size_t progressBefore = progressEvents.size();
