@@ -168,8 +168,9 @@ int OpenSite(ftpbrowse::BrowserWindow &window, const Arguments &arguments) {
     return Fail(NoPassword(site->User));
   if (screenshot)
     ArrangeScreenshot(window, arguments.Screenshot);
+  window.OpenSite(
+      *site, *password); // before show: the login goes out while the window is shown and painted
   window.show();
-  window.OpenSite(*site, *password);
   return QApplication::exec();
 }
 
@@ -218,7 +219,8 @@ int main(int argc, char **argv) {
 
   if (screenshot)
     ArrangeScreenshot(window, arguments->Screenshot);
+  window.Open(*location,
+              *password); // before show: the login goes out while the window is shown and painted
   window.show();
-  window.Open(*location, *password);
   return application.exec();
 }

@@ -4,9 +4,11 @@
 // start of their process to the line they print just before they take their picture
 // (ftpbrowse's --screenshot mode, which takes it once the first listing is shown and painted),
 // so that encoding the pictures counts for neither. The ratio is the median of the rounds' own
-// ratios of ftpbrowse's time to the bare window's plus curl's.
+// ratios of ftpbrowse's time to the bare window's plus curl's. Given another build of
+// ftpbrowse (the code before a change), it runs in the same rounds too, and its figures and
+// this build's ratio to it are printed beside.
 //
-//   startup_bench [rounds]    (11 unless given; as root, as vsftpd needs)
+//   startup_bench [rounds] [other-ftpbrowse]    (11 rounds unless given; as root, as vsftpd needs)
 #include "fixtures/tempdir.h"
 #include "fixtures/vsftpdserver.h"
 
@@ -76,6 +78,7 @@ double Median(std::vector<double> values) {
 
 int main(int argc, char **argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 11;
+  const std::string other = argc > 2 ? argv[2] : "";
   try {
     qm::test::VsftpdServer server;
     for (int index = 0; index < 20; ++index)
@@ -89,24 +92,32 @@ int main(int argc, char **argv) {
     // The browser keeps its sites in the configuration directory: a fresh one, not the user's.
     ::setenv("XDG_CONFIG_HOME", scratch.path().c_str(), 1);
 
-    std::vector<double> browser, bare, curl, ratios;
-    const std::vector<std::function<void()>> runs{
-        [&] {
-          browser.push_back(
-              MillisecondsTo({FTPBROWSE_PROGRAM, "--screenshot", picture, url}, "ftpbrowse: "));
-        },
+    const auto browse = [&](const std::string &program) {
+      return MillisecondsTo({program, "--screenshot", picture, url}, "ftpbrowse: ");
+    };
+    std::vector<double> browser, bare, curl, ratios, otherBrowser, otherRatios, toOther;
+    std::vector<std::function<void()>> runs{
+        [&] { browser.push_back(browse(FTPBROWSE_PROGRAM)); },
         [&] {
           bare.push_back(MillisecondsTo({BAREWINDOW_PROGRAM, picture}, "barewindow: painted"));
         },
         [&] {
           curl.push_back(MillisecondsTo({"/usr/bin/curl", "-s", "-S", "-o", "/dev/null", url}, ""));
         }};
+    if (!other.empty())
+      runs.push_back([&] { otherBrowser.push_back(browse(other)); });
     for (int round = 0; round < rounds; ++round) {
       for (std::size_t turn = 0; turn < runs.size(); ++turn)
         runs[(turn + static_cast<std::size_t>(round)) % runs.size()]();
       ratios.push_back(browser.back() / (bare.back() + curl.back()));
-      std::printf("round %d: ftpbrowse %.1f ms, bare window %.1f ms, curl %.1f ms\n", round + 1,
+      std::printf("round %d: ftpbrowse %.1f ms, bare window %.1f ms, curl %.1f ms", round + 1,
                   browser.back(), bare.back(), curl.back());
+      if (!other.empty()) {
+        otherRatios.push_back(otherBrowser.back() / (bare.back() + curl.back()));
+        toOther.push_back(browser.back() / otherBrowser.back());
+        std::printf(", other ftpbrowse %.1f ms", otherBrowser.back());
+      }
+      std::printf("\n");
     }
     std::printf("\n%-58s %8s %8s %6s %s\n", "median of rounds", "ours", "beside", "ratio", "goal");
     std::printf("%-58s %8.1f %8.1f %6.2f %s\n",
@@ -114,6 +125,12 @@ int main(int argc, char **argv) {
                 Median(bare) + Median(curl), Median(ratios), "<= 1.3");
     std::printf("%-58s %8.1f %8.1f\n", "  bare window to first paint (ms), curl's run (ms)",
                 Median(bare), Median(curl));
+    if (!other.empty()) {
+      std::printf("%-58s %8.1f %8.1f %6.2f\n", "other ftpbrowse (ms) / bare window + curl (ms)",
+                  Median(otherBrowser), Median(bare) + Median(curl), Median(otherRatios));
+      std::printf("%-58s %8.1f %8.1f %6.2f\n", "ftpbrowse (ms) / other ftpbrowse (ms)",
+                  Median(browser), Median(otherBrowser), Median(toOther));
+    }
   } catch (const std::exception &error) {
     std::fprintf(stderr, "startup_bench: %s\n", error.what());
     return 1;

@@ -414,7 +414,10 @@ std::string TINetDirBx::GetDirectory() {
   if (!HasWorker())
     return result;
   if (!FCurrentDir) {
-    SetDirectory("");
+    // A change of server under way builds the tree with its own walk; one more would list
+    // the login directory twice (the window may be shown while the login runs).
+    if (!FFTPThread->ChangingServer())
+      SetDirectory("");
   } else {
     const TDirRecObj *startNode = FFTPThread->RootDir();
     const std::string &path = FCurrentDir->Path();

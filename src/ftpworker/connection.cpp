@@ -37,24 +37,20 @@ void TFTPDirThread::StoreHomeDir(const TFTPServerRecord &loggedInWith, const std
     FServer.HomeDir = homeDir;
 }
 
-void TFTPDirThread::ClearNameLists() {
+void TFTPDirThread::ClearNameLists(TNameListContents &old) {
   // Lists that were never made stay missing: until a first listing, the box shows that none
   // was made. The contents leave on the user-interface thread in one step, as a listing's
-  // arrive, and are freed here on the worker.
-  TStringList oldDirNames, oldFileNames, oldFileDetails;
-  HandOver([&] {
-    const std::pair<TStringList *, TStringList *> lists[] = {{FDirNames.get(), &oldDirNames},
-                                                             {FFileNames.get(), &oldFileNames},
-                                                             {FFileDetails.get(), &oldFileDetails}};
-    for (const auto &[member, old] : lists) {
-      if (!member)
-        continue;
-      old->SetSorted(member->Sorted()); // the empty list keeps the member's setting
-      member->Swap(*old);
-    }
-    ++FPublication;
-    FListingFailed = false;
-  });
+  // arrive, and are freed on the worker.
+  const std::pair<TStringList *, TStringList *> lists[] = {
+      {FDirNames.get(), &old[0]}, {FFileNames.get(), &old[1]}, {FFileDetails.get(), &old[2]}};
+  for (const auto &[member, contents] : lists) {
+    if (!member)
+      continue;
+    contents->SetSorted(member->Sorted()); // the empty list keeps the member's setting
+    member->Swap(*contents);
+  }
+  ++FPublication;
+  FListingFailed = false;
 }
 
 std::string TFTPDirThread::LogInWhereTheUserWas() {
@@ -120,33 +116,56 @@ bool TFTPDirThread::RestoreEndedSession(bool returnToCurrentDir) {
   return lostPlace.empty();
 }
 
+void TFTPDirThread::LogIn(const TFTPServerRecord &server, const TConnectionSettings &settings) {
+  // Another protocol is another client: the session of the old one ends as a change of
+  // server ends any.
+  TRemoteClient &previous = Client();
+  TRemoteClient &client = UseClientFor(settings.Protocol);
+  if (&previous != &client)
+    previous.Quit();
+  if (client.Connected() && !SameLogin(client, server, settings))
+    client.Quit();
+  if (client.Connected())
+    return;
+  client.SetUsername(server.UserName);
+  client.SetHost(server.HostName);
+  client.SetPassword(server.Password);
+  client.SetSettings(settings); // an FTP client transfers in binary mode from the start
+  if (!server.HostName.empty() && SimpleIPConnection(HostWithoutPort(server.HostName)))
+    client.ConnectAndAskCurrentDir(); // the PWD below goes out with the login
+}
+
 void TFTPDirThread::ChangeServer() {
   TWorkerView *const view = FView.load();
   if (!FFTP.load() || !view)
     return;
-  InBusySection([&] {
-    DiscardTree();
-    ClearNameLists();
-    // A copy taken under the lock: the box may replace the details while this login runs.
-    const TFTPServerRecord server = Server();
-    const TConnectionSettings settings = ServerSettings();
-    // Another protocol is another client: the session of the old one ends as a change of
-    // server ends any.
-    TRemoteClient &previous = Client();
-    TRemoteClient &client = UseClientFor(settings.Protocol);
-    if (&previous != &client)
-      previous.Quit();
-    if (client.Connected() && !SameLogin(client, server, settings))
-      client.Quit();
+  DiscardTree();
+  // A copy taken under the lock: the box may replace the details while this login runs.
+  const TFTPServerRecord server = Server();
+  const TConnectionSettings settings = ServerSettings();
+  TNameListContents oldLists;
+  std::exception_ptr loginFailure;
+  {
+    // The busy cursor and the emptied lists are queued, not waited for: the login needs nothing
+    // back from them, and goes out while the user-interface thread is still busy (at start,
+    // showing and painting the window). The box still sees them first, as every later
+    // hand-over queues behind them.
+    TQueuedHandOver beginning(CountedHandOver([&] {
+      BusyCursorAndDisable();
+      ClearNameLists(oldLists);
+    }));
     try {
-      if (!client.Connected()) {
-        client.SetUsername(server.UserName);
-        client.SetHost(server.HostName);
-        client.SetPassword(server.Password);
-        client.SetSettings(settings); // an FTP client transfers in binary mode from the start
-        if (!server.HostName.empty() && SimpleIPConnection(HostWithoutPort(server.HostName)))
-          client.ConnectAndAskCurrentDir(); // the PWD below goes out with the login
-      }
+      LogIn(server, settings);
+    } catch (...) {
+      loginFailure = std::current_exception();
+    }
+    beginning.Wait();
+  }
+  InOpenBusySection([&] {
+    try {
+      if (loginFailure)
+        std::rethrow_exception(loginFailure);
+      TRemoteClient &client = Client();
       if (client.Connected()) {
         const std::string homeDir = client.RetrieveCurrentDir();
         StoreHomeDir(server, homeDir);

@@ -99,7 +99,30 @@ TFTPCompActionList *TFTPDirThread::PopList() {
   TFTPCompActionList *head = FActionList;
   FActionList = head->FNext;
   head->FNext = nullptr;
+  FRequestInHand = true;
+  FChangeOfServerInHand = head->FAction == TFTPActions::taChangeServer;
   return head;
+}
+
+void TFTPDirThread::RequestDone() {
+  std::lock_guard lock(FLock);
+  FRequestInHand = false;
+  FChangeOfServerInHand = false;
+}
+
+bool TFTPDirThread::ChangingServer() const {
+  std::lock_guard lock(FLock);
+  if (FChangeOfServerInHand)
+    return true;
+  for (const TFTPCompActionList *request = FActionList; request; request = request->FNext)
+    if (request->FAction == TFTPActions::taChangeServer)
+      return true;
+  return false;
+}
+
+bool TFTPDirThread::Idle() const {
+  std::lock_guard lock(FLock);
+  return !FActionList && !FRequestInHand;
 }
 
 int TFTPDirThread::PendingCount() const {
@@ -241,6 +264,7 @@ void TFTPDirThread::Execute() {
       if (!RestoreEndedSession(action != TFTPActions::taChangeServer) &&
           action != TFTPActions::taExistF && action != TFTPActions::taIterateAllFiles) {
         FCurrentAction.reset();
+        RequestDone();
         continue;
       }
       Dispatch();
@@ -250,6 +274,7 @@ void TFTPDirThread::Execute() {
       while (FBusyCount > 0)
         RunRecoverValues();
       ProbeLinks(); // the listing is shown by now
+      RequestDone();
       Pause(kPauseAfterRequestMs);
     } catch (const std::exception &error) {
       if (Terminated())
@@ -264,6 +289,7 @@ void TFTPDirThread::Execute() {
         OutputDebugString(reportError.what());
       }
       DiscardPendingQueue();
+      RequestDone();
       Pause(kPauseAfterFailureMs);
     }
     FCurrentAction.reset();
@@ -337,8 +363,8 @@ void TFTPDirThread::ListIntoResult(bool details) {
   RunReturnProcedure();
 }
 
-void TFTPDirThread::HandOver(const std::function<void()> &work) {
-  Synchronize([&] {
+std::function<void()> TFTPDirThread::CountedHandOver(std::function<void()> work) {
+  return [this, work = std::move(work)] {
     ++FHandOverDepth;
     try {
       work();
@@ -347,7 +373,11 @@ void TFTPDirThread::HandOver(const std::function<void()> &work) {
       throw;
     }
     --FHandOverDepth;
-  });
+  };
+}
+
+void TFTPDirThread::HandOver(const std::function<void()> &work) {
+  Synchronize(CountedHandOver(work));
 }
 
 void TFTPDirThread::RunBusyCursorAndDisable() {

@@ -10,6 +10,7 @@
 #include "platform/strings.h"
 #include "platform/thread.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -39,11 +40,11 @@ class TRemoteClientSet;
 //   (BusyCursorAndDisable, RecoverValues, ReturnProcedure, ReportFTPErrors), the destructor.
 // - Worker thread: Execute and every request operation; the only thread that uses FFTP, the
 //   client in use, and the only one that switches it to another of FClients.
-// - FLock guards the queue (FActionList and the links of queued requests), FServer,
-//   FServerSettings and the trace switch; the worker works on a copy of FServer that it takes
-//   under FLock. The clients are made under FLock too, so that the destructor's interruption of
-//   their waits is never lost; they live until the destructor, so that a reader of FFTP on
-//   another thread never meets one that is gone.
+// - FLock guards the queue (FActionList and the links of queued requests), FRequestInHand,
+//   FChangeOfServerInHand, FServer, FServerSettings and the trace switch; the worker works on a
+//   copy of FServer that it takes under FLock. The clients are made under FLock too, so that the
+//   destructor's interruption of their waits is never lost; they live until the destructor, so
+//   that a reader of FFTP on another thread never meets one that is gone.
 // - The three name lists are filled in lists of the worker's own and swapped in by a
 //   hand-over, so that the user-interface thread, which reads them at any time, never sees
 //   one half-filled; the orders of the two file lists are worked out on the worker too and
@@ -54,10 +55,13 @@ class TRemoteClientSet;
 // - Trees the worker discards stay alive until the next publication (the outermost
 //   RecoverValues), because until then the box's items and current node point into them.
 // - Everything else is written by the worker between hand-overs, or by a hand-over while the
-//   worker waits in Synchronize (which orders the two threads). FSeparator, FUnixStructure,
-//   FListingFailed, FRootDir, FView and FDirectWalk are read or written across threads at any
-//   time, so they are atomic. FListAllResult is written before the return hand-over that hands its
-//   answer over; the user-interface thread reads it inside that hand-over.
+//   worker waits in Synchronize (which orders the two threads). The one hand-over the worker
+//   does not wait for at once, a change of server's first (busy section and emptied lists),
+//   runs while the worker only logs in: until it waits for it, the worker touches none of what
+//   it writes. FSeparator, FUnixStructure, FListingFailed, FRootDir, FView and FDirectWalk are
+//   read or written across threads at any time, so they are atomic. FListAllResult is written
+//   before the return hand-over that hands its answer over; the user-interface thread reads it
+//   inside that hand-over.
 // - FHandOverDepth is written and read on the user-interface thread only: it counts the
 //   hand-overs running there, during which this worker waits and can answer nothing.
 // - A removal's repair of the tree frees nodes inside a hand-over, and drops there the box's
@@ -145,6 +149,13 @@ public:
   int BusyCount() const { return FBusyCount; }
   // Number of requests waiting (not counting the one being carried out).
   int PendingCount() const;
+  // Whether no request waits and none is being carried out, the probe of its listing's links
+  // included (read at any time). A box queues requests of its own (its root line's walk while
+  // connected without a tree), so nothing waiting does not mean all is done.
+  bool Idle() const;
+  // Whether a change of server waits or is being carried out (read at any time): its own walk
+  // builds the new tree, so a box without one need not ask for another.
+  bool ChangingServer() const;
 
   // Request operations; all run on the worker thread.
   // Logs in to the server of FServer, starts a new tree at the login directory and lists it.
@@ -276,8 +287,14 @@ private:
   // The probe's findings written into its copies of the lists.
   void MarkLinks(LinkProbe &probe,
                  const std::vector<std::pair<std::string, LinkTarget>> &found) const;
-  // Empties the name lists that exist (a change of server).
-  void ClearNameLists();
+  // The contents of the three name lists, taken out by a change of server and freed on the
+  // worker once the hand-over that took them is done.
+  using TNameListContents = std::array<TStringList, 3>;
+  // Inside a hand-over: empties the name lists that exist into old (a change of server).
+  void ClearNameLists(TNameListContents &old);
+  // The change of server's connection and login, before its listing; nothing when the host is
+  // not worth trying.
+  void LogIn(const TFTPServerRecord &server, const TConnectionSettings &settings);
   // Moves the tree out of reach of new work; it is freed at the next publication, since until
   // then the box's items and its current node still point into it.
   void DiscardTree();
@@ -288,6 +305,10 @@ private:
   // Runs work between a busy and a recover hand-over; the recover runs however work ends.
   template <typename Work> auto InBusySection(Work work) -> decltype(work()) {
     RunBusyCursorAndDisable();
+    return InOpenBusySection(work);
+  }
+  // Runs work and then the recover hand-over of a busy section already begun, however work ends.
+  template <typename Work> auto InOpenBusySection(Work work) -> decltype(work()) {
     if constexpr (std::is_void_v<decltype(work())>) {
       try {
         work();
@@ -352,6 +373,8 @@ private:
   void Dispatch();
   void ListIntoResult(bool details);
   TStringList &ClearedResultList();
+  // work as a hand-over: counted in FHandOverDepth while it runs.
+  std::function<void()> CountedHandOver(std::function<void()> work);
   // Runs work on the user-interface thread while the worker waits.
   void HandOver(const std::function<void()> &work);
   // Runs a hand-over through Synchronize.
@@ -379,11 +402,17 @@ private:
     TFTPFailureStep FOuter;
   };
   void DiscardPendingQueue();
+  // The request popped last, and its link probe, are done: the worker is idle unless more wait.
+  void RequestDone();
 
   std::unique_ptr<TFTPCompActionList> FCurrentAction;
   TFTPCompActionList *FActionList = nullptr; // owned; guarded by FLock
-  TFTPServerRecord FServer;                  // guarded by FLock
-  TConnectionSettings FServerSettings;       // guarded by FLock
+  // Set with the pop of a request, in the same step, and cleared once the request and its link
+  // probe are done (before the pause that follows it); guarded by FLock.
+  bool FRequestInHand = false;
+  bool FChangeOfServerInHand = false;  // the request in hand is a change of server; FLock
+  TFTPServerRecord FServer;            // guarded by FLock
+  TConnectionSettings FServerSettings; // guarded by FLock
   std::unique_ptr<TStringList> FResultList;
   std::atomic<TWorkerView *> FView{nullptr};
   std::unique_ptr<TRemoteClientSet> FClients; // made by the worker on its first run, under FLock

@@ -31,7 +31,7 @@ struct TViewSelection {
 //
 // Thread contract: Glyphs is read on any thread (the view makes its glyphs before its worker
 // and frees them after it); everything else is called on the user-interface thread, inside a
-// hand-over, while the worker waits.
+// hand-over, while the worker waits (a change of server's BeginBusy: while it logs in).
 class TWorkerView {
 public:
   virtual TWorkerGlyphs Glyphs() const = 0;

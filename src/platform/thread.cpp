@@ -10,6 +10,7 @@
 #include <chrono>
 #include <deque>
 #include <exception>
+#include <utility>
 
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -18,18 +19,12 @@ namespace qm {
 
 namespace {
 
-struct HandOver {
-  const std::function<void()> *fn;
-  std::exception_ptr error;
-  bool done = false;
-};
-
 // The hand-overs waiting for the user-interface thread. One condition variable carries every
 // change a waiter cares about: a hand-over queued, one done, a thread ended.
 struct HandOverQueue {
   std::mutex mutex;
   std::condition_variable changed;
-  std::deque<HandOver *> pending;
+  std::deque<TThread::TQueuedHandOver *> pending;
 };
 
 HandOverQueue &Queue() {
@@ -116,7 +111,7 @@ bool CheckSynchronize() {
     waiting = queue.pending.size();
   }
   for (; waiting > 0; --waiting) {
-    HandOver *handOver = nullptr;
+    TThread::TQueuedHandOver *handOver = nullptr;
     {
       std::lock_guard lock(queue.mutex);
       if (queue.pending.empty())
@@ -125,13 +120,13 @@ bool CheckSynchronize() {
       queue.pending.pop_front();
     }
     try {
-      (*handOver->fn)();
+      handOver->fn_();
     } catch (...) {
-      handOver->error = std::current_exception();
+      handOver->error_ = std::current_exception();
     }
     {
       std::lock_guard lock(queue.mutex);
-      handOver->done = true;
+      handOver->done_ = true;
     }
     queue.changed.notify_all();
     ran = true;
@@ -140,24 +135,50 @@ bool CheckSynchronize() {
 }
 
 void TThread::Synchronize(const std::function<void()> &fn) {
+  TQueuedHandOver handOver(fn);
+  handOver.Wait();
+}
+
+TThread::TQueuedHandOver::TQueuedHandOver(std::function<void()> fn) : fn_(std::move(fn)) {
   if (IsUserInterfaceThread()) {
-    fn();
+    try {
+      fn_();
+    } catch (...) {
+      error_ = std::current_exception();
+    }
+    done_ = true;
     return;
   }
   HandOverQueue &queue = Queue();
-  HandOver handOver{&fn, nullptr, false};
   {
     std::lock_guard lock(queue.mutex);
-    queue.pending.push_back(&handOver);
+    queue.pending.push_back(this);
   }
   queue.changed.notify_all();
   WakeEventLoop();
-  {
-    std::unique_lock lock(queue.mutex);
-    queue.changed.wait(lock, [&] { return handOver.done; });
+}
+
+TThread::TQueuedHandOver::~TQueuedHandOver() {
+  if (waited_)
+    return;
+  try {
+    Wait();
+  } catch (const std::exception &error) {
+    OutputDebugString(error.what());
+  } catch (...) {
+    OutputDebugString("A queued hand-over failed");
   }
-  if (handOver.error)
-    std::rethrow_exception(handOver.error);
+}
+
+void TThread::TQueuedHandOver::Wait() {
+  waited_ = true;
+  {
+    HandOverQueue &queue = Queue();
+    std::unique_lock lock(queue.mutex);
+    queue.changed.wait(lock, [&] { return done_; });
+  }
+  if (error_)
+    std::rethrow_exception(std::exchange(error_, nullptr));
 }
 
 TThread::TThread() {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -64,6 +65,27 @@ public:
   // Runs fn on the user-interface thread while this thread waits, and re-raises here what fn
   // threw. Called on the user-interface thread itself, it just runs fn.
   static void Synchronize(const std::function<void()> &fn);
+
+  // A hand-over queued as Synchronize queues one, in order with the others, that the calling
+  // thread waits for only in Wait: meanwhile it goes on with work that needs nothing back from
+  // fn. The destructor waits too (dropping what fn threw), so fn never outlives its caller.
+  // Made on the user-interface thread itself, it runs fn at once.
+  class TQueuedHandOver {
+  public:
+    explicit TQueuedHandOver(std::function<void()> fn);
+    ~TQueuedHandOver();
+    TQueuedHandOver(const TQueuedHandOver &) = delete;
+    TQueuedHandOver &operator=(const TQueuedHandOver &) = delete;
+    // Blocks until fn has run, and re-raises here what it threw.
+    void Wait();
+
+  private:
+    friend bool CheckSynchronize();
+    std::function<void()> fn_;
+    std::exception_ptr error_; // written before done_ is set
+    bool done_ = false;        // guarded by the hand-over queue's lock
+    bool waited_ = false;      // the calling thread only
+  };
 
 protected:
   virtual void Execute() = 0;

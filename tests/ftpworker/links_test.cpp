@@ -73,11 +73,14 @@ TEST_P(LinksTest, LinksToDirectoriesShowAsDirectoriesAfterTheListingAndTheRestAs
   ASSERT_TRUE(LoggedIn());
   // The listing is shown before any probe: the first publication comes with the links as
   // files, the probe still to run.
-  std::vector<bool> probing;
-  std::vector<int> shownAsDirectory;
+  std::vector<bool> probing, idle;
+  std::vector<int> shownAsDirectory, waiting;
   box->OnChange = [&](TObject *) {
     ++changes;
     probing.push_back(box->FTPThread()->ProbingLinks());
+    // Nothing waits, yet the worker is not idle before the request's probe is done.
+    waiting.push_back(box->FTPThread()->PendingCount());
+    idle.push_back(box->FTPThread()->Idle());
     shownAsDirectory.push_back(files->IndexOf("/current"));
     if (probing.size() == 1) { // the user chooses while the links are probed
       box->SetItemIndex(box->IndexOf("12.4"));
@@ -88,6 +91,9 @@ TEST_P(LinksTest, LinksToDirectoriesShowAsDirectoriesAfterTheListingAndTheRestAs
   ASSERT_TRUE(Published([&] { box->SetDirectory("/pub/"); }));
   ASSERT_EQ(probing.size(), 2u);
   EXPECT_TRUE(probing[0]);
+  EXPECT_EQ(waiting, (std::vector<int>{0, 0}));
+  EXPECT_EQ(idle, (std::vector<bool>{false, false}));
+  EXPECT_TRUE(box->FTPThread()->Idle());
   EXPECT_EQ(shownAsDirectory[0], -1);
   // After the LIST: into each link and back where it leads to a directory, SIZE where not.
   Commands sent = CommandsSince(mark);

@@ -45,7 +45,7 @@ protected:
     bool failed = false;
     box->OnLastFailure = [&](const std::string &) { failed = true; };
     box->LaunchBuildList();
-    ASSERT_TRUE(test::PumpUntil([&] { return failed && box->FTPThread()->PendingCount() == 0; }));
+    ASSERT_TRUE(test::PumpUntil([&] { return failed && box->FTPThread()->Idle(); }));
     box->OnLastFailure = nullptr;
     ASSERT_FALSE(box->FTPThread()->Connected());
     server->Restart();
@@ -101,9 +101,8 @@ TEST_P(RightFileTest, AfterALostConnectionARequestGoesBackToTheCurrentDirectoryF
     const std::size_t mark = TraceMark();
     const int before = changes;
     c.request(*box);
-    ASSERT_TRUE(test::PumpUntil([&] {
-      return (changes > before || c.gone.empty()) && box->FTPThread()->PendingCount() == 0;
-    }));
+    ASSERT_TRUE(test::PumpUntil(
+        [&] { return (changes > before || c.gone.empty()) && box->FTPThread()->Idle(); }));
     EXPECT_EQ(AfterLogin(mark), c.commands);
     EXPECT_EQ(Disk(), expected);
     EXPECT_EQ(CurrentPath(), "/ops");
@@ -123,7 +122,7 @@ TEST_P(RightFileTest, AfterALostConnectionWithTheCurrentDirectoryGoneNothingIsSe
   const std::size_t mark = TraceMark();
   box->DeleteFile("rel.txt");
   ASSERT_TRUE(test::PumpUntil([&] { return !reports.empty(); }));
-  ASSERT_TRUE(test::PumpUntil([&] { return box->FTPThread()->PendingCount() == 0; }));
+  ASSERT_TRUE(test::PumpUntil([&] { return box->FTPThread()->Idle(); }));
   EXPECT_EQ(AfterLogin(mark), Commands{"CWD /ops"});
   EXPECT_NE(reports.front().find("/ops"), std::string::npos) << reports.front();
   EXPECT_EQ(Disk(), before);

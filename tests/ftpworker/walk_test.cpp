@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 namespace qm {
@@ -78,6 +79,22 @@ TEST_P(WalkTest, LoginReadsTheDirectoryWalksThereAndListsAndARebuildOnlyLists) {
   const std::size_t mark = TraceMark();
   ASSERT_TRUE(Published([&] { box->Update(); })); // the same details: no new login
   EXPECT_EQ(CommandsSince(mark), (Commands{"LIST"}));
+}
+
+TEST_P(WalkTest, ABoxShownWhileItsLoginRunsAsksForNoWalkOfItsOwn) {
+  box->Update();
+  // Nothing is pumped: the login goes out before the user-interface thread takes a hand-over,
+  // as while a window is shown.
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!box->FTPThread()->Connected() && std::chrono::steady_clock::now() < bound)
+    Sleep(1);
+  ASSERT_TRUE(box->FTPThread()->Connected());
+  box->HandleNeeded(); // the window is made: its root line reads Directory, with no tree yet
+  EXPECT_EQ(box->FTPThread()->PendingCount(), 0);
+  ASSERT_TRUE(PumpUntil([&] { return changes > 0 && Settled(); }));
+  EXPECT_EQ(CommandsSince(0), (Commands{"USER qmftptest", "PASS ****", "FEAT", "OPTS UTF8 ON",
+                                        "TYPE I", "PWD", "LIST"}));
+  EXPECT_EQ(CurrentPath(), "/");
 }
 
 TEST_P(WalkTest, EachWalkStepsOneDirectoryAtATimeAndListsWhereItEnds) {

@@ -72,6 +72,36 @@ TEST(Synchronize, ExceptionOfTheHandOverIsRaisedAgainInTheWorker) {
   EXPECT_EQ(caught, "No Dir Object");
 }
 
+TEST(Synchronize, AQueuedHandOverLetsTheWorkerGoOnAndRunsBeforeTheNextInOrder) {
+  std::vector<std::string> seen; // touched only on the user-interface thread
+  std::atomic<bool> wentOn{false}, done{false};
+  std::string caught;
+  BodyThread worker([&](BodyThread &) {
+    try {
+      TThread::TQueuedHandOver queued([&] {
+        seen.push_back("queued");
+        throw Exception("queued failed");
+      });
+      wentOn = true; // before the user-interface thread has taken it
+      TThread::Synchronize([&] { seen.push_back("waited"); });
+      queued.Wait();
+    } catch (const std::exception &error) {
+      caught = error.what();
+    }
+    done = true;
+  });
+  worker.Resume();
+  // Nothing runs hand-overs until the worker has gone on past the queued one.
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!wentOn && std::chrono::steady_clock::now() < bound)
+    Sleep(1);
+  ASSERT_TRUE(wentOn);
+  EXPECT_TRUE(seen.empty());
+  ASSERT_TRUE(PumpUntil([&] { return done.load(); }));
+  EXPECT_EQ(seen, (std::vector<std::string>{"queued", "waited"}));
+  EXPECT_EQ(caught, "queued failed");
+}
+
 TEST(Synchronize, HandOversRunInsideAHandlerThatPumpsMessages) {
   std::atomic<bool> innerRan{false}, firstDone{false};
   BodyThread second([&](BodyThread &) { TThread::Synchronize([&] { innerRan = true; }); });

@@ -36,10 +36,9 @@ protected:
     action();
     return PumpUntil([&] { return changes > before && Settled(); });
   }
-  // No request waits, and no link of the last listing is being probed.
-  bool Settled() const {
-    return box->FTPThread()->PendingCount() == 0 && !box->FTPThread()->ProbingLinks();
-  }
+  // No request waits or is being carried out, the probe of the last listing's links included:
+  // the box may have queued one of its own behind the request waited for.
+  bool Settled() const { return box->FTPThread()->Idle(); }
   bool LoggedIn() {
     return Published([&] { box->Update(); }) && box->FTPThread()->Connected();
   }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -87,6 +89,27 @@ TEST_F(StandInViewTest, AChangeOfServerPublishesTheLoginDirectoryInsideOneBusySe
   std::sort(view.names.begin(), view.names.end());
   EXPECT_EQ(view.names, (std::vector<std::string>{"incoming", "pub"}));
   EXPECT_TRUE(view.failures.empty());
+}
+
+TEST_F(StandInViewTest, AChangeOfServerLogsInBeforeTheUserInterfaceThreadTakesAHandOver) {
+  worker.SetTraceEnabled(true);
+  worker.SetServer({test::kWriteUser, server->host(), "", test::kWritePassword});
+  worker.PushList(new TFTPCompActionList(TFTPActions::taChangeServer));
+  // No hand-over runs here until the login has sent its PWD (as while the window builds).
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const auto pwdSent = [&] {
+    const std::vector<std::string> trace = worker.Trace();
+    return std::any_of(trace.begin(), trace.end(),
+                       [](const std::string &line) { return line == "> PWD"; });
+  };
+  while (!pwdSent() && std::chrono::steady_clock::now() < bound)
+    Sleep(1);
+  ASSERT_TRUE(pwdSent());
+  EXPECT_TRUE(view.calls.empty());
+  ASSERT_TRUE(
+      PumpUntil([&] { return std::count(view.calls.begin(), view.calls.end(), "Published") > 0; }));
+  EXPECT_EQ(view.calls,
+            (std::vector<std::string>{"BeginBusy", "Publish /", "EndBusy", "Published"}));
 }
 
 TEST_F(StandInViewTest, ARefusedLoginIsRecordedWithItsKindAndShownToNobody) {
