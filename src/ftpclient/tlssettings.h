@@ -37,7 +37,9 @@ struct TFTPTLSSettings {
 // How the session in place is secured, for a host that shows it; all empty or false while
 // disconnected.
 struct TFTPSessionSecurity {
-  std::string TLSVersion;       // of the control connection ("TLSv1.3"); empty: plain FTP
+  // Of the control connection ("TLSv1.3"; "SSH-2.0" over SFTP, always encrypted); empty:
+  // plain FTP.
+  std::string TLSVersion;
   bool DataProtected = false;   // the server took PROT P: every data connection is secured
   bool FellBackToPlain = false; // TLS when available, and the server refused it
   bool Encrypted() const { return !TLSVersion.empty(); }
