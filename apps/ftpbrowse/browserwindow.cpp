@@ -7,6 +7,7 @@
 #include "failuretext.h"
 #include "filebox/netfilebox.h"
 #include "filecommands.h"
+#include "hostkeydialog.h"
 #include "localbox/localfilebox.h"
 #include "password.h"
 #include "platform/directorylistbox.h"
@@ -356,24 +357,27 @@ void BrowserWindow::Open(const FtpLocation &location, const std::string &passwor
   FSite.reset();
   qm::TFTPTLSSettings tls = FTLS;
   tls.Mode = location.TLS;
-  Connect(location, password, tls);
+  Connect(location, password, tls, FSSH);
 }
 
 void BrowserWindow::OpenSite(const Site &site, const std::string &password) {
   FSites.SetLastSite(site.Name);
-  Connect(site.Location(), password, site.TLS(FTLS));
+  Connect(site.Location(), password, site.TLS(FTLS), FSSH);
   FSite = site;
 }
 
 void BrowserWindow::Connect(const FtpLocation &location, const std::string &password,
-                            const qm::TFTPTLSSettings &tls) {
+                            const qm::TFTPTLSSettings &tls, const qm::TSSHSettings &ssh) {
   FLocation = location;
   FOpenTLS = tls;
+  FOpenSSH = ssh;
   FAction = location.Path.empty() ? "log in" : "open the directory " + location.Path;
   SetStatus("Connecting to " + location.Host + " as " + location.User + "...");
   FFailedSinceSettled = false;
   FDirBox->ModifyServerDetails(location.Host, location.User, password);
+  FDirBox->SetProtocol(location.Protocol);
   FDirBox->SetTLS(tls);
+  FDirBox->SetSSH(ssh);
   FDirBox->Update();
   // The walk reaches a path that ends with a separator exactly; without one it stops in the
   // directory holding it, and ftp://host/pub/linux would open /pub.
@@ -393,7 +397,7 @@ bool BrowserWindow::AskAndOpen() {
     std::string error;
     if (const std::optional<Site> site = dialog.ChosenSite(error)) {
       if (site->Name.empty()) {
-        Connect(site->Location(), dialog.Password(), site->TLS(FTLS));
+        Connect(site->Location(), dialog.Password(), site->TLS(FTLS), FSSH);
         FSite.reset();
       } else {
         OpenSite(*site, dialog.Password());
@@ -436,8 +440,8 @@ void BrowserWindow::Refresh() {
 
 void BrowserWindow::ShowFailure(const std::string &failure) {
   const qm::TFTPFailure &details = FDirBox->LastFailureDetails();
-  const FailureText text =
-      DescribeFailure(details, failure, {FLocation.Host, FLocation.User, FAction});
+  const FailureText text = DescribeFailure(
+      details, failure, {FLocation.Host, FLocation.User, FAction, FLocation.Protocol});
   if (details.Kind == qm::TFTPFailureKind::TLSFellBack) {
     // A warning of each login: the session goes on, and the status line and the padlock's
     // place say it is plain.
@@ -446,6 +450,13 @@ void BrowserWindow::ShowFailure(const std::string &failure) {
     return;
   }
   FFailedSinceSettled = true;
+  if (details.Kind == qm::TFTPFailureKind::CertificateRefused && details.HostKey) {
+    SetStatus(text.Summary, text.Details);
+    // A changed key is shown too, with both fingerprints, though it cannot be accepted.
+    if (!FAsking && AskOnFailure)
+      QTimer::singleShot(0, this, [this, shown = *details.HostKey] { AskHostKey(shown); });
+    return;
+  }
   const bool certificate =
       details.Kind == qm::TFTPFailureKind::CertificateRefused && details.Certificate;
   if (certificate && details.Certificate->AgainstPin) {
@@ -477,7 +488,7 @@ void BrowserWindow::AskTrust(const qm::TFTPCertificate &certificate) {
     return;
   qm::TFTPTLSSettings tls = FOpenTLS;
   tls.Fingerprint = certificate.Fingerprint; // the next handshake takes exactly this one
-  Connect(FLocation, FDirBox->GetPassword(), tls);
+  Connect(FLocation, FDirBox->GetPassword(), tls, FOpenSSH);
   if (answer == CertificateDialog::Answer::TrustAlways) {
     // An address typed or given is kept as a site named by its host.
     Site pinned = FSite.value_or(SiteOf(FLocation, FOpenTLS));
@@ -487,14 +498,31 @@ void BrowserWindow::AskTrust(const qm::TFTPCertificate &certificate) {
   }
 }
 
+void BrowserWindow::AskHostKey(const qm::TSSHHostKey &key) {
+  FAsking = true;
+  HostKeyDialog dialog(FLocation.Host, key, this);
+  dialog.exec();
+  FAsking = false;
+  const HostKeyDialog::Answer answer = dialog.Chosen();
+  if (answer == HostKeyDialog::Answer::Refuse)
+    return;
+  // The next connect takes exactly this key; accepted always, it goes into known_hosts, so
+  // that later sessions know it without a pin.
+  qm::TSSHSettings ssh = FOpenSSH;
+  ssh.PinnedHostKeyFingerprint = key.Fingerprint;
+  ssh.RememberPinnedHostKey = answer == HostKeyDialog::Answer::AcceptAlways;
+  Connect(FLocation, FDirBox->GetPassword(), FOpenTLS, ssh);
+}
+
 void BrowserWindow::AskPasswordAgain() {
   FAsking = true;
+  // "again" only after a password was refused: an SFTP login may have offered keys alone.
   const std::optional<std::string> password =
-      AskPassword(FLocation.User, FLocation.Host, this, true);
+      AskPassword(FLocation.User, FLocation.Host, this, !FDirBox->GetPassword().empty());
   FAsking = false;
   if (!password)
     return;
-  Connect(FLocation, *password, FOpenTLS);
+  Connect(FLocation, *password, FOpenTLS, FOpenSSH);
   if (FSite && FSite->KeepPassword)
     KeepSite(*FSite, *password);
 }

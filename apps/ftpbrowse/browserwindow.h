@@ -53,6 +53,9 @@ public:
   // What certificates are checked against from Open on, and the security the connect dialog
   // offers first; the location says how each session is secured.
   void SetTLS(const qm::TFTPTLSSettings &tls) { FTLS = tls; }
+  // What SFTP sessions check host keys against and log in with from Open on; a host key the
+  // user accepts is pinned over it for the window's location.
+  void SetSSH(const qm::TSSHSettings &ssh) { FSSH = ssh; }
   // Logs in with the location's user and password, in the background, then goes to its path.
   void Open(const FtpLocation &location, const std::string &password);
   // Opens a kept site with its certificate checks; the password as for Open. It becomes the
@@ -122,9 +125,9 @@ private:
   void DownloadDropped(const qm::TNetFileDrag &drag);
   void UploadDropped(const LocalFileDrag &drag);
   QDockWidget *BuildLogPane();
-  // Logs in to the location with the certificate checks given.
+  // Logs in to the location with the certificate checks (FTP) or SSH settings (SFTP) given.
   void Connect(const FtpLocation &location, const std::string &password,
-               const qm::TFTPTLSSettings &tls);
+               const qm::TFTPTLSSettings &tls, const qm::TSSHSettings &ssh);
   void ShowFailure(const std::string &failure);
   void ShowDirectory();
   // Who is where, and how many entries the directory has; "Not connected" without a session.
@@ -134,21 +137,24 @@ private:
   void ShowSecurity();
   void AppendLog();
   void SetStatus(const std::string &text, const std::string &details = std::string());
-  // What follows a failure that the user can answer: a certificate to trust, a password to
-  // type again. They run once the worker's hand-over has ended.
+  // What follows a failure that the user can answer: a certificate or a host key to trust, a
+  // password to type again. They run once the worker's hand-over has ended.
   void AskTrust(const qm::TFTPCertificate &certificate);
+  void AskHostKey(const qm::TSSHHostKey &key);
   void AskPasswordAgain();
   // Keeps the site as changed, and its password when it keeps one; says so when the secret
   // store could not take it.
   void KeepSite(const Site &site, const std::string &password);
 
   qm::TFTPTLSSettings FTLS;
+  qm::TSSHSettings FSSH;
   SiteList FSites;
-  // What the window last opened: the location, its certificate checks, and the site it came
-  // from (none for an address); the password is the box's. Open and OpenSite set the site,
-  // Connect keeps it.
+  // What the window last opened: the location, its certificate checks or SSH settings, and the
+  // site it came from (none for an address); the password is the box's. Open and OpenSite set
+  // the site, Connect keeps it.
   FtpLocation FLocation;
   qm::TFTPTLSSettings FOpenTLS;
+  qm::TSSHSettings FOpenSSH;
   std::optional<Site> FSite;
   std::string FAction;  // what the user asked for last, for the failure's words
   bool FAsking = false; // a prompt after a failure is open

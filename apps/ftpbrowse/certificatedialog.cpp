@@ -1,5 +1,7 @@
 #include "certificatedialog.h"
 
+#include "plainlabel.h"
+
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -8,33 +10,23 @@
 
 namespace ftpbrowse {
 
-namespace {
-QLabel *Shown(const std::string &text, QWidget *parent) {
-  auto *label = new QLabel(QString::fromStdString(text), parent);
-  label->setTextFormat(Qt::PlainText); // the server chose these texts
-  label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  label->setWordWrap(true);
-  return label;
-}
-} // namespace
-
 CertificateDialog::CertificateDialog(const std::string &host,
                                      const qm::TFTPCertificate &certificate, QWidget *parent)
     : QDialog(parent) {
   setWindowTitle("Unknown certificate");
   auto *column = new QVBoxLayout(this);
-  column->addWidget(Shown(host + " showed a certificate that is not trusted (" +
-                              certificate.Refusal +
-                              "). Nothing has been sent to it. Trust it only if you know it "
-                              "is the server's own: compare the fingerprint with what its "
-                              "owner tells you.",
-                          this));
+  column->addWidget(PlainLabel(host + " showed a certificate that is not trusted (" +
+                                   certificate.Refusal +
+                                   "). Nothing has been sent to it. Trust it only if you know it "
+                                   "is the server's own: compare the fingerprint with what its "
+                                   "owner tells you.",
+                               this));
   auto *form = new QFormLayout;
-  form->addRow("Subject:", Shown(certificate.Subject, this));
-  form->addRow("Issuer:", Shown(certificate.Issuer, this));
-  form->addRow("Valid from:", Shown(certificate.NotBefore, this));
-  form->addRow("Valid until:", Shown(certificate.NotAfter, this));
-  form->addRow("SHA-256:", Shown(certificate.Fingerprint, this));
+  form->addRow("Subject:", PlainLabel(certificate.Subject, this));
+  form->addRow("Issuer:", PlainLabel(certificate.Issuer, this));
+  form->addRow("Valid from:", PlainLabel(certificate.NotBefore, this));
+  form->addRow("Valid until:", PlainLabel(certificate.NotAfter, this));
+  form->addRow("SHA-256:", PlainLabel(certificate.Fingerprint, this));
   column->addLayout(form);
   auto *buttons = new QDialogButtonBox(this);
   FTrustOnce = buttons->addButton("Trust &once", QDialogButtonBox::AcceptRole);

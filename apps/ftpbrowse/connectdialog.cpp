@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QUrl>
+#include <algorithm>
+#include <iterator>
 
 namespace ftpbrowse {
 
@@ -15,12 +17,38 @@ namespace {
 constexpr int kFtpPort = 21;
 constexpr int kHighestPort = 65535;
 
-const std::pair<const char *, qm::TFTPTLSMode> kSecurityChoices[] = {
-    {"Plain FTP", qm::TFTPTLSMode::Off},
-    {"TLS, required (AUTH TLS)", qm::TFTPTLSMode::Required},
-    {"TLS when the server offers it", qm::TFTPTLSMode::WhenAvailable},
-    {"TLS from the first byte (implicit)", qm::TFTPTLSMode::Implicit},
+// The protocols offered, FTP by how it is secured; the index of a choice is its item's.
+struct ProtocolChoice {
+  const char *Text;
+  qm::TRemoteProtocol Protocol;
+  qm::TFTPTLSMode TLS;
+  int UsualPort;
 };
+const ProtocolChoice kProtocolChoices[] = {
+    {"Plain FTP", qm::TRemoteProtocol::FTP, qm::TFTPTLSMode::Off, kFtpPort},
+    {"TLS, required (AUTH TLS)", qm::TRemoteProtocol::FTP, qm::TFTPTLSMode::Required, kFtpPort},
+    {"TLS when the server offers it", qm::TRemoteProtocol::FTP, qm::TFTPTLSMode::WhenAvailable,
+     kFtpPort},
+    {"TLS from the first byte (implicit)", qm::TRemoteProtocol::FTP, qm::TFTPTLSMode::Implicit,
+     qm::kDefaultImplicitTLSPort},
+    {"SFTP (over SSH)", qm::TRemoteProtocol::SFTP, qm::TFTPTLSMode::Off, qm::kDefaultSSHPort},
+};
+
+int ChoiceOf(qm::TRemoteProtocol protocol, qm::TFTPTLSMode tls) {
+  for (int index = 0; index < int(std::size(kProtocolChoices)); ++index) {
+    const ProtocolChoice &choice = kProtocolChoices[index];
+    if (choice.Protocol == protocol && (protocol != qm::TRemoteProtocol::FTP || choice.TLS == tls))
+      return index;
+  }
+  return 0;
+}
+
+bool IsUsualPort(int port) {
+  for (const ProtocolChoice &choice : kProtocolChoices)
+    if (choice.UsualPort == port)
+      return true;
+  return false;
+}
 
 QString Text(const std::string &text) {
   return QString::fromStdString(text);
@@ -37,26 +65,27 @@ ConnectDialog::ConnectDialog(QWidget *parent)
       FFingerprint(new QLineEdit(this)), FStartPath(new QLineEdit(this)),
       FKeepPassword(new QCheckBox("&Keep the password in the system's secret store", this)),
       FError(new QLabel(this)) {
-  setWindowTitle("Connect to an FTP server");
+  setWindowTitle("Connect to an FTP or SFTP server");
   FSite->setEditable(true);
   FSite->setInsertPolicy(QComboBox::NoInsert);
   FSite->lineEdit()->setPlaceholderText("a name keeps these details as a site");
-  FHost->setPlaceholderText("name, name:port or ftp://user@host:port/path");
+  FHost->setPlaceholderText("name, name:port, ftp:// or sftp://user@host:port/path");
   FPort->setRange(1, kHighestPort);
   FPort->setValue(kFtpPort);
   FPassword->setEchoMode(QLineEdit::Password);
   FCAFile->setPlaceholderText("the system's trust store");
   FFingerprint->setPlaceholderText("SHA-256 of a certificate to trust alone");
   FStartPath->setPlaceholderText("the login directory");
-  for (const auto &[text, mode] : kSecurityChoices)
-    FSecurity->addItem(text, static_cast<int>(mode));
-  // The usual ports follow the choice, unless the user typed another.
-  connect(FSecurity, &QComboBox::currentIndexChanged, this, [this] {
-    const bool implicit = Security() == qm::TFTPTLSMode::Implicit;
-    if (implicit && FPort->value() == kFtpPort)
-      FPort->setValue(qm::kDefaultImplicitTLSPort);
-    else if (!implicit && FPort->value() == qm::kDefaultImplicitTLSPort)
-      FPort->setValue(kFtpPort);
+  for (const ProtocolChoice &choice : kProtocolChoices)
+    FSecurity->addItem(choice.Text);
+  // The usual ports follow the choice, unless the user typed another; the certificate checks
+  // are FTP's alone.
+  connect(FSecurity, &QComboBox::currentIndexChanged, this, [this](int index) {
+    const ProtocolChoice &choice = kProtocolChoices[std::max(index, 0)];
+    if (IsUsualPort(FPort->value()))
+      FPort->setValue(choice.UsualPort);
+    FCAFile->setEnabled(choice.Protocol == qm::TRemoteProtocol::FTP);
+    FFingerprint->setEnabled(choice.Protocol == qm::TRemoteProtocol::FTP);
   });
   connect(FSite, &QComboBox::activated, this, [this](int index) {
     if (index >= 0 && index < static_cast<int>(FSites.size()))
@@ -70,7 +99,7 @@ ConnectDialog::ConnectDialog(QWidget *parent)
   form->addRow("&User:", FUser);
   form->addRow("Pass&word:", FPassword);
   form->addRow(FKeepPassword);
-  form->addRow("Se&curity:", FSecurity);
+  form->addRow("Proto&col:", FSecurity);
   form->addRow("C&A file:", FCAFile);
   form->addRow("Pinned certi&ficate:", FFingerprint);
   form->addRow("S&tart directory:", FStartPath);
@@ -98,7 +127,7 @@ void ConnectDialog::SetSites(const std::vector<Site> &sites, const std::string &
 
 void ConnectDialog::ShowSite(const Site &site) {
   FHost->setText(Text(site.Host));
-  SetTLSMode(site.Security);
+  FSecurity->setCurrentIndex(ChoiceOf(site.Protocol, site.Security));
   FPort->setValue(site.Port);
   FUser->setText(Text(site.User));
   FCAFile->setText(Text(site.CAFile));
@@ -115,8 +144,13 @@ void ConnectDialog::TakeApartHost() {
   const std::optional<TypedHost> typed = ReadTypedHost(FHost->text().toStdString(), error);
   if (!typed)
     return; // left as typed: OK says what is wrong with it
+  // The scheme chooses the protocol: an FTP one keeps the security chosen, unless it is ftps://.
   if (typed->Implicit)
     SetTLSMode(qm::TFTPTLSMode::Implicit);
+  else if (typed->Protocol == qm::TRemoteProtocol::SFTP)
+    FSecurity->setCurrentIndex(ChoiceOf(qm::TRemoteProtocol::SFTP, qm::TFTPTLSMode::Off));
+  else if (typed->Protocol && Protocol() != qm::TRemoteProtocol::FTP)
+    SetTLSMode(qm::TFTPTLSMode::Off);
   FHost->setText(Text(typed->Host));
   if (typed->Port)
     FPort->setValue(*typed->Port);
@@ -127,7 +161,11 @@ void ConnectDialog::TakeApartHost() {
 }
 
 qm::TFTPTLSMode ConnectDialog::Security() const {
-  return static_cast<qm::TFTPTLSMode>(FSecurity->currentData().toInt());
+  return kProtocolChoices[std::max(FSecurity->currentIndex(), 0)].TLS;
+}
+
+qm::TRemoteProtocol ConnectDialog::Protocol() const {
+  return kProtocolChoices[std::max(FSecurity->currentIndex(), 0)].Protocol;
 }
 
 std::optional<Site> ConnectDialog::ChosenSite(std::string &error) const {
@@ -139,9 +177,15 @@ std::optional<Site> ConnectDialog::ChosenSite(std::string &error) const {
   site.Host = typed->Host;
   site.Port = typed->Port.value_or(FPort->value());
   site.User = typed->User.value_or(FUser->text().toStdString());
-  site.Security = typed->Implicit ? qm::TFTPTLSMode::Implicit : Security();
-  site.CAFile = Text(FCAFile);
-  site.Fingerprint = Text(FFingerprint);
+  // An address typed into the Host field and never left still says the protocol.
+  site.Protocol = typed->Protocol.value_or(Protocol());
+  site.Security = typed->Implicit                             ? qm::TFTPTLSMode::Implicit
+                  : site.Protocol == qm::TRemoteProtocol::FTP ? Security()
+                                                              : qm::TFTPTLSMode::Off;
+  if (site.Protocol == qm::TRemoteProtocol::FTP) {
+    site.CAFile = Text(FCAFile);
+    site.Fingerprint = Text(FFingerprint);
+  }
   site.StartPath = typed->Path.value_or(Text(FStartPath));
   site.KeepPassword = FKeepPassword->isChecked();
   // The parts become one address, so that they are checked as the command line's is; the user
@@ -166,7 +210,7 @@ std::optional<FtpLocation> ConnectDialog::Location(std::string &error) const {
 }
 
 void ConnectDialog::SetTLSMode(qm::TFTPTLSMode mode) {
-  FSecurity->setCurrentIndex(FSecurity->findData(static_cast<int>(mode)));
+  FSecurity->setCurrentIndex(ChoiceOf(qm::TRemoteProtocol::FTP, mode));
 }
 
 void ConnectDialog::ShowError(const std::string &error) {

@@ -18,10 +18,12 @@ class QSpinBox;
 namespace ftpbrowse {
 
 // Asks for a server: a kept site by name, or host, port, user (anonymous unless changed),
-// password, how the session is secured (TLS from the first byte moves the port to 990), the
-// certificate checks and the start directory; named, it is kept as a site. A host typed as
-// "name:port" or as an ftp:// address is taken apart into the fields when the Host field is
-// left. The password stays in the dialog's edit until the caller takes it; it is never shown.
+// password, the protocol (FTP by how it is secured, or SFTP; the usual port follows the
+// choice: 21, 990 for TLS from the first byte, 22), FTP's certificate checks and the start
+// directory; named, it is kept as a site. A host typed as "name:port" or as an ftp://, ftps://
+// or sftp:// address is taken apart into the fields when the Host field is left, its scheme
+// choosing the protocol. The password stays in the dialog's edit until the caller takes it; it is
+// never shown.
 class ConnectDialog : public QDialog {
 public:
   explicit ConnectDialog(QWidget *parent = nullptr);
@@ -38,7 +40,7 @@ public:
   std::string Password() const;
   // Shows why the last entry was refused, above the buttons.
   void ShowError(const std::string &error);
-  // The security chosen when the dialog opens.
+  // FTP secured so when the dialog opens.
   void SetTLSMode(qm::TFTPTLSMode mode);
 
   QComboBox *SiteBox() const { return FSite; }
@@ -46,6 +48,7 @@ public:
   QSpinBox *PortBox() const { return FPort; }
   QLineEdit *UserEdit() const { return FUser; }
   QLineEdit *PasswordEdit() const { return FPassword; }
+  // The protocol choice: FTP by its security, then SFTP.
   QComboBox *SecurityBox() const { return FSecurity; }
   QLineEdit *CAFileEdit() const { return FCAFile; }
   QLineEdit *FingerprintEdit() const { return FFingerprint; }
@@ -57,6 +60,7 @@ private:
   // Moves a port, user, path or scheme typed into the Host field into their own fields.
   void TakeApartHost();
   qm::TFTPTLSMode Security() const;
+  qm::TRemoteProtocol Protocol() const;
 
   std::vector<Site> FSites;
   QComboBox *FSite;

@@ -7,12 +7,13 @@ namespace {
 std::string Summary(const qm::TFTPFailure &failure, const FailurePlace &place) {
   const std::string &host = place.Host;
   const std::string action = place.Action.empty() ? "carry out the last command" : place.Action;
+  const std::string protocol = place.Protocol == qm::TRemoteProtocol::SFTP ? "SFTP" : "FTP";
   using Kind = qm::TFTPFailureKind;
   switch (failure.Kind) {
   case Kind::HostNotFound:
     return "The host name of " + host + " is not known: check its spelling and the network";
   case Kind::ConnectionRefused:
-    return "No FTP server answers at " + host +
+    return "No " + protocol + " server answers at " + host +
            ": check the host and the port, and that the "
            "server runs";
   case Kind::Unreachable:
@@ -30,6 +31,15 @@ std::string Summary(const qm::TFTPFailure &failure, const FailurePlace &place) {
     return host + " refused TLS, which this connection requires: nothing was sent; choose "
                   "another security only on a network you trust";
   case Kind::CertificateRefused:
+    if (failure.HostKey)
+      return std::string(
+          failure.HostKey->State == qm::TSSHHostKeyState::Changed
+              ? "The host key of " + host + " has changed, so nothing was sent: known is " +
+                    failure.HostKey->KnownFingerprint + ", the server showed " +
+                    failure.HostKey->Fingerprint +
+                    ". Ask the server's owner before trusting the new one."
+              : "The host key of " + host + " is not known (" + failure.HostKey->Type + " " +
+                    failure.HostKey->Fingerprint + "): nothing was sent");
     return "The certificate of " + host + " is not trusted" +
            (failure.Certificate ? " (" + failure.Certificate->Refusal + ")" : std::string()) +
            ": nothing was sent";
@@ -37,7 +47,7 @@ std::string Summary(const qm::TFTPFailure &failure, const FailurePlace &place) {
     return host + " refused TLS: this session is plain FTP, passwords and files travel "
                   "unencrypted";
   case Kind::ProtocolError:
-    return host + " answered in a way FTP does not allow: the connection was closed";
+    return host + " answered in a way " + protocol + " does not allow: the connection was closed";
   case Kind::ServerRefused:
   case Kind::Other:
     break;

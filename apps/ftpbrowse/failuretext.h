@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ftpclient/errors.h"
+#include "ftpclient/remoteclient.h"
 
 #include <string>
 
@@ -18,6 +19,7 @@ struct FailurePlace {
   std::string Host; // "name:port"
   std::string User;
   std::string Action; // "open the directory /pub"; empty: the last command
+  qm::TRemoteProtocol Protocol = qm::TRemoteProtocol::FTP;
 };
 
 // Words from the failure's kind, as the library gives it; its text only goes into Details.

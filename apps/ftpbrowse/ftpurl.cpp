@@ -11,6 +11,8 @@ namespace {
 
 constexpr std::string_view kPlainScheme = "ftp://";
 constexpr std::string_view kTLSScheme = "ftps://";
+constexpr std::string_view kSFTPScheme = "sftp://";
+constexpr char kSchemes[] = "ftp://, ftps:// or sftp://";
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size())
@@ -123,7 +125,8 @@ std::optional<TypedHost> ReadTypedHost(const std::string &typed, std::string &er
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
     text.remove_suffix(1);
   TypedHost parts;
-  if (StartsWithNoCase(text, kPlainScheme) || StartsWithNoCase(text, kTLSScheme)) {
+  if (StartsWithNoCase(text, kPlainScheme) || StartsWithNoCase(text, kTLSScheme) ||
+      StartsWithNoCase(text, kSFTPScheme)) {
     const std::optional<FtpLocation> location = ParseFtpUrl(std::string(text), error);
     if (!location)
       return std::nullopt;
@@ -133,6 +136,7 @@ std::optional<TypedHost> ReadTypedHost(const std::string &typed, std::string &er
     if (!location->Path.empty())
       parts.Path = location->Path;
     parts.Implicit = location->TLS == qm::TFTPTLSMode::Implicit;
+    parts.Protocol = location->Protocol;
     std::tie(parts.Host, parts.Port) = SplitHostSetting(location->Host);
     return parts;
   }
@@ -142,8 +146,9 @@ std::optional<TypedHost> ReadTypedHost(const std::string &typed, std::string &er
     return parts;
   }
   if (text.empty() || !ValidHost(text)) {
-    error = "The host must be a name or address, optionally with :port (1 to 65535), or an "
-            "ftp:// or ftps:// address";
+    error = std::string("The host must be a name or address, optionally with :port (1 to "
+                        "65535), or an ") +
+            kSchemes + " address";
     return std::nullopt;
   }
   std::tie(parts.Host, parts.Port) = SplitHostSetting(text);
@@ -161,8 +166,11 @@ std::optional<FtpLocation> ParseFtpUrl(const std::string &url, std::string &erro
   if (StartsWithNoCase(url, kTLSScheme)) {
     location.TLS = qm::TFTPTLSMode::Implicit;
     schemeSize = kTLSScheme.size();
+  } else if (StartsWithNoCase(url, kSFTPScheme)) {
+    location.Protocol = qm::TRemoteProtocol::SFTP;
+    schemeSize = kSFTPScheme.size();
   } else if (!StartsWithNoCase(url, kPlainScheme)) {
-    error = "The address must begin with ftp:// or ftps://";
+    error = std::string("The address must begin with ") + kSchemes;
     return std::nullopt;
   }
   const std::string_view rest = std::string_view(url).substr(schemeSize);
@@ -185,11 +193,21 @@ std::optional<FtpLocation> ParseFtpUrl(const std::string &url, std::string &erro
     location.User = *decoded;
     host = authority.substr(at + 1);
   }
+  if (location.Protocol == qm::TRemoteProtocol::SFTP && at == std::string_view::npos) {
+    // SSH has no anonymous login to fall back on.
+    error = "An sftp:// address names the user to log in as: sftp://user@host";
+    return std::nullopt;
+  }
   if (!ValidHost(host)) {
     error = "The address has no valid host (name or [IPv6], then :port from 1 to 65535)";
     return std::nullopt;
   }
   location.Host = std::string(host);
+  if (location.Protocol == qm::TRemoteProtocol::SFTP) {
+    // Named whole, so that the session and the window say the same port whatever the default.
+    const auto [name, port] = SplitHostSetting(host);
+    location.Host = HostSetting(name, port.value_or(qm::kDefaultSSHPort));
+  }
   if (slash != std::string_view::npos) {
     const std::optional<std::string> path = PercentDecoded(rest.substr(slash));
     if (!path) {

@@ -1,8 +1,9 @@
-// ftpbrowse [ftp[s]://[user@]host[:port][/path] | SITE-NAME] [--tls MODE] [--ca-file FILE]
-//           [--fingerprint SHA256] [--local DIR] [--screenshot FILE]
-// Browses an FTP server; without an address it asks for one in the connect dialog. The password
-// comes from FTPBROWSE_PASSWORD, a kept site's secret store entry or a prompt, never from the
-// command line, where other users could read it in the process list.
+// ftpbrowse [ftp[s]://[user@]host[:port][/path] | sftp://user@host[:port][/path] | SITE-NAME]
+//           [--tls MODE] [--ca-file FILE] [--fingerprint SHA256] [--known-hosts FILE]
+//           [--key FILE] [--local DIR] [--screenshot FILE]
+// Browses an FTP or SFTP server; without an address it asks for one in the connect dialog. The
+// password comes from FTPBROWSE_PASSWORD, a kept site's secret store entry or a prompt, never from
+// the command line, where other users could read it in the process list.
 #include "browserwindow.h"
 #include "ftpurl.h"
 #include "password.h"
@@ -20,17 +21,23 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: ftpbrowse [ftp[s]://[user@]host[:port][/path] | SITE-NAME] [--tls MODE]\n"
-    "                 [--ca-file FILE] [--fingerprint SHA256] [--local DIR]\n"
-    "                 [--screenshot FILE]\n"
+    "usage: ftpbrowse [ftp[s]://[user@]host[:port][/path] | sftp://user@host[:port][/path]\n"
+    "                 | SITE-NAME] [--tls MODE] [--ca-file FILE] [--fingerprint SHA256]\n"
+    "                 [--known-hosts FILE] [--key FILE] [--local DIR] [--screenshot FILE]\n"
     "  Without an address a dialog asks for the server; SITE-NAME opens a kept site.\n"
-    "  The password is read from FTPBROWSE_PASSWORD, or asked for; anonymous needs none.\n"
+    "  The password is read from FTPBROWSE_PASSWORD, or asked for; anonymous needs none,\n"
+    "  and over SFTP it is asked for only when the server refuses the keys.\n"
     "  ftps://              TLS from the first byte (port 990 unless given)\n"
     "  --tls MODE           for ftp://: required (AUTH TLS, or no login), when-available,\n"
     "                       or off (the default)\n"
     "  --ca-file FILE       trust the certificate authorities in FILE (PEM), not the system's\n"
     "  --fingerprint SHA256 accept only the server certificate with this SHA-256 fingerprint\n"
     "                       (a self-signed server), whatever its issuer and names\n"
+    "  sftp://              SFTP over SSH (port 22 unless given); host keys are checked\n"
+    "                       against known_hosts, an unknown one is shown and asked about\n"
+    "  --known-hosts FILE   for sftp://: the known_hosts file (else ~/.ssh/known_hosts)\n"
+    "  --key FILE           for sftp://: log in with this private key (may be repeated),\n"
+    "                       after the SSH agent's keys\n"
     "  --local DIR          show DIR in the local pane (else the folder started in)\n"
     "  --screenshot FILE  write a PNG of the window after the first listing, then quit\n"
     "                     (for machines without a display)\n";
@@ -42,6 +49,7 @@ struct Arguments {
   std::string Screenshot;
   std::string LocalDirectory;
   qm::TFTPTLSSettings TLS;
+  qm::TSSHSettings SSH;
 };
 
 std::optional<qm::TFTPTLSMode> TLSModeNamed(const std::string &name) {
@@ -68,6 +76,10 @@ std::optional<Arguments> ReadArguments(const std::vector<std::string> &words) {
       arguments.TLS.CAFile = words[++i];
     else if (words[i] == "--fingerprint" && valueFollows)
       arguments.TLS.Fingerprint = words[++i];
+    else if (words[i] == "--known-hosts" && valueFollows)
+      arguments.SSH.KnownHostsFile = words[++i];
+    else if (words[i] == "--key" && valueFollows)
+      arguments.SSH.KeyFiles.push_back(words[++i]);
     else if (words[i] == "--tls" && valueFollows) {
       const std::optional<qm::TFTPTLSMode> mode = TLSModeNamed(words[++i]);
       if (!mode)
@@ -119,6 +131,16 @@ void ArrangeScreenshot(ftpbrowse::BrowserWindow &window, const std::string &file
   QTimer::singleShot(kScreenshotBoundMs, shoot);
 }
 
+// The password to log in with first. SSH tries keys first (the agent's, --key), so over SFTP
+// nothing is asked before the server has refused them: the window asks then.
+std::optional<std::string> FirstPassword(qm::TRemoteProtocol protocol, const std::string &user,
+                                         const std::string &host, bool mayAsk) {
+  if (protocol == qm::TRemoteProtocol::SFTP &&
+      !qEnvironmentVariableIsSet(ftpbrowse::kPasswordVariable))
+    return std::string();
+  return ftpbrowse::ObtainPassword(user, host, mayAsk);
+}
+
 std::string NoPassword(const std::string &user) {
   return std::string("no password for ") + user + "; set " + ftpbrowse::kPasswordVariable;
 }
@@ -129,7 +151,7 @@ int OpenSite(ftpbrowse::BrowserWindow &window, const Arguments &arguments) {
   const std::optional<ftpbrowse::Site> site = window.Sites().Find(arguments.Url);
   if (!site)
     return Fail("no site is named \"" + arguments.Url + "\" (kept in " +
-                ftpbrowse::SiteList::FileName() + "), and it is no ftp:// address");
+                ftpbrowse::SiteList::FileName() + "), and it is no ftp:// or sftp:// address");
   const bool screenshot = !arguments.Screenshot.empty();
   std::optional<std::string> password;
   if (site->KeepPassword && !qEnvironmentVariableIsSet(ftpbrowse::kPasswordVariable)) {
@@ -140,8 +162,8 @@ int OpenSite(ftpbrowse::BrowserWindow &window, const Arguments &arguments) {
                    site->Name.c_str(), error.c_str());
   }
   if (!password)
-    password = ftpbrowse::ObtainPassword(site->User, ftpbrowse::HostSetting(site->Host, site->Port),
-                                         !screenshot);
+    password = FirstPassword(site->Protocol, site->User,
+                             ftpbrowse::HostSetting(site->Host, site->Port), !screenshot);
   if (!password)
     return Fail(NoPassword(site->User));
   if (screenshot)
@@ -173,6 +195,7 @@ int main(int argc, char **argv) {
   ftpbrowse::BrowserWindow window;
   window.FitToScreen(QSize(960, 600));
   window.SetTLS(arguments->TLS);
+  window.SetSSH(arguments->SSH);
   if (!arguments->LocalDirectory.empty())
     window.SetLocalDirectory(arguments->LocalDirectory);
   if (arguments->Url.empty()) {
@@ -187,10 +210,10 @@ int main(int argc, char **argv) {
   std::optional<ftpbrowse::FtpLocation> location = ftpbrowse::ParseFtpUrl(arguments->Url, error);
   if (!location)
     return Fail(error);
-  if (location->TLS == qm::TFTPTLSMode::Off)
+  if (location->TLS == qm::TFTPTLSMode::Off && location->Protocol == qm::TRemoteProtocol::FTP)
     location->TLS = arguments->TLS.Mode;
   const std::optional<std::string> password =
-      ftpbrowse::ObtainPassword(location->User, location->Host, !screenshot);
+      FirstPassword(location->Protocol, location->User, location->Host, !screenshot);
   if (!password)
     return Fail(NoPassword(location->User));
 

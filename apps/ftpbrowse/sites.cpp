@@ -11,6 +11,9 @@ constexpr char kOrganisation[] = "ftpbrowse";
 constexpr char kApplication[] = "sites";
 constexpr char kSitesArray[] = "sites";
 constexpr char kLastSiteKey[] = "lastSite";
+// The protocol is kept by name; a site without one is FTP.
+constexpr char kSFTPName[] = "sftp";
+constexpr char kFTPName[] = "ftp";
 
 QSettings Settings() {
   return QSettings(QSettings::NativeFormat, QSettings::UserScope, kOrganisation, kApplication);
@@ -32,6 +35,7 @@ FtpLocation Site::Location() const {
   location.User = User;
   location.Path = StartPath;
   location.TLS = Security;
+  location.Protocol = Protocol;
   return location;
 }
 
@@ -54,6 +58,7 @@ Site SiteOf(const FtpLocation &location, const qm::TFTPTLSSettings &tls) {
     site.Port = typed->Port.value_or(
         location.TLS == qm::TFTPTLSMode::Implicit ? qm::kDefaultImplicitTLSPort : site.Port);
   }
+  site.Protocol = location.Protocol;
   site.User = location.User;
   site.Security = location.TLS;
   site.CAFile = tls.CAFile;
@@ -79,6 +84,8 @@ std::vector<Site> SiteList::Sites() const {
     site.Fingerprint = Text(settings.value("fingerprint"));
     site.StartPath = Text(settings.value("startPath"));
     site.KeepPassword = settings.value("keepPassword").toBool();
+    if (settings.value("protocol").toString() == kSFTPName)
+      site.Protocol = qm::TRemoteProtocol::SFTP;
     if (!site.Name.empty())
       sites.push_back(site);
   }
@@ -126,6 +133,8 @@ void SiteList::Store(const std::vector<Site> &sites) {
     settings.setValue("fingerprint", Text(site.Fingerprint));
     settings.setValue("startPath", Text(site.StartPath));
     settings.setValue("keepPassword", site.KeepPassword);
+    settings.setValue("protocol",
+                      site.Protocol == qm::TRemoteProtocol::SFTP ? kSFTPName : kFTPName);
   }
   settings.endArray();
 }

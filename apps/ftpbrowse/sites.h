@@ -21,6 +21,9 @@ struct Site {
   std::string Fingerprint; // the pinned certificate's SHA-256; empty when none is pinned
   std::string StartPath;   // empty: the login directory
   bool KeepPassword = false;
+  // FTP (the TLS fields above say how it is secured) or SFTP; a site kept before there was a
+  // choice is FTP.
+  qm::TRemoteProtocol Protocol = qm::TRemoteProtocol::FTP;
 
   FtpLocation Location() const;
   // The certificate checks of the site, over the browser's defaults.

@@ -49,15 +49,6 @@ protected:
     return session;
   }
 
-  // Whether the server saw any attempt at authentication.
-  bool ServerSawAuthentication() const {
-    const std::string log = server->Log();
-    for (const char *word : {"Accepted ", "Failed ", "Postponed "})
-      if (log.find(word) != std::string::npos)
-        return true;
-    return false;
-  }
-
   test::TempDir home{"qm-sftphome"};
   const std::string knownHosts = home.path() + "/known_hosts";
   std::unique_ptr<test::SshServer> server;
@@ -107,7 +98,7 @@ TEST_F(SFTPConnectTest, AnUnknownHostKeyIsShownAndAcceptedOnceAlwaysOrRefused) {
       EXPECT_EQ(FailureOf(error).HostKey, error.Key()); // for a host to show and pin
       EXPECT_EQ(error.Key().Fingerprint, server->HostKeyFingerprint());
       EXPECT_FALSE(AnyStartsWith(session->Trace(), "> AUTH"));
-      EXPECT_FALSE(ServerSawAuthentication()) << server->Log();
+      EXPECT_FALSE(server->SawAuthentication()) << server->Log();
     }
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].State, TSSHHostKeyState::Unknown);
@@ -155,7 +146,7 @@ TEST_F(SFTPConnectTest, AChangedHostKeyIsRefusedWithBothFingerprintsAndNothingIs
   EXPECT_FALSE(asked);
   EXPECT_FALSE(session->Connected());
   EXPECT_FALSE(AnyStartsWith(session->Trace(), "> AUTH"));
-  EXPECT_FALSE(ServerSawAuthentication()) << server->Log();
+  EXPECT_FALSE(server->SawAuthentication()) << server->Log();
 }
 
 TEST_F(SFTPConnectTest, PasswordAndKeyboardInteractiveLoginsNeverShowThePassword) {

@@ -4,6 +4,7 @@
 
 #include "fixtures/ports.h"
 #include "fixtures/pyftpdserver.h"
+#include "fixtures/sshserver.h"
 #include "fixtures/testcertificates.h"
 
 #include <QFileInfo>
@@ -11,6 +12,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace ftpbrowse {
@@ -71,6 +74,9 @@ TEST(BrowseCommandLine, RefusesBadInputWithAReasonBeforeConnecting) {
       {{"ftp://example.org"}, "no display found"},
       {{"ftp://anna@127.0.0.1:1", "--screenshot", "x.png"}, "set FTPBROWSE_PASSWORD"},
       {{"ftp://example.org", "--tls", "sometimes", "--screenshot", "x.png"}, "usage: ftpbrowse"},
+      {{"sftp://example.org", "--screenshot", "x.png"}, "names the user"},
+      {{"sftp://anna:secret@example.org", "--screenshot", "x.png"}, "password in the address"},
+      {{"sftp://anna@example.org", "--key"}, "usage: ftpbrowse"},
   };
   for (const auto &c : cases) {
     const Outcome run = RunBrowser(c.arguments, Headless());
@@ -126,6 +132,44 @@ TEST(BrowseCommandLine, BrowsesOverTLSWithACAFileAndRefusesAnotherPin) {
     EXPECT_NE(run.output.find(c.shown), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find(qm::test::kWritePassword), std::string::npos) << run.output;
   }
+}
+
+// Over SFTP the program logs in by the key given, without asking for a password, once the
+// known_hosts file given holds the server's key; an unknown key is refused before any login,
+// its fingerprint in the status line.
+TEST(BrowseCommandLine, BrowsesSFTPByKeyWithTheKnownHostsGivenAndRefusesAnUnknownKey) {
+  qm::test::SshServer server;
+  server.MakeDir("pub");
+  QTemporaryDir dir;
+  const QString shot = dir.filePath("window.png");
+  const std::string known = dir.filePath("known_hosts").toStdString();
+  const std::string pub = std::filesystem::canonical(server.root()).string() + "/pub";
+  const std::string where = server.user() + "@127.0.0.1:" + std::to_string(server.port());
+  const QStringList arguments{QString::fromStdString("sftp://" + where + pub),
+                              "--known-hosts",
+                              QString::fromStdString(known),
+                              "--key",
+                              QString::fromStdString(server.UserKeyFile()),
+                              "--screenshot",
+                              shot};
+  QProcessEnvironment environment = Headless();
+  environment.remove("SSH_AUTH_SOCK");
+  std::ofstream(known) << server.KnownHostsLine() << "\n";
+  Outcome run = RunBrowser(arguments, environment);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find(where + "  " + pub + "  ("), std::string::npos) << run.output;
+
+  const std::size_t logged = server.Log().size();
+  std::ofstream(known, std::ios::trunc).flush();
+  run = RunBrowser(arguments, environment);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("is not known (" + server.HostKeyType() + " " +
+                            server.HostKeyFingerprint() + "): nothing was sent"),
+            std::string::npos)
+      << run.output;
+  const std::string since = server.Log().substr(logged);
+  for (const char *word : {"Accepted ", "Failed ", "Postponed "})
+    EXPECT_EQ(since.find(word), std::string::npos) << since;
 }
 
 } // namespace

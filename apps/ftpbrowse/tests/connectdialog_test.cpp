@@ -11,6 +11,8 @@
 namespace ftpbrowse {
 namespace {
 
+constexpr int kSFTPChoice = 4; // the protocol list's last choice
+
 TEST(BrowseConnectDialog, TypedPartsBecomeALocationCheckedAsAnAddress) {
   const struct {
     const char *host;
@@ -99,6 +101,9 @@ TEST(BrowseConnectDialog, AHostTypedWithItsPortOrAsAnAddressIsTakenApart) {
        "secure.example.org:990"},
       {"ftp://anna%40home@[fe80::1]:21/My%20Documents", "fe80::1", 21, "anna@home", "/My Documents",
        0, "[fe80::1]:21"},
+      {"sftp://anna@files.example.org/srv", "files.example.org", 22, "anna", "/srv", 4,
+       "files.example.org:22"},
+      {"sftp://anna@[::1]:2222", "::1", 2222, "anna", "", 4, "[::1]:2222"},
   };
   for (const auto &c : cases) {
     ConnectDialog dialog;
@@ -119,7 +124,60 @@ TEST(BrowseConnectDialog, AHostTypedWithItsPortOrAsAnAddressIsTakenApart) {
     EXPECT_EQ(location->Host, c.location) << c.typed;
     EXPECT_EQ(location->User, c.user) << c.typed;
     EXPECT_EQ(location->Path, c.path) << c.typed;
+    EXPECT_EQ(location->Protocol,
+              c.security == kSFTPChoice ? qm::TRemoteProtocol::SFTP : qm::TRemoteProtocol::FTP)
+        << c.typed;
   }
+}
+
+// SFTP is chosen from the protocol list by keyboard, or by an sftp:// address typed; the port
+// follows to 22 and back, FTP's certificate checks do not apply, and an ftp:// address typed
+// afterwards chooses FTP again.
+TEST(BrowseConnectDialog, SFTPIsChosenByKeyboardOrByItsAddressAndTakesItsPort) {
+  ConnectDialog dialog;
+  dialog.show();
+  dialog.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  dialog.HostEdit()->setFocus();
+  QTest::keyClicks(dialog.HostEdit(), "files.example.org");
+  dialog.UserEdit()->setFocus();
+  dialog.UserEdit()->selectAll();
+  QTest::keyClicks(dialog.UserEdit(), "anna");
+  dialog.SecurityBox()->setFocus();
+  QTest::keyClick(dialog.SecurityBox(), Qt::Key_End); // the last choice: SFTP
+  EXPECT_EQ(dialog.SecurityBox()->currentIndex(), kSFTPChoice);
+  EXPECT_EQ(dialog.PortBox()->value(), 22);
+  EXPECT_FALSE(dialog.CAFileEdit()->isEnabled());
+  EXPECT_FALSE(dialog.FingerprintEdit()->isEnabled());
+  std::string error;
+  std::optional<Site> site = dialog.ChosenSite(error);
+  ASSERT_TRUE(site) << error;
+  EXPECT_EQ(site->Protocol, qm::TRemoteProtocol::SFTP);
+  EXPECT_EQ(site->Security, qm::TFTPTLSMode::Off);
+  EXPECT_EQ(site->Location().Host, "files.example.org:22");
+
+  QTest::keyClick(dialog.SecurityBox(), Qt::Key_Home); // plain FTP
+  EXPECT_EQ(dialog.PortBox()->value(), 21);
+  EXPECT_TRUE(dialog.CAFileEdit()->isEnabled());
+
+  // The scheme typed chooses: sftp:// SFTP, then ftp:// FTP again, as plain FTP.
+  const std::pair<const char *, int> typed[] = {{"sftp://anna@files.example.org", kSFTPChoice},
+                                                {"ftp://anna@files.example.org", 0}};
+  for (const auto &[address, choice] : typed) {
+    dialog.HostEdit()->setFocus();
+    dialog.HostEdit()->selectAll();
+    QTest::keyClicks(dialog.HostEdit(), address);
+    QTest::keyClick(dialog.HostEdit(), Qt::Key_Tab);
+    EXPECT_EQ(dialog.SecurityBox()->currentIndex(), choice) << address;
+    EXPECT_EQ(dialog.PortBox()->value(), choice == kSFTPChoice ? 22 : 21) << address;
+  }
+  // An address still in the field, never left, says the protocol all the same.
+  dialog.HostEdit()->selectAll();
+  QTest::keyClicks(dialog.HostEdit(), "sftp://anna@files.example.org:2222");
+  site = dialog.ChosenSite(error);
+  ASSERT_TRUE(site) << error;
+  EXPECT_EQ(site->Protocol, qm::TRemoteProtocol::SFTP);
+  EXPECT_EQ(site->Location().Host, "files.example.org:2222");
 }
 
 TEST(BrowseConnectDialog, AddressesThatCannotBeTakenApartAreRefusedWithAReason) {

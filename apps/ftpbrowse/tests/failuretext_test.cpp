@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 
 namespace ftpbrowse {
@@ -64,6 +65,42 @@ TEST(BrowseFailureText, NamesWhatFailedAndWhereFromTheKindAndKeepsTheOriginalTex
     EXPECT_FALSE(HasSocketNumber(text.Summary)) << text.Summary;
     EXPECT_EQ(text.Summary.find("Socket err"), std::string::npos) << text.Summary;
     EXPECT_EQ(text.Details, c.text);
+  }
+}
+
+// Over SFTP the words name SFTP, and a refused host key is told by its fingerprints: the one
+// shown, and for a changed key the one known.
+TEST(BrowseFailureText, SFTPFailuresNameTheProtocolAndTheHostKey) {
+  using Kind = qm::TFTPFailureKind;
+  const FailurePlace place{"shell.example.org:22", "anna", "log in", qm::TRemoteProtocol::SFTP};
+  qm::TSSHHostKey unknown{"shell.example.org", "ssh-ed25519", "SHA256:new",
+                          qm::TSSHHostKeyState::Unknown, ""};
+  qm::TSSHHostKey changed = unknown;
+  changed.State = qm::TSSHHostKeyState::Changed;
+  changed.KnownFingerprint = "SHA256:old";
+  const struct {
+    Kind kind;
+    std::optional<qm::TSSHHostKey> key;
+    const char *summary;
+  } cases[] = {
+      {Kind::ConnectionRefused, std::nullopt,
+       "No SFTP server answers at shell.example.org:22: check the host and the port, and that "
+       "the server runs"},
+      {Kind::ProtocolError, std::nullopt,
+       "shell.example.org:22 answered in a way SFTP does not allow: the connection was closed"},
+      {Kind::CertificateRefused, unknown,
+       "The host key of shell.example.org:22 is not known (ssh-ed25519 SHA256:new): nothing "
+       "was sent"},
+      {Kind::CertificateRefused, changed,
+       "The host key of shell.example.org:22 has changed, so nothing was sent: known is "
+       "SHA256:old, the server showed SHA256:new. Ask the server's owner before trusting the "
+       "new one."},
+  };
+  for (const auto &c : cases) {
+    qm::TFTPFailure failure;
+    failure.Kind = c.kind;
+    failure.HostKey = c.key;
+    EXPECT_EQ(DescribeFailure(failure, "library text", place).Summary, c.summary);
   }
 }
 

@@ -53,6 +53,43 @@ TEST(BrowseUrl, FtpsAsksForTLSFromTheFirstByte) {
   EXPECT_FALSE(ParseFtpUrl("ftpes://example.org", error));
 }
 
+// sftp:// speaks SFTP on port 22 unless given, named in the host setting; it needs a user, as
+// SSH has no anonymous login.
+TEST(BrowseUrl, SftpSpeaksSFTPOnItsUsualPortAndNamesItsUser) {
+  const struct {
+    const char *url;
+    const char *host;
+    const char *user;
+    const char *path;
+  } cases[] = {
+      {"sftp://anna@example.org", "example.org:22", "anna", ""},
+      {"SFTP://anna@example.org:2222/", "example.org:2222", "anna", ""},
+      {"sftp://anna%40home@[::1]/srv/My%20Files", "[::1]:22", "anna@home", "/srv/My Files"},
+  };
+  for (const auto &c : cases) {
+    std::string error;
+    const std::optional<FtpLocation> location = ParseFtpUrl(c.url, error);
+    ASSERT_TRUE(location) << c.url << ": " << error;
+    EXPECT_EQ(location->Protocol, qm::TRemoteProtocol::SFTP) << c.url;
+    EXPECT_EQ(location->TLS, qm::TFTPTLSMode::Off) << c.url;
+    EXPECT_EQ(location->Host, c.host) << c.url;
+    EXPECT_EQ(location->User, c.user) << c.url;
+    EXPECT_EQ(location->Path, c.path) << c.url;
+  }
+  std::string error;
+  EXPECT_EQ(ParseFtpUrl("ftp://example.org", error)->Protocol, qm::TRemoteProtocol::FTP);
+  EXPECT_EQ(ParseFtpUrl("ftps://example.org", error)->Protocol, qm::TRemoteProtocol::FTP);
+  const std::pair<const char *, const char *> refused[] = {
+      {"sftp://example.org", "user"},        {"sftp://anna:secret@example.org", "password"},
+      {"sftp://anna@example.org:0", "host"}, {"sftp://anna@example.org/a%0Ab", "path"},
+      {"ssh://anna@example.org", "sftp://"},
+  };
+  for (const auto &[url, reason] : refused) {
+    EXPECT_FALSE(ParseFtpUrl(url, error)) << url;
+    EXPECT_NE(error.find(reason), std::string::npos) << url << ": " << error;
+  }
+}
+
 TEST(BrowseUrl, RefusesWhatCouldChangeTheCommandsOrShowASecret) {
   const struct {
     const char *url;

@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QPushButton>
+#include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <fstream>
@@ -126,6 +127,63 @@ TEST_F(BrowseSites, WithoutASecretStoreTheSiteIsKeptWithoutItsPasswordAndTheUser
   EXPECT_FALSE(kept->KeepPassword);
   EXPECT_EQ(FileText(SiteList::FileName()).find(test::kBrowsePassword), std::string::npos);
   EXPECT_EQ(CurrentPath(), "/pub"); // the session itself went on
+}
+
+// The protocol is kept with the site and chosen again with it; a site kept by an earlier
+// version, which wrote no protocol, stays FTP.
+TEST_F(BrowseSites, ASiteKeepsItsProtocolAndOneKeptBeforeThereWasAChoiceIsFTP) {
+  {
+    QSettings earlier(QSettings::NativeFormat, QSettings::UserScope, "ftpbrowse", "sites");
+    earlier.beginWriteArray("sites", 1);
+    earlier.setArrayIndex(0);
+    earlier.setValue("name", "Earlier");
+    earlier.setValue("host", "ftp.example.org");
+    earlier.setValue("port", 21);
+    earlier.setValue("security", 1);
+    earlier.endArray();
+  }
+  Site sftp;
+  sftp.Name = "Shell";
+  sftp.Host = "shell.example.org";
+  sftp.Port = 2222;
+  sftp.User = "anna";
+  sftp.StartPath = "/srv";
+  sftp.Protocol = qm::TRemoteProtocol::SFTP;
+  window.Sites().Save(sftp);
+
+  const std::optional<Site> earlier = SiteList().Find("Earlier");
+  ASSERT_TRUE(earlier);
+  EXPECT_EQ(earlier->Protocol, qm::TRemoteProtocol::FTP);
+  EXPECT_EQ(earlier->Security, qm::TFTPTLSMode::Required);
+  const std::optional<Site> kept = SiteList().Find("Shell");
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->Protocol, qm::TRemoteProtocol::SFTP);
+  const FtpLocation location = kept->Location();
+  EXPECT_EQ(location.Protocol, qm::TRemoteProtocol::SFTP);
+  EXPECT_EQ(location.Host, "shell.example.org:2222");
+  EXPECT_EQ(location.Path, "/srv");
+
+  // Chosen in the dialog by keyboard, each site brings its protocol back.
+  ConnectDialog dialog;
+  dialog.SetSites(SiteList().Sites(), "Shell");
+  dialog.show();
+  EXPECT_EQ(dialog.SecurityBox()->currentText(), "SFTP (over SSH)");
+  EXPECT_EQ(dialog.PortBox()->value(), 2222);
+  std::string error;
+  EXPECT_EQ(dialog.ChosenSite(error)->Protocol, qm::TRemoteProtocol::SFTP) << error;
+  dialog.SiteBox()->setFocus();
+  QTest::keyClick(dialog.SiteBox(), Qt::Key_Up);
+  EXPECT_EQ(dialog.SiteBox()->currentText(), "Earlier");
+  EXPECT_EQ(dialog.SecurityBox()->currentIndex(), 1);
+  EXPECT_EQ(dialog.PortBox()->value(), 21);
+  EXPECT_EQ(dialog.ChosenSite(error)->Protocol, qm::TRemoteProtocol::FTP) << error;
+
+  // A site opened from an sftp:// address is kept as SFTP, on its port.
+  std::string parseError;
+  const Site opened =
+      SiteOf(*ParseFtpUrl("sftp://anna@shell.example.org/srv", parseError), qm::TFTPTLSSettings());
+  EXPECT_EQ(opened.Protocol, qm::TRemoteProtocol::SFTP);
+  EXPECT_EQ(opened.Port, 22);
 }
 
 // A certificate trusted always is pinned in the site; a changed one is refused, both

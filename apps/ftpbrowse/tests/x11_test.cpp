@@ -6,12 +6,14 @@
 #include "conflictdialog.h"
 #include "connectdialog.h"
 #include "filecommands.h"
+#include "hostkeydialog.h"
 #include "screenshot.h"
 #include "transferlist.h"
 #include "xdisplay.h"
 
 #include "dirbox/netdirbox.h"
 #include "filebox/netfilebox.h"
+#include "fixtures/sshserver.h"
 #include "fixtures/tempdir.h"
 #include "fixtures/testcertificates.h"
 #include "ftpworker/dirthread.h"
@@ -25,6 +27,7 @@
 #include "transfer/localfiles.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -132,6 +135,62 @@ TEST_P(BrowseOnADesktop, TheConnectDialogIsTypedIntoAndTheCertificateIsTrustedBy
 INSTANTIATE_TEST_SUITE_P(BothServers, BrowseOnADesktop, qm::test::BothServers(),
                          qm::test::KindName);
 
+// An sftp:// address typed into the Host field chooses SFTP and its port; the unknown host key
+// is asked about before anything is sent, and accepted always by its mnemonic.
+TEST(BrowseSFTPOnADesktop, AnSftpAddressIsTypedAndTheHostKeyIsAcceptedByKeyboard) {
+  std::unique_ptr<qm::test::SshServer> server;
+  try {
+    server = std::make_unique<qm::test::SshServer>();
+  } catch (const std::exception &error) {
+    FAIL() << "sshd did not start: " << error.what();
+  }
+  server->MakeDir("typed");
+  qm::test::TempDir home("ftpbrowse-x-sftp");
+  qm::TSSHSettings ssh;
+  ssh.KnownHostsFile = home.path() + "/known_hosts";
+  ssh.KeyFiles = {server->UserKeyFile()};
+  ssh.UseAgent = false;
+  const std::string root = std::filesystem::canonical(server->root()).string();
+  BrowserWindow window;
+  window.resize(900, 600);
+  window.SetSSH(ssh);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  bool typed = false;
+  WhenShown<ConnectDialog>(window, [&](ConnectDialog &connect) {
+    const std::string address =
+        "sftp://" + server->user() + "@127.0.0.1:" + std::to_string(server->port()) + root;
+    EXPECT_TRUE(test::XInput({"key", "Tab"}));
+    EXPECT_TRUE(test::XInput({"type", "--delay", "5", address}));
+    EXPECT_TRUE(test::XInput({"key", "Tab"}));
+    EXPECT_TRUE(PumpUntil([&] { return connect.PortBox()->value() == server->port(); }))
+        << connect.HostEdit()->text().toStdString();
+    EXPECT_EQ(connect.SecurityBox()->currentText(), "SFTP (over SSH)");
+    EXPECT_EQ(connect.StartPathEdit()->text().toStdString(), root);
+    EXPECT_TRUE(test::XInput({"key", "Return"}));
+    typed = true;
+  });
+  bool accepted = false;
+  WhenShown<HostKeyDialog>(window, [&](HostKeyDialog &prompt) {
+    EXPECT_NE(Labels(prompt).find(server->HostKeyFingerprint()), std::string::npos)
+        << Labels(prompt);
+    EXPECT_FALSE(server->SawAuthentication()) << server->Log();
+    EXPECT_TRUE(test::XInput({"key", "alt+a"}));
+    accepted = true;
+  });
+  bool opened = false;
+  QTimer::singleShot(0, &window, [&] { opened = window.AskAndOpen(); });
+  ASSERT_TRUE(PumpUntil([&] {
+    return typed && accepted && opened && window.DirBox()->IndexOf("typed") != -1;
+  })) << window.StatusText().toStdString();
+  EXPECT_TRUE(window.StatusText().startsWith(QString::fromStdString(server->user() + "@")))
+      << window.StatusText().toStdString();
+  std::ifstream knownHosts(ssh.KnownHostsFile);
+  const std::string known{std::istreambuf_iterator<char>(knownHosts), {}};
+  const std::string line = server->KnownHostsLine();
+  EXPECT_NE(known.find(line.substr(line.find(' ') + 1)), std::string::npos) << known;
+}
+
 std::string Content(const std::string &path) {
   std::ifstream file(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(file), {}};
@@ -213,6 +272,54 @@ TEST_P(TransfersOnADesktop, TheQuestionsTakeTheFocusAndAreAnsweredByKeyboard) {
 
 INSTANTIATE_TEST_SUITE_P(BothServers, TransfersOnADesktop, qm::test::BothServers(),
                          qm::test::KindName);
+
+// The host-key question as a user meets it: Enter alone and Escape refuse, only the mnemonics
+// accept; a changed key shows both fingerprints and no key of the keyboard accepts it.
+TEST(BrowseQuestionsOnADesktop, AHostKeyIsRefusedByEnterOrEscapeAndAcceptedOnlyByItsMnemonic) {
+  qm::TSSHHostKey unknown;
+  unknown.Host = "[127.0.0.1]:2222";
+  unknown.Type = "ssh-ed25519";
+  unknown.Fingerprint = "SHA256:uNiVGZ0aaGo3mS5T2bpR9w1lS1ttpr3M2Tp2r9Alb0k";
+  unknown.State = qm::TSSHHostKeyState::Unknown;
+  qm::TSSHHostKey changed = unknown;
+  changed.State = qm::TSSHHostKeyState::Changed;
+  changed.KnownFingerprint = "SHA256:kNoWn0rIgInAlKeY4thEhOsTiNkNoWnHoStS0Rigin";
+  const struct {
+    const qm::TSSHHostKey &key;
+    const char *keys;
+    HostKeyDialog::Answer answer;
+  } cases[] = {
+      {unknown, "Return", HostKeyDialog::Answer::Refuse},
+      {unknown, "Escape", HostKeyDialog::Answer::Refuse},
+      {unknown, "alt+o", HostKeyDialog::Answer::AcceptOnce},
+      {unknown, "alt+a", HostKeyDialog::Answer::AcceptAlways},
+      {changed, "alt+a alt+o Return", HostKeyDialog::Answer::Refuse},
+  };
+  QObject owner;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.keys);
+    HostKeyDialog dialog("127.0.0.1:2222", c.key);
+    WhenShown<HostKeyDialog>(owner, [&](HostKeyDialog &prompt) {
+      const std::string labels = Labels(prompt);
+      EXPECT_NE(labels.find("127.0.0.1:2222"), std::string::npos) << labels;
+      EXPECT_NE(labels.find("ssh-ed25519"), std::string::npos) << labels;
+      EXPECT_NE(labels.find(unknown.Fingerprint), std::string::npos) << labels;
+      const bool isChanged = c.key.State == qm::TSSHHostKeyState::Changed;
+      EXPECT_EQ(labels.find(changed.KnownFingerprint) != std::string::npos, isChanged) << labels;
+      EXPECT_EQ(prompt.AcceptAlwaysButton() == nullptr, isChanged);
+      if (isChanged)
+        Screenshot(prompt, "host-key-changed");
+      else if (c.answer == HostKeyDialog::Answer::AcceptAlways)
+        Screenshot(prompt, "host-key-unknown");
+      std::vector<std::string> command{"key", "--delay", "50"};
+      for (const QString &key : QString(c.keys).split(' '))
+        command.push_back(key.toStdString());
+      EXPECT_TRUE(test::XInput(command));
+    });
+    dialog.exec();
+    EXPECT_EQ(dialog.Chosen(), c.answer);
+  }
+}
 
 TEST(BrowseQuestionsOnADesktop, EnterAloneAnswersNoAndOnlyTheMnemonicYes) {
   const struct {
