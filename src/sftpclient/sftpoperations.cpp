@@ -124,34 +124,30 @@ void TSFTPSession::ChangeDirUp() {
   ChangeDir(JoinPath(FCurrentDir, ".."));
 }
 
-void TSFTPSession::MakeDir(const std::string &name) {
+void TSFTPSession::RunOnPath(const char *verb, const std::string &name, const std::string &what,
+                             const std::function<int(const char *path)> &request) {
   RequireConnected();
   const std::string full = FullPath(name);
   SocketWatch::Bound bound(FWatch, FReadTimeout.load());
-  AddTrace("> MKDIR " + full);
-  if (sftp_mkdir(FSFTP, full.c_str(), kNewDirectoryMode) != SSH_OK)
-    FailOperation("Cannot make directory", full);
+  AddTrace(std::string("> ") + verb + " " + full);
+  if (request(full.c_str()) != SSH_OK)
+    FailOperation(what, full);
   AddTrace("< ok");
+}
+
+void TSFTPSession::MakeDir(const std::string &name) {
+  RunOnPath("MKDIR", name, "Cannot make directory",
+            [this](const char *path) { return sftp_mkdir(FSFTP, path, kNewDirectoryMode); });
 }
 
 void TSFTPSession::RemoveDir(const std::string &path) {
-  RequireConnected();
-  const std::string full = FullPath(path);
-  SocketWatch::Bound bound(FWatch, FReadTimeout.load());
-  AddTrace("> RMDIR " + full);
-  if (sftp_rmdir(FSFTP, full.c_str()) != SSH_OK)
-    FailOperation("Cannot remove directory", full);
-  AddTrace("< ok");
+  RunOnPath("RMDIR", path, "Cannot remove directory",
+            [this](const char *full) { return sftp_rmdir(FSFTP, full); });
 }
 
 void TSFTPSession::Delete(const std::string &name) {
-  RequireConnected();
-  const std::string full = FullPath(name);
-  SocketWatch::Bound bound(FWatch, FReadTimeout.load());
-  AddTrace("> REMOVE " + full);
-  if (sftp_unlink(FSFTP, full.c_str()) != SSH_OK)
-    FailOperation("Cannot delete", full);
-  AddTrace("< ok");
+  RunOnPath("REMOVE", name, "Cannot delete",
+            [this](const char *path) { return sftp_unlink(FSFTP, path); });
 }
 
 void TSFTPSession::Rename(const std::string &from, const std::string &to) {

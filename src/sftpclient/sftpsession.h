@@ -182,6 +182,9 @@ private:
   [[noreturn]] void FailOperation(const std::string &what, const std::string &path,
                                   int status = kStatusOfLastCall);
   static constexpr int kStatusOfLastCall = -1;
+  // One request on one path, traced ("> VERB path", "< ok"); a refusal fails with what.
+  void RunOnPath(const char *verb, const std::string &name, const std::string &what,
+                 const std::function<int(const char *path)> &request);
   TSFTPEntry EntryOf(const std::string &directory, const ::sftp_attributes_struct &attributes);
   // The failure of the libssh call just made, as the session's exception; ends the session.
   [[noreturn]] void FailSession(const std::string &what);
