@@ -14,18 +14,27 @@
 //   and sorting the same names;
 // - an exact search of one path among 100,000 children, beside the same among 1,000.
 //
-//   largedir_bench [rounds]      (11 by default; run as root, as vsftpd needs)
+// The SFTP mode opens a directory of 100,000 files on the fixtures' sshd the same way (by the
+// user's key, the host key in a known_hosts file), beside curl's sftp:// listing of it with the
+// same key and the host key pinned, and prints the growth of the process's peak memory over the
+// rounds beside the bytes of the names and attributes the server sent.
+//
+//   largedir_bench [rounds]        (11 by default; run as root, as vsftpd needs)
+//   largedir_bench sftp [rounds]   (5 by default; as root, as the fixtures' sshd needs)
 #include "dirbox/netdirbox.h"
 #include "dirtree/dirrecobj.h"
 #include "filebox/netfilebox.h"
 #include "fixtures/process.h"
 #include "fixtures/scriptedserver.h"
+#include "fixtures/sshserver.h"
+#include "fixtures/tempdir.h"
 #include "fixtures/vsftpdserver.h"
 #include "ftpclient/ftpclient.h"
 #include "ftpworker/dirthread.h"
 #include "ftpworker/listingparser.h"
 #include "platform/strings.h"
 #include "support/plainlist.h"
+#include "support/sftplogin.h"
 #include "support/timing.h"
 
 #include <QApplication>
@@ -34,10 +43,14 @@
 #include <QListWidget>
 #include <QTimer>
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -114,7 +127,28 @@ template <typename Condition> bool RunUntil(Condition condition, int boundMs = 1
   return held;
 }
 
-Open OpenDirectory(const qm::test::VsftpdServer &server, int entries, bool details = false) {
+// Gives a fresh directory box its server.
+using BoxSetup = std::function<void(qm::TINetDirBx &)>;
+
+BoxSetup FtpBox(const qm::test::RealFtpServer &server) {
+  return [host = server.host()](qm::TINetDirBx &dirs) { dirs.SetHost(host); };
+}
+
+// Over SFTP by the user's key alone, the host key known from knownHosts.
+BoxSetup SftpBox(const qm::test::SshServer &server, const std::string &knownHosts) {
+  return [&server, knownHosts](qm::TINetDirBx &dirs) {
+    qm::TSSHSettings ssh;
+    ssh.KnownHostsFile = knownHosts;
+    ssh.KeyFiles = {server.UserKeyFile()};
+    ssh.UseAgent = false;
+    dirs.SetProtocol(qm::TRemoteProtocol::SFTP);
+    dirs.SetSSH(ssh);
+    dirs.SetUser(server.user());
+    dirs.SetHost(server.host());
+  };
+}
+
+Open OpenDirectory(const BoxSetup &setup, int entries, bool details = false) {
   Open result;
   qm::TComponent form;
   auto *dirs = new qm::TINetDirBx(&form);
@@ -125,7 +159,7 @@ Open OpenDirectory(const qm::test::VsftpdServer &server, int entries, bool detai
     widget->resize(400, 600);
     widget->show();
   }
-  dirs->SetHost(server.host());
+  setup(*dirs);
   RunUntil([] { return true; });
   const std::size_t heapBefore = HeapInUse();
 
@@ -164,12 +198,55 @@ Open OpenDirectory(const qm::test::VsftpdServer &server, int entries, bool detai
   return result;
 }
 
-double CurlListMs(std::uint16_t port) {
-  const std::string url = "ftp://127.0.0.1:" + std::to_string(port) + "/";
+// A fresh curl process's whole run, the URL and its options last.
+double CurlMs(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), {"/usr/bin/curl", "-s", "-S", "-o", "/dev/null"});
   const Clock::time_point start = Clock::now();
-  if (qm::test::RunToEnd({"/usr/bin/curl", "-s", "-S", "-o", "/dev/null", url}) != 0)
-    throw std::runtime_error("curl failed on " + url);
+  if (qm::test::RunToEnd(arguments) != 0)
+    throw std::runtime_error("curl failed on " + arguments.back());
   return MillisecondsSince(start);
+}
+
+double CurlListMs(std::uint16_t port) {
+  return CurlMs({"ftp://127.0.0.1:" + std::to_string(port) + "/"});
+}
+
+// The served directory by its real path, where SFTP logins start.
+std::string SftpHome(const qm::test::SshServer &server) {
+  return std::filesystem::canonical(server.root()).string();
+}
+
+// curl listing the served directory with the user's key and the host key pinned.
+double CurlSftpListMs(const qm::test::SshServer &server) {
+  std::string pin = server.HostKeyFingerprint().substr(std::string("SHA256:").size());
+  pin.erase(pin.find_last_not_of('=') + 1);
+  return CurlMs({"--key", server.UserKeyFile(), "--pubkey", server.UserKeyFile() + ".pub",
+                 "--hostpubsha256", pin,
+                 "sftp://" + server.user() + "@127.0.0.1:" + std::to_string(server.port()) +
+                     SftpHome(server) + "/"});
+}
+
+long PeakKilobytes() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// The bytes of the names and attributes of the served directory's entries as the server sends
+// them in its NAME replies (each name and long name with its length, and the attributes sshd
+// sends: flags, size, uid and gid, permissions, times), listed by a session of its own.
+std::size_t SftpEntryBytes(const qm::test::SshServer &server, const std::string &knownHosts,
+                           std::size_t &entries) {
+  qm::TSFTPSession session;
+  qm::bench::ConnectedByKey(session, server, knownHosts);
+  constexpr std::size_t kAttributeBytes = 4 + 8 + 8 + 4 + 8;
+  std::size_t bytes = 0;
+  entries = 0;
+  session.List(SftpHome(server), [&](qm::TSFTPEntry &&entry) {
+    ++entries;
+    bytes += 4 + entry.Name.size() + 4 + entry.LongName.size() + kAttributeBytes;
+  });
+  return bytes;
 }
 
 std::unique_ptr<qm::TFTPClient> LoggedIn(const std::string &host) {
@@ -250,13 +327,97 @@ double Median(std::vector<double> values) {
   return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+void PrintHeader() {
+  std::printf("%-62s %10s %10s %8s %8s\n", "step", "ours", "beside", "ratio", "target");
+}
+
+void PrintRow(const char *step, double ours, double beside, double ratio, const char *target) {
+  std::printf("%-62s %10.2f %10.2f %8.3f %8s\n", step, ours, beside, ratio, target);
+}
+
+// Each round's figure over the same round's anchor.
+std::vector<double> RoundRatios(const std::vector<double> &ours,
+                                const std::vector<double> &anchor) {
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < ours.size(); ++i)
+    ratios.push_back(ours[i] / anchor[i]);
+  return ratios;
+}
+
+int SftpMode(int rounds) {
+  std::fprintf(stderr, "filling the server...\n");
+  qm::test::SshServer server;
+  qm::test::TempDir local("qm-largedir-sftp");
+  const std::string knownHosts = local.path() + "/known_hosts";
+  std::ofstream(knownHosts) << server.KnownHostsLine() << "\n";
+  for (const std::string &name : EntryNames(kEntries, true))
+    server.WriteFile(name);
+  const BoxSetup setup = SftpBox(server, knownHosts);
+  const long peakBefore = PeakKilobytes();
+  double firstOpenGrowth = 0;
+  std::map<std::string, std::vector<double>> figures;
+  for (int round = 0; round < rounds; ++round) {
+    std::fprintf(stderr, "round %d of %d\n", round + 1, rounds);
+    const bool curlFirst = round % 2 == 1;
+    if (curlFirst)
+      figures["curl"].push_back(CurlSftpListMs(server));
+    const Open files = OpenDirectory(setup, kEntries);
+    if (round == 0)
+      firstOpenGrowth = double(PeakKilobytes() - peakBefore) * 1024;
+    if (!curlFirst)
+      figures["curl"].push_back(CurlSftpListMs(server));
+    figures["update"].push_back(files.Ms);
+    figures["stall"].push_back(files.LongestStallMs);
+    figures["held"].push_back(files.HeldBytes);
+    figures["held details"].push_back(files.HeldDetailsBytes);
+    const Open details = OpenDirectory(setup, kEntries, true);
+    figures["update details"].push_back(details.Ms);
+    figures["stall details"].push_back(details.LongestStallMs);
+  }
+  const double peakGrowth = double(PeakKilobytes() - peakBefore) * 1024;
+  // Listed only now, so that its own peak does not hide the opens'.
+  std::size_t listed = 0;
+  const std::size_t entryBytes = SftpEntryBytes(server, knownHosts, listed);
+  if (listed != std::size_t(kEntries))
+    throw std::runtime_error("the session listed " + std::to_string(listed) + " entries");
+
+  const auto median = [&](const char *key) { return Median(figures[key]); };
+  std::printf("SFTP, %d rounds, medians; %d entries; names and attributes %zu bytes\n", rounds,
+              kEntries, entryBytes);
+  PrintHeader();
+  PrintRow("Update to painted (ms) / curl sftp:// (ms)", median("update"), median("curl"),
+           Median(RoundRatios(figures["update"], figures["curl"])), "<= 1.1");
+  PrintRow("Update to painted as details (ms) / curl sftp:// (ms)", median("update details"),
+           median("curl"), Median(RoundRatios(figures["update details"], figures["curl"])),
+           "<= 1.1");
+  std::printf("(the ratio is the median of each round's open beside its own curl)\n");
+  PrintRow("longest stall, 100,000 files (ms)", median("stall"), 16, median("stall") / 16, "<= 1");
+  PrintRow("longest stall, 100,000 files as details (ms)", median("stall details"), 16,
+           median("stall details") / 16, "<= 1");
+  const double bytes = double(entryBytes);
+  PrintRow("memory held, names (MB) / names and attributes (MB)", median("held") / 1e6, bytes / 1e6,
+           median("held") / bytes, "<= 4");
+  PrintRow("memory held, details (MB) / names and attributes (MB)", median("held details") / 1e6,
+           bytes / 1e6, median("held details") / bytes, "<= 4");
+  PrintRow("peak growth, first open (MB) / names and attributes (MB)", firstOpenGrowth / 1e6,
+           bytes / 1e6, firstOpenGrowth / bytes, "<= 4");
+  PrintRow("peak growth, all rounds (MB) / names and attributes (MB)", peakGrowth / 1e6,
+           bytes / 1e6, peakGrowth / bytes, "<= 4");
+  return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 11;
+  const bool sftp = argc > 1 && std::string(argv[1]) == "sftp";
+  const int roundsArgument = sftp ? 2 : 1;
+  const int rounds =
+      argc > roundsArgument ? std::max(1, std::atoi(argv[roundsArgument])) : (sftp ? 5 : 11);
   try {
+    if (sftp)
+      return SftpMode(rounds);
     std::fprintf(stderr, "filling the servers...\n");
     qm::test::VsftpdServer fileServer;
     for (const std::string &name : EntryNames(kEntries, true))
@@ -289,7 +450,7 @@ int main(int argc, char **argv) {
       const bool curlFirst = round % 2 == 1;
       if (curlFirst)
         figures["curl"].push_back(CurlListMs(fileServer.port()));
-      const Open files = OpenDirectory(fileServer, kEntries);
+      const Open files = OpenDirectory(FtpBox(fileServer), kEntries);
       if (!curlFirst)
         figures["curl"].push_back(CurlListMs(fileServer.port()));
       figures["update"].push_back(files.Ms);
@@ -298,11 +459,12 @@ int main(int argc, char **argv) {
       figures["held details"].push_back(files.HeldDetailsBytes);
 
       // The same open shown as details, beside the same round's curl.
-      const Open details = OpenDirectory(fileServer, kEntries, true);
+      const Open details = OpenDirectory(FtpBox(fileServer), kEntries, true);
       figures["update details"].push_back(details.Ms);
       figures["stall details"].push_back(details.LongestStallMs);
 
-      figures["stall subdirectories"].push_back(OpenDirectory(dirServer, kEntries).LongestStallMs);
+      figures["stall subdirectories"].push_back(
+          OpenDirectory(FtpBox(dirServer), kEntries).LongestStallMs);
 
       double orderMs = 0;
       figures["split"].push_back(SplitMs(lines, orderMs));
@@ -339,24 +501,18 @@ int main(int argc, char **argv) {
     const auto median = [&](const char *key) { return Median(figures[key]); };
     std::printf("%d rounds, medians; %d entries; listing %zu bytes\n", rounds, kEntries,
                 listingBytes);
-    std::printf("%-62s %10s %10s %8s %8s\n", "step", "ours", "beside", "ratio", "target");
-    const auto row = [](const char *step, double ours, double beside, double ratio,
-                        const char *target) {
-      std::printf("%-62s %10.2f %10.2f %8.3f %8s\n", step, ours, beside, ratio, target);
-    };
+    PrintHeader();
+    const auto row = PrintRow;
     row("Update to painted (ms) / curl LIST (ms)", median("update"), median("curl"),
         median("update") / median("curl"), "<= 1.1");
     // Each round's open beside the curl next to it: on a machine whose speed drifts, the pairs
     // tell what the medians of the two columns can blur.
-    std::vector<double> pairs;
-    for (std::size_t i = 0; i < figures["update"].size(); ++i)
-      pairs.push_back(figures["update"][i] / figures["curl"][i]);
+    const std::vector<double> pairs = RoundRatios(figures["update"], figures["curl"]);
     std::printf("(the same, each round beside its own curl: median %.3f, from %.3f to %.3f)\n",
                 Median(pairs), *std::min_element(pairs.begin(), pairs.end()),
                 *std::max_element(pairs.begin(), pairs.end()));
-    std::vector<double> detailsPairs;
-    for (std::size_t i = 0; i < figures["update details"].size(); ++i)
-      detailsPairs.push_back(figures["update details"][i] / figures["curl"][i]);
+    const std::vector<double> detailsPairs =
+        RoundRatios(figures["update details"], figures["curl"]);
     row("Update to painted as details (ms) / curl LIST (ms)", median("update details"),
         median("curl"), Median(detailsPairs), "<= 1.1");
     std::printf("(the ratio is the median of each round's open beside its own curl)\n");

@@ -10,6 +10,7 @@
 #include "fixtures/sshserver.h"
 #include "fixtures/tempdir.h"
 #include "sftpclient/sftpsession.h"
+#include "support/sftplogin.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -59,18 +60,6 @@ long PeakKilobytes() {
   return usage.ru_maxrss;
 }
 
-qm::TSFTPSession &Connected(qm::TSFTPSession &session, const qm::test::SshServer &server,
-                            const std::string &knownHosts) {
-  std::ofstream(knownHosts) << server.KnownHostsLine() << "\n";
-  session.SetHost(server.host());
-  session.SetUsername(server.user());
-  session.SetKnownHostsFile(knownHosts);
-  session.SetUseAgent(false);
-  session.SetKeyFiles({server.UserKeyFile()});
-  session.Connect();
-  return session;
-}
-
 int ListMode(std::size_t entries) {
   qm::test::SshServer server;
   qm::test::TempDir local("qm-sftpbench");
@@ -78,7 +67,7 @@ int ListMode(std::size_t entries) {
   for (std::size_t i = 0; i < entries; ++i)
     std::ofstream(server.root() + "/many/file number " + std::to_string(i) + ".txt");
   qm::TSFTPSession session;
-  Connected(session, server, local.path() + "/known_hosts");
+  qm::bench::ConnectedByKey(session, server, local.path() + "/known_hosts");
   std::size_t listed = 0;
   std::size_t nameBytes = 0;
   const long before = PeakKilobytes();
@@ -107,7 +96,7 @@ int main(int argc, char **argv) {
   MakeFile(local.path() + "/up", mebibytes);
 
   qm::TSFTPSession session;
-  Connected(session, server, knownHosts);
+  qm::bench::ConnectedByKey(session, server, knownHosts);
   const auto goOn = [] { return true; };
 
   const auto sftp = [&](const std::string &command) {
