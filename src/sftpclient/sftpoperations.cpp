@@ -156,11 +156,9 @@ void TSFTPSession::Rename(const std::string &from, const std::string &to) {
   const std::string target = FullPath(to);
   // OpenSSH refuses to replace with protocol version 3, but other servers replace: asking
   // first keeps the rule the same everywhere.
-  if (Exists(target)) {
-    AddTrace("< exists");
+  if (Exists(target))
     throw EFTPReplyError(SSH_FX_FAILURE,
                          "Cannot rename " + source + " to " + target + ": the target exists");
-  }
   SocketWatch::Bound bound(FWatch, FReadTimeout.load());
   AddTrace("> RENAME " + source + " " + target);
   if (sftp_rename(FSFTP, source.c_str(), target.c_str()) != SSH_OK)
