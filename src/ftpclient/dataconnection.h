@@ -2,6 +2,7 @@
 
 #include "ftpclient/address.h"
 #include "ftpclient/linereader.h"
+#include "ftpclient/listingbudget.h"
 #include "ftpclient/stream.h"
 
 #include <cstdint>
@@ -53,7 +54,7 @@ public:
   void FinishSending(Deadline deadline);
 
   static constexpr std::size_t kMaxLineBytes = 64 * 1024;
-  static constexpr std::size_t kMaxTransferBytes = std::size_t{512} * 1024 * 1024;
+  static constexpr std::size_t kMaxTransferBytes = kMaxListingBytes;
 
 private:
   explicit DataConnection(std::unique_ptr<Socket> socket);

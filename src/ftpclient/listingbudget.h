@@ -38,6 +38,10 @@ constexpr std::size_t StringHeapBytes(std::size_t length) {
              : (length + 1 + kBlockHeader + kBlock - 1) / kBlock * kBlock;
 }
 
+// The longest listing a client reads, in the bytes the server sends, whatever the protocol: a
+// listing without end stops here.
+inline constexpr std::size_t kMaxListingBytes = std::size_t{512} * 1024 * 1024;
+
 // The allowance of the lines a client keeps of one listing.
 inline constexpr std::size_t kListedLinesAllowance = std::size_t{16} << 20;
 

@@ -1,20 +1,29 @@
 // The file operations of the SFTP session, each one request (or a few) on the SFTP channel.
 #include "sftpclient/sftpsession.h"
 
+#include "ftpclient/listingbudget.h"
+
 #include <libssh/libssh.h>
 #include <libssh/sftp.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <ctime>
 #include <memory>
+#include <unordered_set>
 
 namespace qm {
 
 namespace {
 
 constexpr mode_t kNewDirectoryMode = 0755;
+// What a listing's entry takes on the wire beside its names: the lengths of both names and the
+// attributes OpenSSH sends (flags, size, ids, mode, times).
+constexpr std::size_t kAttributeBytes = 4 + 4 + 4 + 8 + 4 + 4 + 4 + 4 + 4;
+// The first names of a listing that are kept to see it come round again.
+constexpr std::size_t kNamesKeptForCircles = 1024;
 
 struct AttributesFree {
   void operator()(sftp_attributes attributes) const { sftp_attributes_free(attributes); }
@@ -46,6 +55,14 @@ const char *StatusText(int status) {
   default:
     return "Failure";
   }
+}
+
+// "Failure (status 77)" for a code this session has no text of its own for.
+std::string RefusalText(int status) {
+  const std::string text = StatusText(status);
+  if (status == SSH_FX_FAILURE || text != StatusText(SSH_FX_FAILURE))
+    return text;
+  return text + " (status " + std::to_string(status) + ")";
 }
 
 TSFTPEntryType TypeOf(const sftp_attributes_struct &attributes) {
@@ -81,16 +98,37 @@ std::string TSFTPSession::FullPath(const std::string &name) const {
   return name.empty() ? FCurrentDir : JoinPath(FCurrentDir, name);
 }
 
+int TSFTPSession::RefusalStatus() const {
+  // libssh keeps the status code of the last SSH_FXP_STATUS it read, also across calls that
+  // failed on an answer it could not read ("Invalid ATTR structure"); only a refusal the server
+  // sent marks the session's error as a denied request.
+  if (ssh_get_error_code(FSSH) != SSH_REQUEST_DENIED)
+    return kNoStatus;
+  return sftp_get_error(FSFTP);
+}
+
 void TSFTPSession::FailOperation(const std::string &what, const std::string &path, int status) {
   if (status == kStatusOfLastCall)
-    status = sftp_get_error(FSFTP);
+    status = RefusalStatus();
   if (FWatch.Interrupted() || FWatch.TimedOut() || !ssh_is_connected(FSSH) ||
-      status == SSH_FX_NO_CONNECTION || status == SSH_FX_CONNECTION_LOST)
+      ssh_channel_is_eof(FSFTP->channel) || status == SSH_FX_NO_CONNECTION ||
+      status == SSH_FX_CONNECTION_LOST)
     FailSession(what + " " + path);
-  if (status == SSH_FX_BAD_MESSAGE || status == SSH_FX_OK)
+  if (status == kNoStatus || status == SSH_FX_BAD_MESSAGE || status == SSH_FX_OK)
     FailSession(what + " " + path + ": the server's answer broke the protocol");
-  AddTrace("< refused " + std::to_string(status) + " " + StatusText(status));
-  throw EFTPReplyError(status, what + " " + path + ": " + StatusText(status));
+  AddTrace("< refused " + std::to_string(status) + " " + RefusalText(status));
+  throw EFTPReplyError(status, what + " " + path + ": " + RefusalText(status));
+}
+
+std::string TSFTPSession::ResolvedPath(const char *path, const std::string &what) {
+  const SSHText resolved(sftp_canonicalize_path(FSFTP, path));
+  if (!resolved)
+    FailOperation(what, path);
+  // Every later name is taken from here: a path that is not absolute would make them relative
+  // to whatever the server likes.
+  if (resolved.get()[0] != '/')
+    FailSession(what + " " + path + ": the server resolved it to \"" + resolved.get() + "\"");
+  return resolved.get();
 }
 
 std::string TSFTPSession::RetrieveCurrentDir() {
@@ -103,10 +141,7 @@ void TSFTPSession::ChangeDir(const std::string &path) {
   const std::string full = FullPath(path);
   SocketWatch::Bound bound(FWatch, FReadTimeout.load());
   AddTrace("> REALPATH " + full);
-  const SSHText resolved(sftp_canonicalize_path(FSFTP, full.c_str()));
-  if (!resolved)
-    FailOperation("Cannot change to", full);
-  const std::string target = resolved.get();
+  const std::string target = ResolvedPath(full.c_str(), "Cannot change to");
   AddTrace("< " + target);
   AddTrace("> STAT " + target);
   const Attributes attributes(sftp_stat(FSFTP, target.c_str()));
@@ -212,7 +247,7 @@ bool TSFTPSession::Exists(const std::string &name) {
     AddTrace("< exists");
     return true;
   }
-  if (sftp_get_error(FSFTP) != SSH_FX_NO_SUCH_FILE)
+  if (RefusalStatus() != SSH_FX_NO_SUCH_FILE)
     FailOperation("Cannot look for", full);
   AddTrace("< no such file");
   return false;
@@ -254,7 +289,7 @@ TSFTPEntry TSFTPSession::EntryOf(const std::string &directory,
     entry.LinkTargetType = TypeOf(*led);
     AddTrace(entry.LinkTargetType == TSFTPEntryType::Directory ? "< directory"
                                                                : "< not a directory");
-  } else if (sftp_get_error(FSFTP) == SSH_FX_NO_SUCH_FILE) {
+  } else if (RefusalStatus() == SSH_FX_NO_SUCH_FILE) {
     AddTrace("< no such file");
   } else {
     FailOperation("Cannot follow the link", path);
@@ -271,11 +306,24 @@ void TSFTPSession::List(const std::string &path, const EntrySink &sink) {
   if (!dir)
     FailOperation("Cannot list", full);
   std::size_t count = 0;
+  std::size_t listed = 0;
+  // A directory never holds a name twice: a name it gave before means the server lists in
+  // circles (the same entries forever), which come round to the first names again.
+  std::unordered_set<std::string> firstNames;
   while (const Attributes attributes{sftp_readdir(FSFTP, dir.get())}) {
     const std::string name = attributes->name ? attributes->name : "";
+    listed += name.size() + (attributes->longname ? std::strlen(attributes->longname) : 0) +
+              kAttributeBytes;
+    if (listed > kMaxListingBytes)
+      throw EFTPError("Listing of " + full + " longer than " + std::to_string(kMaxListingBytes) +
+                      " bytes");
     // A name with a "/" would reach outside the directory when it is used.
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
       continue;
+    if (firstNames.contains(name))
+      FailSession("Cannot list " + full + ": the server lists " + name + " twice");
+    if (firstNames.size() < kNamesKeptForCircles)
+      firstNames.insert(name);
     sink(EntryOf(full, *attributes));
     ++count;
   }

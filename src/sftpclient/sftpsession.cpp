@@ -361,16 +361,19 @@ void TSFTPSession::StartSFTP() {
     FailSession("SFTP start failed");
   AddTrace("< version " + std::to_string(FSFTP->version));
   AddTrace("> REALPATH .");
-  const SSHText start(sftp_canonicalize_path(FSFTP, "."));
-  if (!start)
-    FailSession("The server named no start directory");
-  FCurrentDir = start.get();
+  try {
+    FCurrentDir = ResolvedPath(".", "Cannot find the start directory");
+  } catch (const EFTPReplyError &refusal) {
+    FailSession(refusal.what()); // without a start the session is of no use
+  }
   AddTrace("< " + FCurrentDir);
 }
 
 void TSFTPSession::FailSession(const std::string &what) {
   const std::string detail = FSSH ? ssh_get_error(FSSH) : "";
-  const bool closed = FSSH && (ssh_get_status(FSSH) & (SSH_CLOSED | SSH_CLOSED_ERROR)) != 0;
+  // The server may end the SFTP channel alone, mid-answer, with the SSH connection still up.
+  const bool closed = FSSH && ((ssh_get_status(FSSH) & (SSH_CLOSED | SSH_CLOSED_ERROR)) != 0 ||
+                               (FSFTP && ssh_channel_is_eof(FSFTP->channel)));
   const bool timedOut = FWatch.TimedOut();
   // The socket goes at once, so that nothing waits on it any more and every later libssh call
   // fails at once; the libssh objects go with the next Connect or Disconnect, after the

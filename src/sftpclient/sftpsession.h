@@ -112,7 +112,9 @@ public:
   bool Exists(const std::string &name);
   // The entries of the directory (the working directory for an empty path), each to sink as
   // it comes, without "." and ".." and without names that hold a "/". Only one entry is held
-  // at a time. A throw from the sink ends the listing; the session stays usable.
+  // at a time. A throw from the sink ends the listing; the session stays usable, as it does
+  // for a listing longer than kMaxListingBytes (EFTPError). A name listed twice is a server
+  // listing in circles, which ends the session.
   using EntrySink = std::function<void(TSFTPEntry &&entry)>;
   void List(const std::string &path, const EntrySink &sink);
 
@@ -182,6 +184,13 @@ private:
   [[noreturn]] void FailOperation(const std::string &what, const std::string &path,
                                   int status = kStatusOfLastCall);
   static constexpr int kStatusOfLastCall = -1;
+  // The status code of the server's refusal of the SFTP call just made, or kNoStatus when it
+  // failed otherwise (an answer that could not be read, a broken connection).
+  int RefusalStatus() const;
+  static constexpr int kNoStatus = -2;
+  // The path as the server resolves it (REALPATH); a refusal fails with what, an answer that is
+  // not an absolute path ends the session.
+  std::string ResolvedPath(const char *path, const std::string &what);
   // One request on one path, traced ("> VERB path", "< ok"); a refusal fails with what.
   void RunOnPath(const char *verb, const std::string &name, const std::string &what,
                  const std::function<int(const char *path)> &request);
