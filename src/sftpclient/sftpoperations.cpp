@@ -127,7 +127,8 @@ std::string TSFTPSession::ResolvedPath(const char *path, const std::string &what
   // Every later name is taken from here: a path that is not absolute would make them relative
   // to whatever the server likes.
   if (resolved.get()[0] != '/')
-    FailSession(what + " " + path + ": the server resolved it to \"" + resolved.get() + "\"");
+    FailSession(what + " " + path + ": the server resolved it to \"" + resolved.get() + "\"",
+                kOwnReading);
   return resolved.get();
 }
 
@@ -321,7 +322,7 @@ void TSFTPSession::List(const std::string &path, const EntrySink &sink) {
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
       continue;
     if (firstNames.contains(name))
-      FailSession("Cannot list " + full + ": the server lists " + name + " twice");
+      FailSession("Cannot list " + full + ": the server lists " + name + " twice", kOwnReading);
     if (firstNames.size() < kNamesKeptForCircles)
       firstNames.insert(name);
     sink(EntryOf(full, *attributes));

@@ -369,8 +369,8 @@ void TSFTPSession::StartSFTP() {
   AddTrace("< " + FCurrentDir);
 }
 
-void TSFTPSession::FailSession(const std::string &what) {
-  const std::string detail = FSSH ? ssh_get_error(FSSH) : "";
+void TSFTPSession::FailSession(const std::string &what, LibsshDetail libsshDetail) {
+  const std::string detail = FSSH && libsshDetail == kLibsshCall ? ssh_get_error(FSSH) : "";
   // The server may end the SFTP channel alone, mid-answer, with the SSH connection still up.
   const bool closed = FSSH && ((ssh_get_status(FSSH) & (SSH_CLOSED | SSH_CLOSED_ERROR)) != 0 ||
                                (FSFTP && ssh_channel_is_eof(FSFTP->channel)));

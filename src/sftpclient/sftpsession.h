@@ -161,7 +161,7 @@ private:
   // SSH_FXP_WRITE requests of one upload, several in flight, and their answers.
   class WritePipeline {
   public:
-    WritePipeline(TSFTPSession &session, struct ::sftp_file_struct *file);
+    WritePipeline(TSFTPSession &session, struct ::sftp_file_struct *file, const std::string &path);
     void Send(std::uint64_t offset, const char *data, std::size_t size);
     // The status code of the next answer to come.
     std::uint32_t AwaitOne();
@@ -171,6 +171,7 @@ private:
     void ReadExactly(char *buffer, std::size_t size);
     TSFTPSession &FSession;
     struct ::sftp_file_struct *FFile;
+    std::string FPath;              // as failures name it
     std::deque<std::uint32_t> FIds; // of the requests not yet answered
     std::vector<char> FHeader;
   };
@@ -195,8 +196,11 @@ private:
   void RunOnPath(const char *verb, const std::string &name, const std::string &what,
                  const std::function<int(const char *path)> &request);
   TSFTPEntry EntryOf(const std::string &directory, const ::sftp_attributes_struct &attributes);
-  // The failure of the libssh call just made, as the session's exception; ends the session.
-  [[noreturn]] void FailSession(const std::string &what);
+  // The failure of the libssh call just made, as the session's exception, with libssh's word
+  // on it; ends the session. For a failure found by a reading of our own, libssh has no word
+  // (what it holds is older).
+  enum LibsshDetail : bool { kOwnReading = false, kLibsshCall = true };
+  [[noreturn]] void FailSession(const std::string &what, LibsshDetail detail = kLibsshCall);
   void ThrowIfInterrupted() const;
   void AddTrace(std::string line);
 

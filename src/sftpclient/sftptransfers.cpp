@@ -132,7 +132,7 @@ TSFTPSession::TransferEnd TSFTPSession::Store(const std::string &name, std::int6
   // on the SFTP channel as SSH_FXP_WRITE packets of our own, several at once, and their
   // SSH_FXP_STATUS answers are read here: libssh's own reading stands at a packet's boundary
   // between its calls, and none of its calls runs until all the answers are in.
-  WritePipeline pipeline(*this, file.get());
+  WritePipeline pipeline(*this, file.get(), full);
   std::vector<char> buffer(kPieceSize);
   std::uint64_t next = static_cast<std::uint64_t>(offset);
   std::uint32_t refusal = SSH_FX_OK;
@@ -177,8 +177,9 @@ TSFTPSession::TransferEnd TSFTPSession::Store(const std::string &name, std::int6
   return TransferEnd::Complete;
 }
 
-TSFTPSession::WritePipeline::WritePipeline(TSFTPSession &session, sftp_file_struct *file)
-    : FSession(session), FFile(file) {}
+TSFTPSession::WritePipeline::WritePipeline(TSFTPSession &session, sftp_file_struct *file,
+                                           const std::string &path)
+    : FSession(session), FFile(file), FPath(path) {}
 
 void TSFTPSession::WritePipeline::Send(std::uint64_t offset, const char *data, std::size_t size) {
   sftp_session_struct *sftp = FSession.FSFTP;
@@ -212,8 +213,11 @@ void TSFTPSession::WritePipeline::ReadExactly(char *buffer, std::size_t size) {
   while (done < size) {
     const int got = ssh_channel_read(FSession.FSFTP->channel, buffer + done,
                                      static_cast<std::uint32_t>(size - done), 0);
-    if (got < 0 || (got == 0 && ssh_channel_is_eof(FSession.FSFTP->channel)))
-      FSession.FailSession("The answer to a write broke off");
+    if (got < 0)
+      FSession.FailSession("Cannot write " + FPath + ": the answer to a write broke off");
+    if (got == 0 && ssh_channel_is_eof(FSession.FSFTP->channel))
+      FSession.FailSession("Cannot write " + FPath + ": the answer to a write broke off",
+                           TSFTPSession::kOwnReading);
     done += static_cast<std::size_t>(got);
   }
 }
@@ -233,7 +237,8 @@ std::uint32_t TSFTPSession::WritePipeline::AwaitOne() {
   const auto waiting = std::find(FIds.begin(), FIds.end(), id);
   if (length < kStatusHead || length > kLongestStatus || head[4] != SSH_FXP_STATUS ||
       waiting == FIds.end())
-    FSession.FailSession("The server's answer to a write broke the protocol");
+    FSession.FailSession("Cannot write " + FPath + ": the server's answer broke the protocol",
+                         TSFTPSession::kOwnReading);
   FIds.erase(waiting);
   std::vector<char> rest(length - kStatusHead);
   ReadExactly(rest.data(), rest.size());
