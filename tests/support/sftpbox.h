@@ -31,7 +31,8 @@ inline TSSHSettings KnownServerSettings(const SshServer &server, const std::stri
 // own), so paths read below Home(); Ops() gives the trace's requests with Home() as "/".
 class SFTPBoxFixture : public BoxFixture {
 protected:
-  SFTPBoxFixture() {
+  explicit SFTPBoxFixture(SshSubsystem subsystem = SshSubsystem::InternalSftp)
+      : server(true, subsystem) {
     box->SetProtocol(TRemoteProtocol::SFTP);
     box->SetSSH(KnownServerSettings(server, home.path()));
     box->SetHost(server.host());
