@@ -101,6 +101,9 @@ TEST_F(SFTPHostileTest, EachBrokenReplyFailsClearlyAndTheNextSessionWorks) {
     const char *text = ""; // a part of the failure's message
   };
   const Case cases[] = {
+      {"connect", "INIT truncate", Kind::ConnectionLost},
+      {"connect", "INIT length-huge", Kind::ProtocolError},
+      {"connect", "INIT wrong-type", Kind::ProtocolError},
       {"connect", "REALPATH truncate", Kind::ConnectionLost},
       {"connect", "REALPATH huge-count", Kind::ProtocolError, "resolved it to \"one\""},
       {"connect", "REALPATH silence", Kind::TimedOut},
