@@ -68,6 +68,7 @@ TEST_P(DirBoxDragTest, AMouseDragCarriesTheDirectoryOfTheLineTaken) {
     SCOPED_TRACE(c.path);
     droppedPaths.clear();
     ScriptedDrag drag(*target, {RowPoint(*target, 0)});
+    const std::size_t mark = TraceMark();
     MouseDragRow(*box, c.row);
     ASSERT_EQ(drag.Performed(), 1);
     EXPECT_EQ(droppedPaths, std::vector<std::string>{At(c.path)});
@@ -75,6 +76,7 @@ TEST_P(DirBoxDragTest, AMouseDragCarriesTheDirectoryOfTheLineTaken) {
     const std::string url = test::UrlOf(*server, c.path);
     EXPECT_EQ(drag.Data("text/uri-list"), url + (url.ends_with('/') ? "" : "/") + "\r\n");
     EXPECT_EQ(CurrentPath(), At("/pub")); // a drag is no double click
+    EXPECT_EQ(CommandsSince(mark), Commands{});
   }
 }
 

@@ -157,7 +157,9 @@ TEST_P(FileBoxDragTest, PlaceholdersAndAnUnlinkedBoxGiveNoDrag) {
 
 TEST_P(FileBoxDragTest, AMouseDragDropsTheFileAndItsUrlOnAnotherControl) {
   ScriptedDrag drag(*target, {RowPoint(*target, 0)});
+  const std::size_t mark = TraceMark();
   MouseDragRow(*files, Row("a.txt"));
+  EXPECT_EQ(CommandsSince(mark), Commands{}); // the drag names what the box holds
   ASSERT_EQ(drag.Performed(), 1);
   EXPECT_EQ(dropped.drops, 1);
   EXPECT_FALSE(dropped.isDirectory);

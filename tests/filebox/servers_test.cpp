@@ -111,6 +111,7 @@ TEST_P(FileBoxServerTest, MaskFiltersTheListingWhereItApplies) {
     files.insert(files.begin(), directories.begin(), directories.end());
     return files;
   };
+  const std::size_t mark = TraceMark();
   files->SetMask("*.txt");
   EXPECT_EQ(Lines(*files), with({"a.txt", "README.txt"}));
   files->SetLongFormFiles(true);
@@ -130,6 +131,7 @@ TEST_P(FileBoxServerTest, MaskFiltersTheListingWhereItApplies) {
   }
   files->SetMask("*.*x");
   EXPECT_EQ(Lines(*files), directories);
+  EXPECT_EQ(CommandsSince(mark), Commands{}); // the box filters the listing it holds
 }
 
 TEST_P(FileBoxServerTest, ColumnsTakeTheWidestFieldOfEveryLineAlsoOfHiddenOnes) {
