@@ -30,15 +30,9 @@ inline std::unique_ptr<RealFtpServer> StartServer(ServerKind kind, ServerTLS tls
 
 // Names the parameter in test names: .../pyftpdlib, .../vsftpd, .../sshd.
 inline std::string KindName(const testing::TestParamInfo<ServerKind> &info) {
-  switch (info.param) {
-  case ServerKind::Pyftpd:
-    return "pyftpdlib";
-  case ServerKind::Vsftpd:
-    return "vsftpd";
-  case ServerKind::Sshd:
-    break;
-  }
-  return "sshd";
+  if (info.param == ServerKind::Sshd)
+    return "sshd";
+  return info.param == ServerKind::Pyftpd ? "pyftpdlib" : "vsftpd";
 }
 
 inline auto BothServers() {
