@@ -110,10 +110,12 @@ int TSFTPSession::RefusalStatus() const {
 void TSFTPSession::FailOperation(const std::string &what, const std::string &path, int status) {
   if (status == kStatusOfLastCall)
     status = RefusalStatus();
-  if (FWatch.Interrupted() || FWatch.TimedOut() || !ssh_is_connected(FSSH) ||
-      ssh_channel_is_eof(FSFTP->channel) || status == SSH_FX_NO_CONNECTION ||
-      status == SSH_FX_CONNECTION_LOST)
-    FailSession(what + " " + path);
+  // No request but a read or a listing has an end of file: an EOF here is libssh's word for
+  // the channel's end, which answers unread may still hide from ssh_channel_is_eof.
+  const bool channelEnded = ssh_channel_is_eof(FSFTP->channel) || status == SSH_FX_EOF;
+  if (FWatch.Interrupted() || FWatch.TimedOut() || !ssh_is_connected(FSSH) || channelEnded ||
+      status == SSH_FX_NO_CONNECTION || status == SSH_FX_CONNECTION_LOST)
+    FailSession(what + " " + path, kLibsshCall, channelEnded);
   if (status == kNoStatus || status == SSH_FX_BAD_MESSAGE || status == SSH_FX_OK)
     FailSession(what + " " + path + ": the server's answer broke the protocol");
   AddTrace("< refused " + std::to_string(status) + " " + RefusalText(status));

@@ -369,11 +369,18 @@ void TSFTPSession::StartSFTP() {
   AddTrace("< " + FCurrentDir);
 }
 
-void TSFTPSession::FailSession(const std::string &what, LibsshDetail libsshDetail) {
+void TSFTPSession::FailSending(const std::string &what) {
+  FailSession(what, kLibsshCall, kConnectionGone);
+}
+
+void TSFTPSession::FailSession(const std::string &what, LibsshDetail libsshDetail,
+                               bool connectionGone) {
   const std::string detail = FSSH && libsshDetail == kLibsshCall ? ssh_get_error(FSSH) : "";
-  // The server may end the SFTP channel alone, mid-answer, with the SSH connection still up.
-  const bool closed = FSSH && ((ssh_get_status(FSSH) & (SSH_CLOSED | SSH_CLOSED_ERROR)) != 0 ||
-                               (FSFTP && ssh_channel_is_eof(FSFTP->channel)));
+  // The server may end the SFTP channel alone, mid-answer, with the SSH connection still up;
+  // while answers it sent before wait unread, libssh reports that only to a request sent.
+  const bool closed =
+      connectionGone || (FSSH && ((ssh_get_status(FSSH) & (SSH_CLOSED | SSH_CLOSED_ERROR)) != 0 ||
+                                  (FSFTP && ssh_channel_is_eof(FSFTP->channel))));
   const bool timedOut = FWatch.TimedOut();
   // The socket goes at once, so that nothing waits on it any more and every later libssh call
   // fails at once; the libssh objects go with the next Connect or Disconnect, after the

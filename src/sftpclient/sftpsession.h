@@ -200,7 +200,12 @@ private:
   // on it; ends the session. For a failure found by a reading of our own, libssh has no word
   // (what it holds is older).
   enum LibsshDetail : bool { kOwnReading = false, kLibsshCall = true };
-  [[noreturn]] void FailSession(const std::string &what, LibsshDetail detail = kLibsshCall);
+  // connectionGone: known lost, whatever libssh's state says.
+  static constexpr bool kConnectionGone = true;
+  [[noreturn]] void FailSession(const std::string &what, LibsshDetail detail = kLibsshCall,
+                                bool connectionGone = false);
+  // A request that could not even be sent: the connection is lost, whatever else libssh says.
+  [[noreturn]] void FailSending(const std::string &what);
   void ThrowIfInterrupted() const;
   void AddTrace(std::string line);
 

@@ -64,8 +64,10 @@ TSFTPSession::TransferEnd TSFTPSession::Retrieve(const std::string &name, std::i
         if (sftp_seek64(file.get(), next) != SSH_OK)
           FailOperation("Cannot read", full);
         const int id = sftp_async_read_begin(file.get(), kPieceSize);
+        // Only sent, never answered yet: no refusal of the server's, whatever libssh's last
+        // status says ("Remote channel is closed" under a stale SSH_FX_FAILURE).
         if (id < 0)
-          FailOperation("Cannot read", full);
+          FailSending("Cannot read " + full);
         reads.push_back({id, next});
         next += kPieceSize;
       }
@@ -204,7 +206,7 @@ void TSFTPSession::WritePipeline::Send(std::uint64_t offset, const char *data, s
                         static_cast<std::uint32_t>(FHeader.size())) !=
           static_cast<int>(FHeader.size()) ||
       ssh_channel_write(sftp->channel, data, dataSize) != static_cast<int>(dataSize))
-    FSession.FailSession("Cannot send a write");
+    FSession.FailSending("Cannot write " + FPath);
   FIds.push_back(id);
 }
 
