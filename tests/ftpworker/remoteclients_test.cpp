@@ -41,6 +41,7 @@ TEST(RemoteClientSetTest, ABoxOverFTPStartsItsWorkerAloneAndSFTPAddsItsSessionsT
   ASSERT_TRUE(ftp);
   test::SshServer sshd;
   test::TempDir home{"qm-sessions"};
+  std::thread([] {}).join(); // a sanitizer starts a thread of its own at the first thread made
   const std::size_t before = ThreadsOfProcess();
 
   ASSERT_TRUE(LoggedInAndIdle(*box));
