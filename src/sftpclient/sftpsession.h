@@ -119,10 +119,10 @@ public:
 
   // File transfers (sftptransfers.cpp). The sink takes each piece received, the source fills a
   // buffer and answers 0 at the end; goOn is asked before every piece, and a download asks it
-  // TRemoteClient::kCancelSlice while the server is silent (an upload's silent server is cut short
-  // by the read time-out or Interrupt). Reads and writes are pipelined: up to kRequestsInFlight
-  // requests of kPieceSize wait for the server at once. A stopped transfer ends its requests and
-  // closes the file; the session stays usable.
+  // every TRemoteClient::kCancelSlice while the server is silent (an upload's silent server is cut
+  // short by the read time-out or Interrupt). Reads and writes are pipelined: up to
+  // kRequestsInFlight requests of kPieceSize wait for the server at once. A stopped transfer ends
+  // its requests and closes the file; the session stays usable.
   using TransferSink = std::function<void(const char *data, std::size_t size)>;
   using TransferSource = std::function<std::size_t(char *buffer, std::size_t size)>;
   using TransferGoOn = std::function<bool()>;
