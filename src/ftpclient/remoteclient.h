@@ -144,7 +144,8 @@ public:
 
   // File transfers. The sink takes each piece received, the source fills a buffer and answers
   // 0 at the end; goOn is asked before every piece and at least every kCancelSlice while the
-  // server is silent. A transfer that fails or is stopped closes the session.
+  // server is silent. A transfer that fails or is stopped may close the session (FTP's does);
+  // the caller asks `Connected()` before going on.
   using TransferSink = std::function<void(const char *data, std::size_t size)>;
   using TransferSource = std::function<std::size_t(char *buffer, std::size_t size)>;
   using TransferGoOn = std::function<bool()>;
