@@ -25,6 +25,8 @@ using Kind = TFTPFailureKind;
 
 // Every wait on a silent peer lasts this long; generous for a loaded machine's requests.
 constexpr auto kReadTimeout = 5s;
+// For the sane steps around a broken reply: a loaded machine's sshd may take its time.
+constexpr auto kSaneReadTimeout = 60s;
 // Four READ or WRITE requests of the session's piece size.
 constexpr std::size_t kFileSize = 4 * TSFTPSession::kPieceSize;
 
@@ -48,7 +50,7 @@ protected:
     client.SetHost(server.host());
     client.SetUsername(server.user());
     client.SetSettings(settings);
-    client.SetReadTimeout(kReadTimeout);
+    client.SetReadTimeout(kSaneReadTimeout);
   }
 
   std::vector<std::string> RootNames() {
@@ -120,7 +122,7 @@ TEST_F(SFTPHostileTest, EachBrokenReplyFailsClearlyAndTheNextSessionWorks) {
       {"list", "READDIR silence", Kind::TimedOut},
       {"list links", "READLINK wrong-type", Kind::ProtocolError},
       {"list links", "READLINK truncate", Kind::ConnectionLost},
-      {"change dir", "REALPATH huge-count 1", Kind::ProtocolError, "resolved it to \"one\""},
+      {"change dir", "REALPATH huge-count", Kind::ProtocolError, "resolved it to \"one\""},
       {"size", "STAT wrong-type", Kind::ProtocolError},
       {"size", "STAT extended-missing", Kind::ProtocolError},
       {"size", "STAT wrong-id", Kind::ProtocolError},
@@ -143,16 +145,21 @@ TEST_F(SFTPHostileTest, EachBrokenReplyFailsClearlyAndTheNextSessionWorks) {
   const std::vector<std::string> rootNames = {"big.bin", "file.txt", "sub"};
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.operation) + ": " + c.scenario);
-    server.SetPeerScenario(c.scenario);
     std::optional<TFTPFailure> failure;
     std::string text;
     try {
-      client.Connect();
+      if (c.operation != std::string("connect"))
+        client.Connect();
+      server.SetPeerScenario(c.scenario);
+      client.SetReadTimeout(kReadTimeout);
+      if (c.operation == std::string("connect"))
+        client.Connect();
       operations.at(c.operation)();
     } catch (const std::exception &error) {
       failure = FailureOf(error);
       text = error.what();
     }
+    client.SetReadTimeout(kSaneReadTimeout);
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->Kind, c.kind) << text;
     EXPECT_NE(text.find(c.text), std::string::npos) << text;
