@@ -1,5 +1,5 @@
-// Drags out of the directory box with the mouse, against the real servers: the directory of
-// the line the user took, and a drag that outlives the tree it came from.
+// Drags out of the directory box with the mouse, against the real servers (over SFTP too): the
+// directory of the line the user took, and a drag that outlives the tree it came from.
 #include "dirbox/netdirbox.h"
 #include "dirtree/dirrecobj.h"
 #include "filebox/netfiledrag.h"
@@ -48,7 +48,7 @@ TEST_P(DirBoxDragTest, WithoutASelectedLineTheCurrentDirectoryAndWithoutOneNothi
   box->SetItemIndex(-1);
   TNetFileDrag *drag = box->GetDragObject();
   ASSERT_TRUE(drag);
-  EXPECT_EQ(drag->FullNetFileName(), "/");
+  EXPECT_EQ(drag->FullNetFileName(), At("/"));
   EXPECT_TRUE(drag->Multiple());
   EXPECT_EQ(drag->FileName(), "");
   drag->Finished(nullptr, 0, 0, false);
@@ -58,39 +58,40 @@ TEST_P(DirBoxDragTest, WithoutASelectedLineTheCurrentDirectoryAndWithoutOneNothi
 
 TEST_P(DirBoxDragTest, AMouseDragCarriesTheDirectoryOfTheLineTaken) {
   ASSERT_TRUE(Published([&] { DoubleClickLine(*box, Row("pub")); }));
-  ASSERT_EQ(CurrentPath(), "/pub");
+  ASSERT_EQ(CurrentPath(), At("/pub"));
   // The lines: the start directory, the current one and its subdirectory.
   const struct {
     int row;
     std::string path;
-    std::string url; // the path as the URL ends
-  } cases[] = {
-      {0, "/", "/"}, {Row("pub"), "/pub", "/pub/"}, {Row("deep"), "/pub/deep", "/pub/deep/"}};
+  } cases[] = {{0, "/"}, {Row("pub"), "/pub"}, {Row("deep"), "/pub/deep"}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.path);
     droppedPaths.clear();
     ScriptedDrag drag(*target, {RowPoint(*target, 0)});
+    const std::size_t mark = TraceMark();
     MouseDragRow(*box, c.row);
     ASSERT_EQ(drag.Performed(), 1);
-    EXPECT_EQ(droppedPaths, std::vector<std::string>{c.path});
-    EXPECT_EQ(drag.Data("text/uri-list"),
-              "ftp://" + std::string(test::kWriteUser) + "@" + server->host() + c.url + "\r\n");
-    EXPECT_EQ(CurrentPath(), "/pub"); // a drag is no double click
+    EXPECT_EQ(droppedPaths, std::vector<std::string>{At(c.path)});
+    // A directory's URL ends in a slash.
+    const std::string url = test::UrlOf(*server, c.path);
+    EXPECT_EQ(drag.Data("text/uri-list"), url + (url.ends_with('/') ? "" : "/") + "\r\n");
+    EXPECT_EQ(CurrentPath(), At("/pub")); // a drag is no double click
+    EXPECT_EQ(CommandsSince(mark), Commands{});
   }
 }
 
 TEST_P(DirBoxDragTest, ADragInFlightWhileTheWorkerRelistsKeepsItsPath) {
   // A rename discards the tree whose node the line held, and the worker lists anew.
   ScriptedDrag drag(*target, {RowPoint(*target, 0)}, [this] {
-    EXPECT_TRUE(Published([this] { box->LaunchRename("/pub", "/published"); }));
+    EXPECT_TRUE(Published([this] { box->LaunchRename(At("/pub"), At("/published")); }));
     EXPECT_TRUE(Published([this] { box->LaunchBuildList(); }));
   });
   MouseDragRow(*box, Row("pub"));
-  EXPECT_EQ(droppedPaths, std::vector<std::string>{"/pub"});
+  EXPECT_EQ(droppedPaths, std::vector<std::string>{At("/pub")});
   EXPECT_TRUE(OnDisk("/published"));
 }
 
-INSTANTIATE_TEST_SUITE_P(BothServers, DirBoxDragTest, test::BothServers(), test::KindName);
+INSTANTIATE_TEST_SUITE_P(EveryServer, DirBoxDragTest, test::EveryServer(), test::KindName);
 
 } // namespace
 } // namespace qm

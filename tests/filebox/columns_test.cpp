@@ -109,7 +109,7 @@ TEST_P(FileBoxColumnsTest, SizesEndAtTheRightOfTheirColumn) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothServers, FileBoxColumnsTest, test::BothServers(), test::KindName);
+INSTANTIATE_TEST_SUITE_P(EveryServer, FileBoxColumnsTest, test::EveryServer(), test::KindName);
 
 } // namespace
 } // namespace qm

@@ -1,6 +1,6 @@
-// Drags out of the file box with the mouse, against the real servers: the drag object's
-// shapes, what a drop on another control of the host reads, and the drop target that follows
-// a drag over the box.
+// Drags out of the file box with the mouse, against the real servers (over SFTP too): the drag
+// object's shapes, what a drop on another control of the host reads, and the drop target that
+// follows a drag over the box.
 #include "dirbox/netdirbox.h"
 #include "filebox/netfilebox.h"
 #include "filebox/netfiledrag.h"
@@ -60,8 +60,12 @@ protected:
   }
 
   int Row(const std::string &entry) const { return files->IndexOf(entry); }
-  std::string Url(const std::string &path) const {
-    return "ftp://" + std::string(test::kWriteUser) + "@" + server->host() + path;
+  std::string Url(const std::string &path) const { return test::UrlOf(*server, path); }
+  std::vector<std::string> AtEach(const std::vector<std::string> &paths) const {
+    std::vector<std::string> at;
+    for (const std::string &path : paths)
+      at.push_back(At(path));
+    return at;
   }
 
   TCustomListBox *target;
@@ -132,8 +136,8 @@ TEST_P(FileBoxDragTest, TheSelectionGivesOneDirectoryOneFileSeveralFilesOrNothin
       continue;
     EXPECT_EQ(drag->IsDirectory(), c.isDirectory);
     EXPECT_EQ(drag->Multiple(), c.isDirectory || !c.list.empty());
-    EXPECT_EQ(drag->FullNetFileName(), c.fullName);
-    EXPECT_EQ(PathsOf(*drag), c.list);
+    EXPECT_EQ(drag->FullNetFileName(), c.fullName.empty() ? "" : At(c.fullName));
+    EXPECT_EQ(PathsOf(*drag), AtEach(c.list));
     if (c.isDirectory) {
       EXPECT_EQ(drag->FileName(), "");
     }
@@ -142,7 +146,7 @@ TEST_P(FileBoxDragTest, TheSelectionGivesOneDirectoryOneFileSeveralFilesOrNothin
 }
 
 TEST_P(FileBoxDragTest, PlaceholdersAndAnUnlinkedBoxGiveNoDrag) {
-  ASSERT_TRUE(Published([&] { box->SetDirectory("/docs"); }));
+  ASSERT_TRUE(Published([&] { box->SetDirectory(At("/docs")); }));
   ClickLine(*files, 0); // - No Files -
   EXPECT_EQ(files->GetDragObject(), nullptr);
   TINetFileBx alone;
@@ -153,11 +157,13 @@ TEST_P(FileBoxDragTest, PlaceholdersAndAnUnlinkedBoxGiveNoDrag) {
 
 TEST_P(FileBoxDragTest, AMouseDragDropsTheFileAndItsUrlOnAnotherControl) {
   ScriptedDrag drag(*target, {RowPoint(*target, 0)});
+  const std::size_t mark = TraceMark();
   MouseDragRow(*files, Row("a.txt"));
+  EXPECT_EQ(CommandsSince(mark), Commands{}); // the drag names what the box holds
   ASSERT_EQ(drag.Performed(), 1);
   EXPECT_EQ(dropped.drops, 1);
   EXPECT_FALSE(dropped.isDirectory);
-  EXPECT_EQ(dropped.fullName, "/a.txt");
+  EXPECT_EQ(dropped.fullName, At("/a.txt"));
   EXPECT_EQ(endedOn, static_cast<TObject *>(target));
   EXPECT_EQ(drag.Data("text/uri-list"), Url("/a.txt") + "\r\n");
   for (const std::string &format : drag.Formats())
@@ -171,7 +177,7 @@ TEST_P(FileBoxDragTest, AMouseDragOfASelectionCarriesEveryFile) {
   ScriptedDrag drag(*target, {RowPoint(*target, 0)});
   MouseDragRow(*files, Row("a.txt")); // pressed on a selected file: the selection goes
   EXPECT_EQ(dropped.drops, 1);
-  EXPECT_EQ(dropped.list, (std::vector<std::string>{"/a.txt", "/c.txt"}));
+  EXPECT_EQ(dropped.list, AtEach({"/a.txt", "/c.txt"}));
   EXPECT_EQ(drag.Data("text/uri-list"), Url("/a.txt") + "\r\n" + Url("/c.txt") + "\r\n");
 }
 
@@ -185,7 +191,7 @@ TEST_P(FileBoxDragTest, ShiftAndCtrlClicksSelectSeveralEntriesThatTheBoxNames) {
   for (int row = Row("/pub"); row <= Row("c.txt"); ++row)
     range.push_back(files->Strings(row));
   EXPECT_EQ(files->SelectedFileNames(), range);
-  EXPECT_EQ(files->FullPathOf(range.front()), "/pub");
+  EXPECT_EQ(files->FullPathOf(range.front()), At("/pub"));
   files->SetMultiSelect(false);
   ClickLine(*files, Row("c.txt"));
   EXPECT_EQ(files->SelectedFileNames(), std::vector<std::string>{"c.txt"});
@@ -195,12 +201,12 @@ TEST_P(FileBoxDragTest, ADirectoryDragOutlivesTheTreeTheWorkerDiscardsDuringIt) 
   // A rename makes the worker drop the nodes of the subdirectories and list anew while the drag
   // is in flight.
   ScriptedDrag drag(*target, {RowPoint(*target, 0)}, [this] {
-    EXPECT_TRUE(Published([this] { box->LaunchRename("/docs", "/manuals"); }));
+    EXPECT_TRUE(Published([this] { box->LaunchRename(At("/docs"), At("/manuals")); }));
   });
   MouseDragRow(*files, Row("/pub"));
   EXPECT_EQ(dropped.drops, 1);
   EXPECT_TRUE(dropped.isDirectory);
-  EXPECT_EQ(dropped.fullName, "/pub");
+  EXPECT_EQ(dropped.fullName, At("/pub"));
   EXPECT_TRUE(OnDisk("/manuals"));
 }
 
@@ -286,7 +292,7 @@ TEST_P(FileBoxDragTest, TheDropTargetFollowsThePointerOnlyWithinTheGlyphColumn) 
   EXPECT_EQ(files->ItemIndex(), Row("a.txt"));
 }
 
-INSTANTIATE_TEST_SUITE_P(BothServers, FileBoxDragTest, test::BothServers(), test::KindName);
+INSTANTIATE_TEST_SUITE_P(EveryServer, FileBoxDragTest, test::EveryServer(), test::KindName);
 
 } // namespace
 } // namespace qm

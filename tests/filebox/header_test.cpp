@@ -228,7 +228,7 @@ TEST_P(FileBoxHeaderTest, SizesReadInBinaryUnitsWithTheExactCountAsTooltip) {
   EXPECT_TRUE(test::PumpUntil([] { return !QToolTip::isVisible(); }, std::chrono::seconds(5)));
 }
 
-INSTANTIATE_TEST_SUITE_P(BothServers, FileBoxHeaderTest, test::BothServers(), test::KindName);
+INSTANTIATE_TEST_SUITE_P(EveryServer, FileBoxHeaderTest, test::EveryServer(), test::KindName);
 
 TEST(FileBoxSizesTest, ByteCountsReadInBinaryUnits) {
   const std::vector<std::pair<std::string, std::string>> cases = {

@@ -1,5 +1,5 @@
-// The file box beside a directory box on the real servers: names and details of a directory,
-// the mask, the columns, the selection as a user makes it, and the end of the link.
+// The file box beside a directory box on the real servers, over SFTP too: names and details of a
+// directory, the mask, the columns, the selection as a user makes it, and the end of the link.
 #include "dirbox/netdirbox.h"
 #include "filebox/netfilebox.h"
 #include "fileboxfixture.h"
@@ -7,6 +7,7 @@
 #include "platform/bitmap.h"
 #include "platform/edit.h"
 #include "platform/strings.h"
+#include "support/sftpbox.h"
 
 #include <gtest/gtest.h>
 
@@ -41,15 +42,15 @@ protected:
       server->WriteFile(file, "x");
     server->GiveShapedDates({"README.txt", "a.txt", "notes.txt.bak", "image.jpg", "Makefile",
                              "pub/inner.txt", "pub", "docs.txt", kLongDirectory});
-    box->SetHost(server->host());
-    box->SetUser(test::kWriteUser);
-    box->SetPassword(test::kWritePassword);
+    test::SetWriteLogin(*box, *server, home.path());
     files->resize(900, 400);
     files->show();
     ASSERT_TRUE(LoggedIn());
   }
 
-  std::string Kind() const { return GetParam() == ServerKind::Pyftpd ? "pyftpdlib" : "vsftpd"; }
+  std::string Kind() const { return test::KindName({GetParam(), 0}); }
+  // A path from the served root as the box names it.
+  std::string At(const std::string &path) const { return test::ClientPath(*server, path); }
 
   // Entry 2 as measuring the first field of every details line makes it.
   int WidestFirstField(bool onlyShown) const {
@@ -64,6 +65,7 @@ protected:
     return widest;
   }
 
+  test::TempDir home{"qm-fileboxservers"}; // the client's known_hosts for sshd
   std::unique_ptr<test::RealFtpServer> server;
 };
 
@@ -109,6 +111,7 @@ TEST_P(FileBoxServerTest, MaskFiltersTheListingWhereItApplies) {
     files.insert(files.begin(), directories.begin(), directories.end());
     return files;
   };
+  const std::size_t mark = TraceMark();
   files->SetMask("*.txt");
   EXPECT_EQ(Lines(*files), with({"a.txt", "README.txt"}));
   files->SetLongFormFiles(true);
@@ -128,6 +131,7 @@ TEST_P(FileBoxServerTest, MaskFiltersTheListingWhereItApplies) {
   }
   files->SetMask("*.*x");
   EXPECT_EQ(Lines(*files), directories);
+  EXPECT_EQ(CommandsSince(mark), Commands{}); // the box filters the listing it holds
 }
 
 TEST_P(FileBoxServerTest, ColumnsTakeTheWidestFieldOfEveryLineAlsoOfHiddenOnes) {
@@ -178,25 +182,25 @@ TEST_P(FileBoxServerTest, AFontChangeLaysTheColumnsOutAgain) {
 TEST_P(FileBoxServerTest, FullFileNamesAtTheRootAndBelowIt) {
   ClickLine(*files, files->IndexOf("a.txt"));
   EXPECT_EQ(files->GetFileName(), "a.txt");
-  EXPECT_EQ(files->GetFullFileName(), "/a.txt");
+  EXPECT_EQ(files->GetFullFileName(), At("/a.txt"));
   EXPECT_FALSE(files->SelectedIsDir());
   ClickLine(*files, files->IndexOf("/pub"));
-  EXPECT_EQ(files->GetFullFileName(), "/pub");
+  EXPECT_EQ(files->GetFullFileName(), At("/pub"));
   EXPECT_TRUE(files->SelectedIsDir());
 
-  ASSERT_TRUE(Published([&] { box->SetDirectory("/pub"); }));
+  ASSERT_TRUE(Published([&] { box->SetDirectory(At("/pub")); }));
   ASSERT_EQ(Lines(*files), std::vector<std::string>{"inner.txt"});
   ClickLine(*files, 0);
-  EXPECT_EQ(files->GetFullFileName(), "/pub/inner.txt");
+  EXPECT_EQ(files->GetFullFileName(), At("/pub/inner.txt"));
   files->SetLongFormFiles(true);
   ClickLine(*files, 0);
-  EXPECT_EQ(files->GetFullFileName(), "/pub/inner.txt");
+  EXPECT_EQ(files->GetFullFileName(), At("/pub/inner.txt"));
 }
 
 TEST_P(FileBoxServerTest, WithMultiSelectOnlyASelectedCurrentItemIsReported) {
   files->SetMultiSelect(true);
   ClickLine(*files, 3); // a.txt, alone
-  EXPECT_EQ(files->GetFullFileName(), "/a.txt");
+  EXPECT_EQ(files->GetFullFileName(), At("/a.txt"));
   ClickLine(*files, 4, Qt::ControlModifier); // image.jpg too
   EXPECT_EQ(files->GetFileName(), "image.jpg");
   ClickLine(*files, 4, Qt::ControlModifier); // image.jpg off again, and still current
@@ -247,7 +251,7 @@ TEST_P(FileBoxServerTest, AfterARereadNothingOfTheOldSelectionStays) {
   files->OnChange = [&](TObject *) { changes.push_back(files->GetFileName()); };
   ClickLine(*files, 0);
   ASSERT_EQ(edit->Text(), "/" + std::string(kLongDirectory));
-  ASSERT_TRUE(Published([&] { box->SetDirectory("/pub"); }));
+  ASSERT_TRUE(Published([&] { box->SetDirectory(At("/pub")); }));
   EXPECT_EQ(edit->Text(), "*.*"); // nothing is selected in the new directory
   ClickLine(*files, 0);           // the row at the index that was current before
   EXPECT_EQ(edit->Text(), "inner.txt");
@@ -280,7 +284,7 @@ TEST_P(FileBoxServerTest, LinkingANilBoxKeepsTheLink) {
   EXPECT_EQ(Lines(*files), kAllNames);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothServers, FileBoxServerTest, test::BothServers(), test::KindName);
+INSTANTIATE_TEST_SUITE_P(EveryServer, FileBoxServerTest, test::EveryServer(), test::KindName);
 
 // vsftpd lists a name's bytes as they are on disk, UTF-8 or not.
 class FileBoxBytesTest : public FileBoxServerTest {};

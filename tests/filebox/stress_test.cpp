@@ -9,6 +9,7 @@
 #include "support/boxlines.h"
 #include "support/pump.h"
 #include "support/realservers.h"
+#include "support/sftpbox.h"
 
 #include <gtest/gtest.h>
 
@@ -29,9 +30,8 @@ TEST_P(FileBoxStressTest, MaskAndModeChangesWhileTheWorkerRelistsSeeWholeListing
   for (int i = 0; i < kFiles; ++i)
     server->WriteFile("file" + std::to_string(i) + (i % 2 ? ".txt" : ".bin"), "x");
   server->MakeDir("sub");
-  box->SetHost(server->host());
-  box->SetUser(test::kWriteUser);
-  box->SetPassword(test::kWritePassword);
+  const test::TempDir home("qm-stress");
+  test::SetWriteLogin(*box, *server, home.path());
   ASSERT_TRUE(LoggedIn());
 
   const char *masks[] = {"*.txt", "*.*", "file1*.bin", ""};
@@ -57,7 +57,7 @@ TEST_P(FileBoxStressTest, MaskAndModeChangesWhileTheWorkerRelistsSeeWholeListing
   EXPECT_GT(round, 40);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothServers, FileBoxStressTest, test::BothServers(), test::KindName);
+INSTANTIATE_TEST_SUITE_P(EveryServer, FileBoxStressTest, test::EveryServer(), test::KindName);
 
 } // namespace
 } // namespace qm

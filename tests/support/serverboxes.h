@@ -2,6 +2,7 @@
 
 #include "support/boxfixture.h"
 #include "support/realservers.h"
+#include "support/sftpbox.h"
 
 #include <gtest/gtest.h>
 
@@ -29,9 +30,7 @@ protected:
       server->MakeDir(dir);
     for (const std::string &name : names)
       server->WriteFile(name, "x");
-    box->SetHost(server->host());
-    box->SetUser(kWriteUser);
-    box->SetPassword(kWritePassword);
+    SetWriteLogin(*box, *server, home.path());
     files->resize(400, 300);
     files->show();
     QApplication::setActiveWindow(files);
@@ -52,7 +51,10 @@ protected:
   bool OnDisk(const std::string &path) const {
     return std::filesystem::exists(server->root() + path);
   }
+  // A path from the served root as the box names it.
+  std::string At(const std::string &path) const { return ClientPath(*server, path); }
 
+  TempDir home{"qm-serverbox"}; // the client's known_hosts for sshd
   std::unique_ptr<RealFtpServer> server;
 };
 

@@ -3,6 +3,7 @@
 #include "fixtures/sshserver.h"
 #include "fixtures/tempdir.h"
 #include "support/boxfixture.h"
+#include "support/realservers.h"
 
 #include <gtest/gtest.h>
 
@@ -25,19 +26,25 @@ inline TSSHSettings KnownServerSettings(const SshServer &server, const std::stri
   return ssh;
 }
 
+// Gives the box the server's address and the login that may write there; for sshd, SFTP and
+// settings that know its host key (known_hosts in dir).
+inline void SetWriteLogin(TINetDirBx &box, const RealFtpServer &server, const std::string &dir) {
+  if (const SshServer *sshd = AsSshd(server)) {
+    box.SetProtocol(TRemoteProtocol::SFTP);
+    box.SetSSH(KnownServerSettings(*sshd, dir));
+  }
+  box.SetHost(server.host());
+  box.SetUser(WriteUserOf(server));
+  box.SetPassword(WritePasswordOf(server));
+}
+
 // A directory box over SFTP on OpenSSH's sshd, as a host sets it: the protocol, the server's
 // user with its password where the server checks passwords, and SSH settings that know the
 // host key. SFTP starts in the served directory by its real path (sshd serves no root of its
 // own), so paths read below Home(); Ops() gives the trace's requests with Home() as "/".
 class SFTPBoxFixture : public BoxFixture {
 protected:
-  SFTPBoxFixture() {
-    box->SetProtocol(TRemoteProtocol::SFTP);
-    box->SetSSH(KnownServerSettings(server, home.path()));
-    box->SetHost(server.host());
-    box->SetUser(server.user());
-    box->SetPassword(server.PasswordLogins() ? kWritePassword : "");
-  }
+  SFTPBoxFixture() { SetWriteLogin(*box, server, home.path()); }
 
   // The served directory as the server names it.
   std::string Home() const { return std::filesystem::canonical(server.root()).string(); }

@@ -1,5 +1,5 @@
-// Targets that exist, against the real servers: each choice of the conflict policy and of the
-// host's answer, both ways, told apart by the commands the client sent.
+// Targets that exist, against the real servers, over SFTP too: each choice of the conflict
+// policy and of the host's answer, both ways, told apart by the requests the client sent.
 #include "transferfixture.h"
 
 #include "support/patternfile.h"
@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 
 namespace qm {
@@ -41,8 +42,8 @@ protected:
   int Start(TTransferDirection direction, const std::string &name) {
     traceStart = queue.Trace().size();
     if (direction == TTransferDirection::Download)
-      return queue.Download(Login(*server), Remote(name), local.path());
-    return queue.Upload(Login(*server), Local(name), Remote("up"));
+      return queue.Add(RequestFor(direction, Remote(name), local.path()));
+    return queue.Add(RequestFor(direction, Local(name), Remote("up")));
   }
   // The commands sent since the last Start, as "> VERB argument".
   std::vector<std::string> Sent() const {
@@ -53,11 +54,51 @@ protected:
         sent.push_back(trace[i]);
     return sent;
   }
-  bool SentWithPrefix(const std::string &prefix) const {
+  bool SentWhere(const std::function<bool(const std::string &line)> &match) const {
     const std::vector<std::string> sent = Sent();
-    return std::any_of(sent.begin(), sent.end(),
-                       [&](const std::string &line) { return line.rfind(prefix, 0) == 0; });
+    return std::any_of(sent.begin(), sent.end(), match);
   }
+  bool SentWithPrefix(const std::string &prefix) const {
+    return SentWhere([&](const std::string &line) { return line.starts_with(prefix); });
+  }
+  // The requests the table looks for, as each protocol spells them.
+  bool Sftp() const { return test::AsSshd(*server) != nullptr; }
+  // A file's bytes were asked for (download) or sent (upload).
+  bool Moved(TTransferDirection way) const {
+    const bool download = way == TTransferDirection::Download;
+    if (!Sftp())
+      return SentWithPrefix(download ? "> RETR " : "> STOR ");
+    return SentWhere([&](const std::string &line) {
+      return line.starts_with("> OPEN ") &&
+             (download ? line.ends_with(" read") : line.find(" write") != std::string::npos);
+    });
+  }
+  bool ResumedAt(std::uint64_t offset) const {
+    if (!Sftp())
+      return SentWithPrefix("> REST " + std::to_string(offset));
+    return SentWithPrefix("> READ from " + std::to_string(offset)) ||
+           SentWithPrefix("> WRITE from " + std::to_string(offset));
+  }
+  // From anywhere but the start.
+  bool Resumed() const {
+    if (!Sftp())
+      return SentWithPrefix("> REST ");
+    return SentWhere([](const std::string &line) {
+      return (line.starts_with("> READ from ") || line.starts_with("> WRITE from ")) &&
+             !line.ends_with(" from 0");
+    });
+  }
+  bool RenamedFrom(const std::string &path) const {
+    return SentWithPrefix(Sftp() ? "> RENAME " + path + " " : "> RNFR " + path);
+  }
+  bool RenamedTo(const std::string &path) const {
+    if (!Sftp())
+      return SentWithPrefix("> RNTO " + path);
+    return SentWhere([&](const std::string &line) {
+      return line.starts_with("> RENAME ") && line.ends_with(" " + path);
+    });
+  }
+  bool Removed() const { return SentWithPrefix(Sftp() ? "> REMOVE " : "> DELE "); }
   // The trace since the last Start, for a failure's message.
   std::string TraceText() const {
     const std::vector<std::string> trace = queue.Trace();
@@ -94,7 +135,6 @@ std::string WayName(TTransferDirection direction) {
 TEST_P(ConflictTest, EachPolicyDoesWhatItSaysAndNothingElse) {
   for (const TTransferDirection way : kBothWays) {
     const bool download = way == TTransferDirection::Download;
-    const std::string store = download ? "> RETR " : "> STOR ";
     {
       SCOPED_TRACE(WayName(way) + ", no policy and no one to ask");
       const Ends ends = EndsOf(way, "ask.txt");
@@ -104,7 +144,7 @@ TEST_P(ConflictTest, EachPolicyDoesWhatItSaysAndNothingElse) {
       EXPECT_EQ(info.State, TTransferState::Failed);
       EXPECT_NE(info.FailureText.find("exists"), std::string::npos) << info.FailureText;
       EXPECT_EQ(Content(ends.Target), "old");
-      EXPECT_FALSE(SentWithPrefix(store));
+      EXPECT_FALSE(Moved(way));
     }
     {
       SCOPED_TRACE(WayName(way) + ", skip");
@@ -117,8 +157,8 @@ TEST_P(ConflictTest, EachPolicyDoesWhatItSaysAndNothingElse) {
       ASSERT_EQ(info.Skipped.size(), 1u);
       EXPECT_NE(info.Skipped[0].find("skip.txt"), std::string::npos);
       EXPECT_EQ(Content(ends.Target), "old");
-      EXPECT_FALSE(SentWithPrefix(store));
-      EXPECT_FALSE(SentWithPrefix("> RNTO "));
+      EXPECT_FALSE(Moved(way));
+      EXPECT_FALSE(SentWithPrefix(Sftp() ? "> RENAME " : "> RNTO "));
     }
     {
       SCOPED_TRACE(WayName(way) + ", overwrite");
@@ -129,9 +169,9 @@ TEST_P(ConflictTest, EachPolicyDoesWhatItSaysAndNothingElse) {
       const TTransferInfo info = WaitForEnd(Start(way, "over.txt"));
       EXPECT_EQ(info.State, TTransferState::Done) << info.FailureText;
       EXPECT_EQ(Content(ends.Target), "new");
-      EXPECT_FALSE(SentWithPrefix("> REST "));
+      EXPECT_FALSE(Resumed());
       if (!download) { // the old file stays until the new one is whole
-        EXPECT_TRUE(SentWithPrefix("> RNTO " + Remote("up/over.txt")));
+        EXPECT_TRUE(RenamedTo(Remote("up/over.txt")));
       }
     }
     {
@@ -145,7 +185,7 @@ TEST_P(ConflictTest, EachPolicyDoesWhatItSaysAndNothingElse) {
         EXPECT_EQ(info.State, TTransferState::Done) << info.FailureText;
         EXPECT_EQ(Content(ends.Folder + "/" + expected), "new") << expected;
         if (!download) {
-          EXPECT_TRUE(SentWithPrefix("> RNTO " + Remote("up/") + expected));
+          EXPECT_TRUE(RenamedTo(Remote("up/") + expected));
         }
       }
       EXPECT_EQ(Content(ends.Target), "old");
@@ -158,12 +198,12 @@ TEST_P(ConflictTest, EachPolicyDoesWhatItSaysAndNothingElse) {
       const TTransferInfo info = WaitForEnd(Start(way, "half.bin"));
       EXPECT_EQ(info.State, TTransferState::Done) << info.FailureText;
       EXPECT_TRUE(test::SameBytes(ends.Source, ends.Target));
-      EXPECT_TRUE(SentWithPrefix("> REST " + std::to_string(kKeptSize)));
-      EXPECT_TRUE(SentWithPrefix(store));
+      EXPECT_TRUE(ResumedAt(kKeptSize));
+      EXPECT_TRUE(Moved(way));
       if (!download) {
         // The target itself becomes the partial that takes the rest, and goes back whole.
-        EXPECT_TRUE(SentWithPrefix("> RNFR " + Remote("up/half.bin")));
-        EXPECT_TRUE(SentWithPrefix("> RNTO " + Remote("up/half.bin")));
+        EXPECT_TRUE(RenamedFrom(Remote("up/half.bin")));
+        EXPECT_TRUE(RenamedTo(Remote("up/half.bin")));
       }
       EXPECT_TRUE(PartialsIn(download ? local.path() : OnServer("up")).empty());
     }
@@ -176,7 +216,7 @@ TEST_P(ConflictTest, EachPolicyDoesWhatItSaysAndNothingElse) {
       EXPECT_EQ(info.State, TTransferState::Done) << info.FailureText;
       EXPECT_EQ(info.Skipped.size(), 1u);
       EXPECT_EQ(Content(ends.Target), "SAME");
-      EXPECT_FALSE(SentWithPrefix(store));
+      EXPECT_FALSE(Moved(way));
     }
     queue.SetConflictPolicy(TConflictChoice::Ask);
   }
@@ -261,7 +301,7 @@ TEST_P(ConflictTest, ACancelledDownloadKeepsItsPartialWhenAskedAndTheNextOneResu
 
   const TTransferInfo again = WaitForEnd(Start(TTransferDirection::Download, "big.bin"));
   EXPECT_EQ(again.State, TTransferState::Done) << again.FailureText;
-  EXPECT_TRUE(SentWithPrefix("> REST " + std::to_string(keptSize)));
+  EXPECT_TRUE(ResumedAt(keptSize));
   EXPECT_TRUE(test::SameBytes(OnServer("big.bin"), Local("big.bin")));
   EXPECT_TRUE(PartialsIn(local.path()).empty());
 }
@@ -283,11 +323,11 @@ TEST_P(ConflictTest, AResumedUploadThatDoesNotFinishKeepsTheTargetUnderItsName) 
     ASSERT_EQ(WaitForEnd(id).State, TTransferState::Cancelled);
     ASSERT_TRUE(fs::exists(ends.Target));
     EXPECT_GE(fs::file_size(ends.Target), kKeptSize);
-    EXPECT_FALSE(SentWithPrefix("> DELE "));
+    EXPECT_FALSE(Removed());
     EXPECT_TRUE(PartialsIn(OnServer("up")).empty());
     fs::remove(ends.Source);
   }
-  if (GetParam() == ServerKind::Vsftpd) {
+  if (GetParam() != ServerKind::Pyftpd) { // pyftpdlib writes as root whatever the login
     SCOPED_TRACE("refused: the login may not write to the target");
     const Ends ends = EndsOf(TTransferDirection::Upload, "theirs.bin");
     test::WritePatternFile(ends.Source, kSourceSize, 12);
@@ -301,7 +341,7 @@ TEST_P(ConflictTest, AResumedUploadThatDoesNotFinishKeepsTheTargetUnderItsName) 
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, ConflictTest, test::BothServers(), KindName);
+INSTANTIATE_TEST_SUITE_P(Servers, ConflictTest, test::EveryServer(), KindName);
 
 } // namespace
 } // namespace qm

@@ -3,6 +3,7 @@
 #include "fixtures/tempdir.h"
 #include "support/pump.h"
 #include "support/realservers.h"
+#include "support/sftpbox.h"
 #include "transfer/localfiles.h"
 #include "transfer/transferqueue.h"
 
@@ -104,12 +105,32 @@ protected:
     server->MakeDir(dir);
   }
 
-  std::string Remote(const std::string &name) const { return "/" + dir + "/" + name; }
-  std::string OnServer(const std::string &name) const { return server->root() + Remote(name); }
+  // A request as a host makes it for this server: over SFTP for sshd, with settings that know
+  // its host key.
+  TTransferRequest RequestFor(TTransferDirection direction, const std::string &source,
+                              const std::string &folder) const {
+    TTransferRequest request;
+    request.Direction = direction;
+    request.Server = {WriteUserOf(*server), server->host(), "", WritePasswordOf(*server)};
+    if (const SshServer *sshd = AsSshd(*server)) {
+      request.Protocol = TRemoteProtocol::SFTP;
+      request.SSH = KnownServerSettings(*sshd, home.path());
+    }
+    request.Source = source;
+    request.TargetFolder = folder;
+    return request;
+  }
+  std::string Remote(const std::string &name) const {
+    return ClientPath(*server, "/" + dir + "/" + name);
+  }
+  std::string OnServer(const std::string &name) const {
+    return server->root() + "/" + dir + "/" + name;
+  }
   std::string Local(const std::string &name) const { return local.path() + "/" + name; }
 
   RealFtpServer *server = nullptr;
   std::string dir;
+  TempDir home{"qm-transferclient"}; // the client's known_hosts for sshd
 };
 
 // The fixture on its own, for a test that is not one of a suite's.

@@ -1,5 +1,5 @@
-// Drags between the FTP file box and the local box copy files, shown in the transfer list
-// with progress and a cancel button, as the writing user of the sample server.
+// Drags between the server's file box and the local box copy files, shown in the transfer list
+// with progress and a cancel button, as the writing user of the sample server and over SFTP.
 #include "transferwindow.h"
 
 #include <QProgressBar>
@@ -10,7 +10,13 @@
 namespace ftpbrowse {
 namespace {
 
-TEST_F(BrowseTransfers, DraggingAServerFileOntoTheLocalBoxDownloadsIt) {
+class BrowseTransfersOnEachPeer : public BrowseTransfers,
+                                  public testing::WithParamInterface<TransferPeer> {
+protected:
+  TransferPeer Peer() const override { return GetParam(); }
+};
+
+TEST_P(BrowseTransfersOnEachPeer, DraggingAServerFileOntoTheLocalBoxDownloadsIt) {
   Drag(*window.FileBox(), "report 1.txt", *window.LocalFiles());
   ASSERT_EQ(list().LineCount(), 1);
   ASSERT_TRUE(Ended(1));
@@ -23,7 +29,7 @@ TEST_F(BrowseTransfers, DraggingAServerFileOntoTheLocalBoxDownloadsIt) {
   EXPECT_FALSE(list().grab().isNull());
 }
 
-TEST_F(BrowseTransfers, DraggingALocalFileOntoTheFileBoxUploadsIt) {
+TEST_P(BrowseTransfersOnEachPeer, DraggingALocalFileOntoTheFileBoxUploadsIt) {
   Drag(*window.LocalFiles(), "upload ü.bin", *window.FileBox());
   ASSERT_TRUE(Ended(Newest()));
   EXPECT_TRUE(list().StateText(Newest()).startsWith("done"))
@@ -33,7 +39,7 @@ TEST_F(BrowseTransfers, DraggingALocalFileOntoTheFileBoxUploadsIt) {
   EXPECT_TRUE(PumpUntil([&] { return window.FileBox()->IndexOf("upload ü.bin") >= 0; }));
 }
 
-TEST_F(BrowseTransfers, TheCancelButtonStopsADownloadWithoutAPartialFile) {
+TEST_P(BrowseTransfersOnEachPeer, TheCancelButtonStopsADownloadWithoutAPartialFile) {
   Drag(*window.FileBox(), "big.bin", *window.LocalFiles());
   const int id = Newest();
   ASSERT_NE(list().CancelButton(id), nullptr);
@@ -46,7 +52,7 @@ TEST_F(BrowseTransfers, TheCancelButtonStopsADownloadWithoutAPartialFile) {
 
 // A failed transfer says so, the library's words beneath; when the same transfer later
 // succeeds, the status line no longer shows the failure it overtook.
-TEST_F(BrowseTransfers, AFailureOvertakenByASuccessfulRetryIsReplaced) {
+TEST_P(BrowseTransfersOnEachPeer, AFailureOvertakenByASuccessfulRetryIsReplaced) {
   // Gone from the server after the box listed it: the download fails.
   std::filesystem::rename(OnServer(dir + "/report 1.txt"), OnServer(dir + "/away.txt"));
   Drag(*window.FileBox(), "report 1.txt", *window.LocalFiles());
@@ -66,6 +72,12 @@ TEST_F(BrowseTransfers, AFailureOvertakenByASuccessfulRetryIsReplaced) {
       << window.DirBox()->Transfers().Info(2).Request.Source;
   EXPECT_TRUE(window.DetailsText().isEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(EachPeer, BrowseTransfersOnEachPeer,
+                         testing::Values(TransferPeer::SampleServer, TransferPeer::Sshd),
+                         [](const testing::TestParamInfo<TransferPeer> &info) {
+                           return info.param == TransferPeer::Sshd ? "sshd" : "sample";
+                         });
 
 } // namespace
 } // namespace ftpbrowse
