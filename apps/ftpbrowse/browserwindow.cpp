@@ -362,7 +362,7 @@ void BrowserWindow::Open(const FtpLocation &location, const std::string &passwor
 
 void BrowserWindow::OpenSite(const Site &site, const std::string &password) {
   FSites.SetLastSite(site.Name);
-  Connect(site.Location(), password, site.TLS(FTLS), FSSH);
+  Connect(site.Location(), password, site.TLS(FTLS), site.SSH(FSSH));
   FSite = site;
 }
 
@@ -397,7 +397,7 @@ bool BrowserWindow::AskAndOpen() {
     std::string error;
     if (const std::optional<Site> site = dialog.ChosenSite(error)) {
       if (site->Name.empty()) {
-        Connect(site->Location(), dialog.Password(), site->TLS(FTLS), FSSH);
+        Connect(site->Location(), dialog.Password(), site->TLS(FTLS), site->SSH(FSSH));
         FSite.reset();
       } else {
         OpenSite(*site, dialog.Password());

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -62,7 +63,8 @@ ConnectDialog::ConnectDialog(QWidget *parent)
     : QDialog(parent), FSite(new QComboBox(this)), FHost(new QLineEdit(this)),
       FPort(new QSpinBox(this)), FUser(new QLineEdit("anonymous", this)),
       FPassword(new QLineEdit(this)), FSecurity(new QComboBox(this)), FCAFile(new QLineEdit(this)),
-      FFingerprint(new QLineEdit(this)), FStartPath(new QLineEdit(this)),
+      FFingerprint(new QLineEdit(this)), FKeyFiles(new QLineEdit(this)),
+      FKnownHosts(new QLineEdit(this)), FStartPath(new QLineEdit(this)),
       FKeepPassword(new QCheckBox("&Keep the password in the system's secret store", this)),
       FError(new QLabel(this)) {
   setWindowTitle("Connect to an FTP or SFTP server");
@@ -75,6 +77,9 @@ ConnectDialog::ConnectDialog(QWidget *parent)
   FPassword->setEchoMode(QLineEdit::Password);
   FCAFile->setPlaceholderText("the system's trust store");
   FFingerprint->setPlaceholderText("SHA-256 of a certificate to trust alone");
+  FKeyFiles->setPlaceholderText(QString("private key files, parted by ") + QDir::listSeparator() +
+                                ", tried after the SSH agent's keys");
+  FKnownHosts->setPlaceholderText("~/.ssh/known_hosts, or --known-hosts");
   FStartPath->setPlaceholderText("the login directory");
   for (const ProtocolChoice &choice : kProtocolChoices)
     FSecurity->addItem(choice.Text);
@@ -102,6 +107,16 @@ ConnectDialog::ConnectDialog(QWidget *parent)
   form->addRow("Proto&col:", FSecurity);
   form->addRow("C&A file:", FCAFile);
   form->addRow("Pinned certi&ficate:", FFingerprint);
+  form->addRow("Ke&y files:", FKeyFiles);
+  form->addRow("K&nown hosts file:", FKnownHosts);
+  // The SSH rows are SFTP's alone, and shown only when it is chosen.
+  const auto showSSHRows = [this, form] {
+    const bool sftp = Protocol() == qm::TRemoteProtocol::SFTP;
+    form->setRowVisible(FKeyFiles, sftp);
+    form->setRowVisible(FKnownHosts, sftp);
+  };
+  showSSHRows();
+  connect(FSecurity, &QComboBox::currentIndexChanged, this, showSSHRows);
   form->addRow("S&tart directory:", FStartPath);
   FError->setTextFormat(Qt::PlainText);
   FError->setWordWrap(true);
@@ -132,6 +147,11 @@ void ConnectDialog::ShowSite(const Site &site) {
   FUser->setText(Text(site.User));
   FCAFile->setText(Text(site.CAFile));
   FFingerprint->setText(Text(site.Fingerprint));
+  QStringList keyFiles;
+  for (const std::string &file : site.KeyFiles)
+    keyFiles.push_back(Text(file));
+  FKeyFiles->setText(keyFiles.join(QDir::listSeparator()));
+  FKnownHosts->setText(Text(site.KnownHostsFile));
   FStartPath->setText(Text(site.StartPath));
   FKeepPassword->setChecked(site.KeepPassword);
   const std::optional<std::string> password =
@@ -185,6 +205,11 @@ std::optional<Site> ConnectDialog::ChosenSite(std::string &error) const {
   if (site.Protocol == qm::TRemoteProtocol::FTP) {
     site.CAFile = Text(FCAFile);
     site.Fingerprint = Text(FFingerprint);
+  } else {
+    for (const QString &file : FKeyFiles->text().split(QDir::listSeparator(), Qt::SkipEmptyParts))
+      if (!file.trimmed().isEmpty())
+        site.KeyFiles.push_back(file.trimmed().toStdString());
+    site.KnownHostsFile = Text(FKnownHosts);
   }
   site.StartPath = typed->Path.value_or(Text(FStartPath));
   site.KeepPassword = FKeepPassword->isChecked();

@@ -19,11 +19,11 @@ namespace ftpbrowse {
 
 // Asks for a server: a kept site by name, or host, port, user (anonymous unless changed),
 // password, the protocol (FTP by how it is secured, or SFTP; the usual port follows the
-// choice: 21, 990 for TLS from the first byte, 22), FTP's certificate checks and the start
-// directory; named, it is kept as a site. A host typed as "name:port" or as an ftp://, ftps://
-// or sftp:// address is taken apart into the fields when the Host field is left, its scheme
-// choosing the protocol. The password stays in the dialog's edit until the caller takes it; it is
-// never shown.
+// choice: 21, 990 for TLS from the first byte, 22), FTP's certificate checks, SFTP's key files
+// and known_hosts file (shown when SFTP is chosen) and the start directory; named, it is kept as a
+// site. A host typed as "name:port" or as an ftp://, ftps:// or sftp:// address is taken apart into
+// the fields when the Host field is left, its scheme choosing the protocol. The password stays in
+// the dialog's edit until the caller takes it; it is never shown.
 class ConnectDialog : public QDialog {
 public:
   explicit ConnectDialog(QWidget *parent = nullptr);
@@ -52,6 +52,9 @@ public:
   QComboBox *SecurityBox() const { return FSecurity; }
   QLineEdit *CAFileEdit() const { return FCAFile; }
   QLineEdit *FingerprintEdit() const { return FFingerprint; }
+  // Paths parted by the system's list separator (":").
+  QLineEdit *KeyFilesEdit() const { return FKeyFiles; }
+  QLineEdit *KnownHostsEdit() const { return FKnownHosts; }
   QLineEdit *StartPathEdit() const { return FStartPath; }
   QCheckBox *KeepPasswordSwitch() const { return FKeepPassword; }
 
@@ -71,6 +74,8 @@ private:
   QComboBox *FSecurity;
   QLineEdit *FCAFile;
   QLineEdit *FFingerprint;
+  QLineEdit *FKeyFiles;
+  QLineEdit *FKnownHosts;
   QLineEdit *FStartPath;
   QCheckBox *FKeepPassword;
   QLabel *FError;

@@ -48,6 +48,14 @@ qm::TFTPTLSSettings Site::TLS(qm::TFTPTLSSettings defaults) const {
   return defaults;
 }
 
+qm::TSSHSettings Site::SSH(qm::TSSHSettings defaults) const {
+  if (!KeyFiles.empty())
+    defaults.KeyFiles = KeyFiles;
+  if (!KnownHostsFile.empty())
+    defaults.KnownHostsFile = KnownHostsFile;
+  return defaults;
+}
+
 Site SiteOf(const FtpLocation &location, const qm::TFTPTLSSettings &tls) {
   Site site;
   site.Name = location.Host;
@@ -86,6 +94,9 @@ std::vector<Site> SiteList::Sites() const {
     site.KeepPassword = settings.value("keepPassword").toBool();
     if (settings.value("protocol").toString() == kSFTPName)
       site.Protocol = qm::TRemoteProtocol::SFTP;
+    for (const QString &file : settings.value("keyFiles").toStringList())
+      site.KeyFiles.push_back(file.toStdString());
+    site.KnownHostsFile = Text(settings.value("knownHosts"));
     if (!site.Name.empty())
       sites.push_back(site);
   }
@@ -135,6 +146,11 @@ void SiteList::Store(const std::vector<Site> &sites) {
     settings.setValue("keepPassword", site.KeepPassword);
     settings.setValue("protocol",
                       site.Protocol == qm::TRemoteProtocol::SFTP ? kSFTPName : kFTPName);
+    QStringList keyFiles;
+    for (const std::string &file : site.KeyFiles)
+      keyFiles.push_back(Text(file));
+    settings.setValue("keyFiles", keyFiles);
+    settings.setValue("knownHosts", Text(site.KnownHostsFile));
   }
   settings.endArray();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ftpclient/sshsettings.h"
 #include "ftpclient/tlssettings.h"
 #include "ftpurl.h"
 
@@ -24,10 +25,17 @@ struct Site {
   // FTP (the TLS fields above say how it is secured) or SFTP; a site kept before there was a
   // choice is FTP.
   qm::TRemoteProtocol Protocol = qm::TRemoteProtocol::FTP;
+  // SFTP's: the private key files to log in with, and the known_hosts file the host key is
+  // checked against and written to; empty, the browser's own (--key, --known-hosts). Paths
+  // alone: what a key file holds is never kept here.
+  std::vector<std::string> KeyFiles{};
+  std::string KnownHostsFile{};
 
   FtpLocation Location() const;
   // The certificate checks of the site, over the browser's defaults.
   qm::TFTPTLSSettings TLS(qm::TFTPTLSSettings defaults) const;
+  // The SSH settings of the site, over the browser's defaults.
+  qm::TSSHSettings SSH(qm::TSSHSettings defaults) const;
 };
 
 // The site of a location and its certificate checks, named by its host setting.

@@ -40,15 +40,23 @@ TFTPFailureStep StepOf(TFTPActions action) {
 
 } // namespace
 
-TFTPDirThread::TFTPDirThread() = default;
+TFTPDirThread::TFTPDirThread()
+    : FClients(std::make_unique<TRemoteClientSet>([this](TRemoteClient &client) {
+        // A session less safe than asked reaches the host as its failures do.
+        client.OnWarning = [this](const std::string &warning, TFTPFailureKind kind) {
+          TFTPFailure failure;
+          failure.Kind = kind;
+          RunRecordFailure(warning, failure);
+        };
+      })) {}
 
 TFTPDirThread::~TFTPDirThread() {
   {
     std::lock_guard lock(FLock);
     FTearingDown = true;
-    // Whatever the server does or does not send, the worker's waits end now.
-    if (FClients)
-      FClients->ForEach([](TRemoteClient &client) { client.Interrupt(); });
+    // Whatever the server does or does not send, the worker's waits end now, and so do those
+    // of a session it makes from now on.
+    FClients->Interrupt();
   }
   if (TWorkerView *view = FView.load())
     view->ForgetShownDir(false);
@@ -58,10 +66,8 @@ TFTPDirThread::~TFTPDirThread() {
   FCurrentAction.reset();
   FResultList.reset();
   FFTP = nullptr;
-  if (FClients) {
-    FClients->ForEach([](TRemoteClient &client) { client.Disconnect(); });
-    FClients.reset();
-  }
+  FClients->ForEach([](TRemoteClient &client) { client.Disconnect(); });
+  FClients.reset();
   FRootDir = nullptr;
   FCurrentDir = nullptr;
   delete FTreeTop;
@@ -190,17 +196,11 @@ TFTPSessionSecurity TFTPDirThread::Security() const {
 }
 
 void TFTPDirThread::SetTraceEnabled(bool enabled) {
-  std::lock_guard lock(FLock); // so that a client being made now gets it too
-  FTraceEnabled = enabled;
-  if (FClients)
-    FClients->ForEach([enabled](TRemoteClient &client) { client.SetTraceEnabled(enabled); });
+  FClients->SetTraceEnabled(enabled);
 }
 
 void TFTPDirThread::SetReadTimeout(std::chrono::milliseconds timeout) {
-  std::lock_guard lock(FLock);
-  FReadTimeout = timeout;
-  if (FClients)
-    FClients->ForEach([timeout](TRemoteClient &client) { client.SetReadTimeout(timeout); });
+  FClients->SetReadTimeout(timeout);
 }
 
 std::vector<std::string> TFTPDirThread::Trace() const {
@@ -214,23 +214,6 @@ std::size_t TFTPDirThread::TraceSince(std::size_t first, std::vector<std::string
 }
 
 TRemoteClient &TFTPDirThread::UseClientFor(TRemoteProtocol protocol) {
-  std::lock_guard lock(FLock);
-  if (!FClients) {
-    FClients = std::make_unique<TRemoteClientSet>();
-    FClients->ForEach([this](TRemoteClient &client) {
-      client.SetTraceEnabled(FTraceEnabled);
-      if (FReadTimeout)
-        client.SetReadTimeout(*FReadTimeout);
-      if (FTearingDown)
-        client.Interrupt();
-      // A session less safe than asked reaches the host as its failures do.
-      client.OnWarning = [this](const std::string &warning, TFTPFailureKind kind) {
-        TFTPFailure failure;
-        failure.Kind = kind;
-        RunRecordFailure(warning, failure);
-      };
-    });
-  }
   TRemoteClient &client = FClients->For(protocol);
   FFTP = &client;
   return client;

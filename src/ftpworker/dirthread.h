@@ -41,10 +41,11 @@ class TRemoteClientSet;
 // - Worker thread: Execute and every request operation; the only thread that uses FFTP, the
 //   client in use, and the only one that switches it to another of FClients.
 // - FLock guards the queue (FActionList and the links of queued requests), FRequestInHand,
-//   FChangeOfServerInHand, FServer, FServerSettings and the trace switch; the worker works on a
-//   copy of FServer that it takes under FLock. The clients are made under FLock too, so that the
-//   destructor's interruption of their waits is never lost; they live until the destructor, so
-//   that a reader of FFTP on another thread never meets one that is gone.
+//   FChangeOfServerInHand, FServer, FServerSettings; the worker works on a copy of FServer that
+//   it takes under FLock. FClients makes each client on its first use, and its interruption,
+//   trace switch and time-out hold for a client made later too, so that the destructor's
+//   interruption of the waits is never lost; the clients live until the destructor, so that a
+//   reader of FFTP on another thread never meets one that is gone.
 // - The three name lists are filled in lists of the worker's own and swapped in by a
 //   hand-over, so that the user-interface thread, which reads them at any time, never sees
 //   one half-filled; the orders of the two file lists are worked out on the worker too and
@@ -415,7 +416,7 @@ private:
   TConnectionSettings FServerSettings; // guarded by FLock
   std::unique_ptr<TStringList> FResultList;
   std::atomic<TWorkerView *> FView{nullptr};
-  std::unique_ptr<TRemoteClientSet> FClients; // made by the worker on its first run, under FLock
+  std::unique_ptr<TRemoteClientSet> FClients; // from the constructor to the destructor
   std::atomic<TRemoteClient *> FFTP{nullptr}; // the client in use, one of FClients
   mutable TCriticalSection FLock;
   std::atomic<char> FSeparator{'/'};
@@ -457,9 +458,7 @@ private:
   int FReportsOfRequest = 0;
   bool FRequestStopped = false;
   TFTPFailureStep FStep = TFTPFailureStep::Unknown; // worker thread: set through StepScope
-  bool FTearingDown = false;  // guarded by FLock: no request is queued or taken once set
-  bool FTraceEnabled = false; // guarded by FLock
-  std::optional<std::chrono::milliseconds> FReadTimeout; // guarded by FLock; unset: the default
+  bool FTearingDown = false; // guarded by FLock: no request is queued or taken once set
 };
 
 } // namespace qm

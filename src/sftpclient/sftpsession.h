@@ -29,6 +29,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -117,10 +118,11 @@ public:
   void List(const std::string &path, const EntrySink &sink);
 
   // File transfers (sftptransfers.cpp). The sink takes each piece received, the source fills a
-  // buffer and answers 0 at the end; goOn is asked before every piece (a silent server is cut
+  // buffer and answers 0 at the end; goOn is asked before every piece, and a download asks it
+  // every TRemoteClient::kCancelSlice while the server is silent (an upload's silent server is cut
   // short by the read time-out or Interrupt). Reads and writes are pipelined: up to
-  // kRequestsInFlight requests of kPieceSize wait for the server at once. A stopped transfer
-  // ends its requests and closes the file; the session stays usable.
+  // kRequestsInFlight requests of kPieceSize wait for the server at once. A stopped transfer ends
+  // its requests and closes the file; the session stays usable.
   using TransferSink = std::function<void(const char *data, std::size_t size)>;
   using TransferSource = std::function<std::size_t(char *buffer, std::size_t size)>;
   using TransferGoOn = std::function<bool()>;
@@ -172,6 +174,41 @@ private:
     std::deque<std::uint32_t> FIds; // of the requests not yet answered
     std::vector<char> FHeader;
   };
+
+  // SSH_FXP_READ requests of one download, several in flight, and their answers.
+  class ReadPipeline {
+  public:
+    ReadPipeline(TSFTPSession &session, struct ::sftp_file_struct *file);
+    void Ask(std::uint64_t offset);
+    // The answer to the oldest request out: its status, and with SSH_FX_OK its data (held
+    // until the next call); nothing when goOn stopped the wait, which keeps what came of the
+    // answer for the next call.
+    struct Answer {
+      std::uint32_t Status;
+      const char *Data;
+      std::size_t Size;
+    };
+    std::optional<Answer> AwaitOne(const TransferGoOn &goOn);
+    // Reads the answers to the requests still out, and drops them.
+    void DropAll();
+    std::size_t InFlight() const { return FOut.size(); }
+    std::uint64_t OldestOffset() const { return FOut.front().Offset; }
+
+  private:
+    static constexpr std::size_t kLongestAnswer = kPieceSize + 1024;
+    struct Request {
+      std::uint32_t Id;
+      std::uint64_t Offset;
+    };
+    TSFTPSession &FSession;
+    struct ::sftp_file_struct *FFile;
+    std::deque<Request> FOut; // asked, not yet answered, oldest first
+    std::vector<char> FAnswer;
+    std::size_t FHave = 0; // bytes of the oldest request's answer read so far
+  };
+  // Reads the channel until buffer holds size bytes (done of them already there), asking goOn,
+  // where given, at every slice in which nothing came; false when it said to stop.
+  bool ReadChannel(char *buffer, std::size_t size, std::size_t &done, const TransferGoOn *goOn);
 
   void RequireConnected() const;
   // The full path of a name: as it is when it begins with "/", else below the working

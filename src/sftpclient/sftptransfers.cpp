@@ -2,6 +2,8 @@
 // request at a time would leave the link idle for most of every round trip.
 #include "sftpclient/sftpsession.h"
 
+#include "ftpclient/remoteclient.h"
+
 #include <libssh/libssh.h>
 #include <libssh/sftp.h>
 
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <deque>
 #include <memory>
+#include <optional>
 
 namespace qm {
 
@@ -21,11 +24,6 @@ struct FileClose {
   void operator()(sftp_file file) const { sftp_close(file); }
 };
 using File = std::unique_ptr<sftp_file_struct, FileClose>;
-
-struct Read {
-  int Id;
-  std::uint64_t Offset;
-};
 
 } // namespace
 
@@ -43,68 +41,56 @@ TSFTPSession::TransferEnd TSFTPSession::Retrieve(const std::string &name, std::i
   if (!file)
     FailOperation("Cannot open", full);
   AddTrace("> READ from " + std::to_string(offset));
-  std::uint64_t next = static_cast<std::uint64_t>(offset);
-  std::deque<Read> reads;
-  std::vector<char> buffer(kPieceSize);
-  // The answers to requests still out are taken and dropped: libssh keeps each until asked.
-  // After an end of file libssh answers without taking the reply; a seek clears that.
+  // The requests go out through libssh; their answers are read here, as an upload's are, so
+  // that the wait for one asks goOn while the server is silent, even when the server stopped
+  // halfway through an answer.
+  ReadPipeline reads(*this, file.get());
   const auto dropReads = [&] {
     SocketWatch::Bound bound(FWatch, FReadTimeout.load());
-    for (const Read &read : reads) {
-      sftp_seek64(file.get(), read.Offset);
-      sftp_async_read(file.get(), buffer.data(), kPieceSize, static_cast<std::uint32_t>(read.Id));
-    }
-    reads.clear();
+    reads.DropAll();
   };
+  std::uint64_t next = static_cast<std::uint64_t>(offset);
   bool atEnd = false;
   std::uint64_t received = 0;
   try {
     for (;;) {
-      while (!atEnd && reads.size() < kRequestsInFlight) {
-        if (sftp_seek64(file.get(), next) != SSH_OK)
-          FailOperation("Cannot read", full);
-        const int id = sftp_async_read_begin(file.get(), kPieceSize);
-        if (id < 0)
-          FailOperation("Cannot read", full);
-        reads.push_back({id, next});
+      while (!atEnd && reads.InFlight() < kRequestsInFlight) {
+        reads.Ask(next);
         next += kPieceSize;
       }
-      if (reads.empty())
+      if (reads.InFlight() == 0)
         break;
-      if (!goOn()) {
+      const std::uint64_t at = reads.OldestOffset();
+      std::optional<ReadPipeline::Answer> answer;
+      if (goOn()) {
+        SocketWatch::Bound bound(FWatch, FReadTimeout.load());
+        answer = reads.AwaitOne(goOn);
+      }
+      if (!answer) {
         dropReads();
         AddTrace("* stopped after " + std::to_string(received) + " bytes");
         return TransferEnd::Stopped;
       }
-      const Read read = reads.front();
-      reads.pop_front();
-      int got;
-      {
-        SocketWatch::Bound bound(FWatch, FReadTimeout.load());
-        got = sftp_async_read(file.get(), buffer.data(), kPieceSize,
-                              static_cast<std::uint32_t>(read.Id));
-      }
-      if (got < 0 || static_cast<std::size_t>(got) > kPieceSize)
-        FailOperation("Cannot read", full);
-      if (got == 0) { // the end of the file
+      if (answer->Status == SSH_FX_EOF) {
         atEnd = true;
         dropReads();
         continue;
       }
-      sink(buffer.data(), static_cast<std::size_t>(got));
-      received += static_cast<std::uint64_t>(got);
-      if (static_cast<std::size_t>(got) < kPieceSize) {
-        // A short answer: the requests after it ask for the wrong offsets, so they go, and
-        // reading goes on right after what came (at the end, the next answer is empty).
+      if (answer->Status != SSH_FX_OK) {
         dropReads();
-        next = read.Offset + static_cast<std::uint64_t>(got);
+        FailOperation("Cannot read", full, static_cast<int>(answer->Status));
+      }
+      sink(answer->Data, answer->Size);
+      received += answer->Size;
+      if (answer->Size < kPieceSize) {
+        // A short answer: the requests after it ask for the wrong offsets, so they go, and
+        // reading goes on right after what came (at the end, the next answer is the end).
+        dropReads();
+        next = at + answer->Size;
       }
     }
-  } catch (const EFTPReplyError &) {
-    dropReads();
-    throw;
   } catch (const EFTPError &) {
-    throw; // the session has gone with its requests
+    throw; // a refusal has dropped the requests; any other failure ended the session
   } catch (...) {
     dropReads(); // the sink's own failure: the session stays usable
     throw;
@@ -207,15 +193,26 @@ void TSFTPSession::WritePipeline::Send(std::uint64_t offset, const char *data, s
   FIds.push_back(id);
 }
 
+bool TSFTPSession::ReadChannel(char *buffer, std::size_t size, std::size_t &done,
+                               const TransferGoOn *goOn) {
+  while (done < size) {
+    // In slices, so that goOn is asked while the server is silent; the read time-out and
+    // Interrupt end the wait by shutting the socket down under it.
+    const int got = ssh_channel_read_timeout(FSFTP->channel, buffer + done,
+                                             static_cast<std::uint32_t>(size - done), 0,
+                                             static_cast<int>(TRemoteClient::kCancelSlice.count()));
+    if (got < 0 || (got == 0 && ssh_channel_is_eof(FSFTP->channel)))
+      FailSession("The server's answer broke off");
+    done += static_cast<std::size_t>(got);
+    if (got == 0 && goOn && !(*goOn)())
+      return false;
+  }
+  return true;
+}
+
 void TSFTPSession::WritePipeline::ReadExactly(char *buffer, std::size_t size) {
   std::size_t done = 0;
-  while (done < size) {
-    const int got = ssh_channel_read(FSession.FSFTP->channel, buffer + done,
-                                     static_cast<std::uint32_t>(size - done), 0);
-    if (got < 0 || (got == 0 && ssh_channel_is_eof(FSession.FSFTP->channel)))
-      FSession.FailSession("The answer to a write broke off");
-    done += static_cast<std::size_t>(got);
-  }
+  FSession.ReadChannel(buffer, size, done, nullptr);
 }
 
 std::uint32_t TSFTPSession::WritePipeline::AwaitOne() {
@@ -238,6 +235,54 @@ std::uint32_t TSFTPSession::WritePipeline::AwaitOne() {
   std::vector<char> rest(length - kStatusHead);
   ReadExactly(rest.data(), rest.size());
   return get32(9);
+}
+
+TSFTPSession::ReadPipeline::ReadPipeline(TSFTPSession &session, sftp_file_struct *file)
+    : FSession(session), FFile(file), FAnswer(kLongestAnswer) {}
+
+void TSFTPSession::ReadPipeline::Ask(std::uint64_t offset) {
+  if (sftp_seek64(FFile, offset) != SSH_OK)
+    FSession.FailSession("Cannot ask for a read");
+  const int id = sftp_async_read_begin(FFile, kPieceSize);
+  if (id < 0)
+    FSession.FailSession("Cannot ask for a read");
+  FOut.push_back({static_cast<std::uint32_t>(id), offset});
+}
+
+std::optional<TSFTPSession::ReadPipeline::Answer>
+TSFTPSession::ReadPipeline::AwaitOne(const TransferGoOn &goOn) {
+  // SSH_FXP_DATA: length, type, id, then the data as a string; SSH_FXP_STATUS: length, type,
+  // id, code, then message and language tag, which go unread.
+  constexpr std::size_t kHead = 4 + 1 + 4;
+  const auto get32 = [this](std::size_t at) {
+    const auto *bytes = reinterpret_cast<const unsigned char *>(FAnswer.data() + at);
+    return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
+           std::uint32_t{bytes[2]} << 8 | std::uint32_t{bytes[3]};
+  };
+  if (!FSession.ReadChannel(FAnswer.data(), kHead, FHave, &goOn))
+    return std::nullopt;
+  const std::uint32_t length = get32(0);
+  const auto type = static_cast<unsigned char>(FAnswer[4]);
+  const std::uint32_t id = get32(5);
+  if (length < kHead - 4 + 4 || length > kLongestAnswer - 4 || id != FOut.front().Id ||
+      (type != SSH_FXP_DATA && type != SSH_FXP_STATUS))
+    FSession.FailSession("The server's answer to a read broke the protocol");
+  if (!FSession.ReadChannel(FAnswer.data(), 4 + length, FHave, &goOn))
+    return std::nullopt;
+  FOut.pop_front();
+  FHave = 0;
+  if (type == SSH_FXP_STATUS)
+    return Answer{get32(kHead), nullptr, 0};
+  const std::uint32_t size = get32(kHead);
+  if (size > kPieceSize || size != length - (kHead - 4) - 4)
+    FSession.FailSession("The server's answer to a read broke the protocol");
+  return Answer{SSH_FX_OK, FAnswer.data() + kHead + 4, size};
+}
+
+void TSFTPSession::ReadPipeline::DropAll() {
+  const TransferGoOn always = [] { return true; };
+  while (!FOut.empty())
+    AwaitOne(always);
 }
 
 } // namespace qm

@@ -17,10 +17,8 @@ TTransferQueue::~TTransferQueue() {
   *FAlive = false;
   // Going away, the queue still removes a partial file and logs out, but waits only briefly
   // for a server.
-  FClients->ForEach([](TRemoteClient &client) {
-    client.SetConnectTimeout(kStopWait);
-    client.SetReadTimeout(kStopWait);
-  });
+  FClients->SetConnectTimeout(kStopWait);
+  FClients->SetReadTimeout(kStopWait);
   CancelAll();
   FThread.reset(); // joins the thread before the jobs and the outbox go
   // A host may free the queue from inside one of its events, which the timer's signal runs:
@@ -102,7 +100,7 @@ void TTransferQueue::Cancel(int id, bool keepPartial) {
       StartDelivery();
     } else if (job->Info.State == TTransferState::Running) {
       // Under the lock: the thread lets the client wait again only once this has happened.
-      FClients->ForEach([](TRemoteClient &client) { client.Interrupt(); });
+      FClients->Interrupt();
       lock.unlock();
       FThread->EndPause();
     }
@@ -170,7 +168,7 @@ std::vector<TTransferInfo> TTransferQueue::Transfers() const {
 }
 
 void TTransferQueue::SetTraceEnabled(bool enabled) {
-  FClients->ForEach([enabled](TRemoteClient &client) { client.SetTraceEnabled(enabled); });
+  FClients->SetTraceEnabled(enabled);
 }
 
 std::vector<std::string> TTransferQueue::Trace() const {
@@ -189,7 +187,7 @@ TTransferJob *TTransferQueue::StartNext() {
       continue;
     job->Info.State = TTransferState::Running;
     // A cancel of the transfer before may have ended a wait after that transfer had ended.
-    FClients->ForEach([](TRemoteClient &client) { client.ClearInterruption(); });
+    FClients->ClearInterruption();
     job->AttemptStart = std::chrono::steady_clock::now();
     return job.get();
   }
@@ -198,7 +196,7 @@ TTransferJob *TTransferQueue::StartNext() {
 
 void TTransferQueue::SettleCancel() {
   std::lock_guard lock(FLock);
-  FClients->ForEach([](TRemoteClient &client) { client.ClearInterruption(); });
+  FClients->ClearInterruption();
 }
 
 void TTransferQueue::PostProgress(TTransferJob &job, std::int64_t done, std::int64_t expected) {

@@ -114,7 +114,7 @@ private:
   std::shared_ptr<bool> FAlive = std::make_shared<bool>(true); // cleared by the destructor
   std::unique_ptr<TTransferThread> FThread;
   // The thread's clients, reached by the thread also while FThread is being reset.
-  const TRemoteClientSet *FClients = nullptr;
+  TRemoteClientSet *FClients = nullptr;
 };
 
 } // namespace qm

@@ -63,14 +63,13 @@ std::string NumberedName(const std::string &name, int number) {
 
 } // namespace
 
-TTransferRunner::TTransferRunner() {
-  FClients.ForEach([this](TRemoteClient &client) {
-    client.OnWarning = [this](const std::string &warning, TFTPFailureKind) {
-      if (FMemo)
-        FMemo->Warnings.insert(warning);
-    };
-  });
-}
+TTransferRunner::TTransferRunner()
+    : FClients([this](TRemoteClient &client) {
+        client.OnWarning = [this](const std::string &warning, TFTPFailureKind) {
+          if (FMemo)
+            FMemo->Warnings.insert(warning);
+        };
+      }) {}
 
 TTransferRunner::~TTransferRunner() {
   FClients.ForEach([](TRemoteClient &client) { client.Quit(); });

@@ -36,8 +36,8 @@ struct TTransferMemo {
 // Carries out transfers over a connection of its own.
 //
 // Thread contract: made and destroyed by the queue's owner, used only by the transfer thread in
-// between. Its clients, one per protocol, live as long as it does; any thread may interrupt
-// them and read their traces.
+// between. Its clients, one per protocol, are made on first use and live as long as it does;
+// any thread may interrupt them and read their traces.
 class TTransferRunner {
 public:
   // Bytes done and expected so far; called after every piece, so it must be cheap.
@@ -51,7 +51,7 @@ public:
   TTransferRunner(const TTransferRunner &) = delete;
   TTransferRunner &operator=(const TTransferRunner &) = delete;
 
-  const TRemoteClientSet &Clients() const { return FClients; }
+  TRemoteClientSet &Clients() { return FClients; }
 
   // One attempt at the whole request: false when goOn stopped it, which leaves no partial file
   // behind. A single file's refusal throws; a tree's refused entries go to memo.Refused and the

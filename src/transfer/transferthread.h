@@ -37,7 +37,7 @@ public:
   // Ends the thread; the queue's cancel has ended the transfer's waits for the server.
   ~TTransferThread() override { TerminateAndWait(); }
 
-  const TRemoteClientSet &Clients() const { return FRunner.Clients(); }
+  TRemoteClientSet &Clients() { return FRunner.Clients(); }
 
   // Attempts after a lost connection, and the pause before each.
   static constexpr int kAttempts = 5;

@@ -144,6 +144,41 @@ TEST_F(SFTPTransfersTest, AStoppedTransferEndsItsRequestsAndTheSessionGoesOn) {
   EXPECT_TRUE(session.Connected());
 }
 
+// The server freezes at the first piece: goOn is asked again and again while nothing comes, and
+// its stop ends the download without waiting for the read time-out; once the server answers the
+// requests out, the session goes on.
+TEST_F(SFTPTransfersTest, ADownloadAsksGoOnWhileTheServerIsSilentAndStopsWhenTold) {
+  const std::string content =
+      Pattern(TSFTPSession::kPieceSize * TSFTPSession::kRequestsInFlight * 8);
+  server.WriteFile("big", content);
+  session.SetReadTimeout(60s); // far beyond the stop, which must not wait for it
+  bool frozen = false;
+  int askedSinceAPiece = 0;
+  // Asked before each piece, so a third time with no piece between is the wait on silence.
+  const auto goOnTillSilent = [&] {
+    if (++askedSinceAPiece < 3)
+      return true;
+    server.Freeze(false);
+    return false;
+  };
+  std::string received;
+  const auto end = session.Retrieve(
+      "big", 0,
+      [&](const char *data, std::size_t size) {
+        received.append(data, size);
+        askedSinceAPiece = 0;
+        if (!frozen)
+          server.Freeze(true);
+        frozen = true;
+      },
+      goOnTillSilent);
+  EXPECT_EQ(end, TSFTPSession::TransferEnd::Stopped);
+  EXPECT_LT(received.size(), content.size());
+  EXPECT_EQ(received, content.substr(0, received.size()));
+  EXPECT_TRUE(session.Connected());
+  EXPECT_EQ(Download("big", 0), content);
+}
+
 TEST_F(SFTPTransfersTest, RefusedTransfersAndAFailingSinkLeaveTheSessionUsable) {
   server.MakeDir("dir");
   server.WriteFile("file", Pattern(TSFTPSession::kPieceSize * 40));

@@ -7,6 +7,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace ftpbrowse {
 namespace {
@@ -239,6 +240,51 @@ TEST(BrowseConnectDialog, OffersTheLastSiteFirstAndFillsTheFieldsOfTheOneChosen)
   EXPECT_EQ(chosen->Name, "Public mirror");
   EXPECT_EQ(chosen->Location().Host, "mirror.example.org:2121");
   EXPECT_EQ(chosen->Location().Path, "/pub");
+}
+
+// SFTP's key files and known_hosts file show when SFTP is chosen, go with the site chosen, and
+// come back with a kept one; FTP has none.
+TEST(BrowseConnectDialog, SFTPTakesKeyFilesAndAKnownHostsFileThatGoWithTheSite) {
+  ConnectDialog dialog;
+  dialog.show();
+  EXPECT_FALSE(dialog.KeyFilesEdit()->isVisible());
+  EXPECT_FALSE(dialog.KnownHostsEdit()->isVisible());
+  QTest::keyClicks(dialog.HostEdit(), "files.example.org");
+  dialog.SecurityBox()->setFocus();
+  QTest::keyClick(dialog.SecurityBox(), Qt::Key_End); // SFTP
+  EXPECT_TRUE(dialog.KeyFilesEdit()->isVisible());
+  EXPECT_TRUE(dialog.KnownHostsEdit()->isVisible());
+  QTest::keyClicks(dialog.KeyFilesEdit(), "/home/anna/.ssh/id_work : /keys/old key");
+  QTest::keyClicks(dialog.KnownHostsEdit(), "/home/anna/.ssh/work_hosts");
+  std::string error;
+  std::optional<Site> chosen = dialog.ChosenSite(error);
+  ASSERT_TRUE(chosen) << error;
+  EXPECT_EQ(chosen->KeyFiles,
+            (std::vector<std::string>{"/home/anna/.ssh/id_work", "/keys/old key"}));
+  EXPECT_EQ(chosen->KnownHostsFile, "/home/anna/.ssh/work_hosts");
+  chosen->Name = "Work";
+  const qm::TSSHSettings ssh = chosen->SSH({});
+  EXPECT_EQ(ssh.KeyFiles, chosen->KeyFiles);
+  EXPECT_EQ(ssh.KnownHostsFile, chosen->KnownHostsFile);
+
+  QTest::keyClick(dialog.SecurityBox(), Qt::Key_Home); // plain FTP
+  EXPECT_FALSE(dialog.KeyFilesEdit()->isVisible());
+  EXPECT_TRUE(dialog.ChosenSite(error)->KeyFiles.empty());
+
+  // A kept site brings them back; one without them leaves the fields empty.
+  Site plain;
+  plain.Name = "Plain";
+  plain.Host = "ftp.example.org";
+  dialog.SetSites({plain, *chosen}, "Work");
+  EXPECT_TRUE(dialog.KeyFilesEdit()->isVisible());
+  EXPECT_EQ(dialog.KeyFilesEdit()->text(), "/home/anna/.ssh/id_work:/keys/old key");
+  EXPECT_EQ(dialog.KnownHostsEdit()->text(), "/home/anna/.ssh/work_hosts");
+  dialog.SiteBox()->setFocus();
+  QTest::keyClick(dialog.SiteBox(), Qt::Key_Up);
+  EXPECT_EQ(dialog.SiteBox()->currentText(), "Plain");
+  EXPECT_FALSE(dialog.KeyFilesEdit()->isVisible());
+  EXPECT_EQ(dialog.KeyFilesEdit()->text(), "");
+  EXPECT_EQ(dialog.KnownHostsEdit()->text(), "");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "browserwindow.h"
 #include "ftpurl.h"
 #include "hostkeydialog.h"
+#include "sites.h"
 #include "transferlist.h"
 
 #include "dirbox/netdirbox.h"
@@ -198,6 +199,39 @@ TEST_F(BrowseSFTP, AKeyAcceptedOnceIsNotKeptAndAChangedKeyIsRefusedWithBothFinge
   EXPECT_NE(status.find(server->HostKeyFingerprint()), std::string::npos) << status;
   EXPECT_FALSE(window->DirBox()->Connected());
   EXPECT_EQ(server->Log().substr(log.size()).find("Accepted "), std::string::npos);
+}
+
+// A kept site logs in by its own key file and knows the host key from its own known_hosts file,
+// the browser having neither; the site list holds the paths, never what the key file holds.
+TEST_F(BrowseSFTP, AKeptSiteLogsInByItsKeyFileAndChecksTheHostKeyAgainstItsKnownHosts) {
+  const std::string siteHosts = home.path() + "/site_known_hosts";
+  std::ofstream(siteHosts) << server->KnownHostsLine() << "\n";
+  Site site;
+  site.Name = "Shell";
+  site.Host = "127.0.0.1";
+  site.Port = server->port();
+  site.User = server->user();
+  site.StartPath = pub;
+  site.Protocol = qm::TRemoteProtocol::SFTP;
+  site.KeyFiles = {server->UserKeyFile()};
+  site.KnownHostsFile = siteHosts;
+  SiteList().Save(site);
+  ssh.KeyFiles.clear(); // the browser's known_hosts file (ssh.KnownHostsFile) does not exist
+  const std::unique_ptr<BrowserWindow> window = Window();
+  AnswerHostKey(*window, [](HostKeyDialog &question) { question.reject(); });
+  const std::optional<Site> kept = SiteList().Find("Shell");
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->KeyFiles, site.KeyFiles);
+  EXPECT_EQ(kept->KnownHostsFile, siteHosts);
+  window->OpenSite(*kept, "");
+  ASSERT_TRUE(LoggedIn(*window)) << window->StatusText().toStdString();
+  EXPECT_EQ(asked, 0);
+  EXPECT_FALSE(std::filesystem::exists(ssh.KnownHostsFile));
+  const std::string sites = FileText(SiteList::FileName());
+  EXPECT_NE(sites.find(server->UserKeyFile()), std::string::npos) << sites;
+  const std::string key = FileText(server->UserKeyFile());
+  const std::string keyLine = key.substr(key.find('\n') + 1, 40);
+  EXPECT_EQ(sites.find(keyLine), std::string::npos) << sites;
 }
 
 } // namespace

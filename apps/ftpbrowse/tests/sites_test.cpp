@@ -149,15 +149,28 @@ TEST_F(BrowseSites, ASiteKeepsItsProtocolAndOneKeptBeforeThereWasAChoiceIsFTP) {
   sftp.User = "anna";
   sftp.StartPath = "/srv";
   sftp.Protocol = qm::TRemoteProtocol::SFTP;
+  sftp.KeyFiles = {"/home/anna/.ssh/id_shell", "/home/anna/keys/old key"};
+  sftp.KnownHostsFile = "/home/anna/.ssh/shell_hosts";
   window.Sites().Save(sftp);
 
   const std::optional<Site> earlier = SiteList().Find("Earlier");
   ASSERT_TRUE(earlier);
   EXPECT_EQ(earlier->Protocol, qm::TRemoteProtocol::FTP);
   EXPECT_EQ(earlier->Security, qm::TFTPTLSMode::Required);
+  // It has no SSH files of its own: the browser's count.
+  EXPECT_TRUE(earlier->KeyFiles.empty());
+  EXPECT_EQ(earlier->KnownHostsFile, "");
+  qm::TSSHSettings browsers;
+  browsers.KeyFiles = {"/keys/from the command line"};
+  browsers.KnownHostsFile = "/etc/hosts_known";
+  EXPECT_EQ(earlier->SSH(browsers), browsers);
   const std::optional<Site> kept = SiteList().Find("Shell");
   ASSERT_TRUE(kept);
   EXPECT_EQ(kept->Protocol, qm::TRemoteProtocol::SFTP);
+  EXPECT_EQ(kept->KeyFiles, sftp.KeyFiles);
+  EXPECT_EQ(kept->KnownHostsFile, sftp.KnownHostsFile);
+  EXPECT_EQ(kept->SSH(browsers).KeyFiles, sftp.KeyFiles);
+  EXPECT_EQ(kept->SSH(browsers).KnownHostsFile, sftp.KnownHostsFile);
   const FtpLocation location = kept->Location();
   EXPECT_EQ(location.Protocol, qm::TRemoteProtocol::SFTP);
   EXPECT_EQ(location.Host, "shell.example.org:2222");
