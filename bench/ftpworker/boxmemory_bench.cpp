@@ -12,36 +12,18 @@
 #include "ftpworker/dirthread.h"
 #include "support/plainlist.h"
 #include "support/pump.h"
+#include "support/resident.h"
 
 #include <QApplication>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
-
-// A line of /proc/self/status ("VmRSS:", "VmHWM:") in bytes.
-std::size_t StatusBytes(const std::string &field) {
-  std::ifstream status("/proc/self/status");
-  std::string name;
-  std::size_t kilobytes = 0;
-  while (status >> name) {
-    if (name == field && status >> kilobytes)
-      return kilobytes * 1024;
-    status.ignore(1 << 16, '\n');
-  }
-  return 0;
-}
-
-// Starts the peak resident size afresh from the present one.
-void ResetPeak() {
-  std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 // Serves the listing from a child process until the caller closes the returned descriptor;
 // the port comes back through the pipe.
@@ -87,8 +69,8 @@ void MeasureBox(const char *name, std::string listing, bool details, int argc, c
   box->SetHost("127.0.0.1:" + std::to_string(port));
   box->SetUser("user");
   box->SetPassword("secret");
-  const std::size_t before = StatusBytes("VmRSS:");
-  ResetPeak();
+  const std::size_t before = qm::bench::ResidentBytes();
+  qm::bench::ResetPeakResident();
   const auto shownAfter = [&](const std::function<void()> &list) {
     const int shown = changes;
     list();
@@ -100,12 +82,12 @@ void MeasureBox(const char *name, std::string listing, bool details, int argc, c
     }
   };
   shownAfter([box] { box->Update(); });
-  const std::size_t peak = StatusBytes("VmHWM:") - before;
-  const std::size_t held = StatusBytes("VmRSS:") - before;
-  const std::size_t beforeRelisting = StatusBytes("VmRSS:");
-  ResetPeak();
+  const std::size_t peak = qm::bench::PeakResidentBytes() - before;
+  const std::size_t held = qm::bench::ResidentBytes() - before;
+  const std::size_t beforeRelisting = qm::bench::ResidentBytes();
+  qm::bench::ResetPeakResident();
   shownAfter([box] { box->LaunchBuildList(); });
-  const std::size_t relisted = StatusBytes("VmHWM:") - beforeRelisting;
+  const std::size_t relisted = qm::bench::PeakResidentBytes() - beforeRelisting;
   std::printf("%-19s listing %5.1f MB   peak %5.1f MB (%4.2f x)   held %5.1f MB (%4.2f x)   "
               "listed again: peak +%4.1f MB   %d file box items\n",
               name, double(bytes) / 1e6, double(peak) / 1e6, double(peak) / double(bytes),

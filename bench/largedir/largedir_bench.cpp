@@ -6,7 +6,8 @@
 //   directory (a fresh process: connect, log in, list), and the longest gap of a 5 ms ticker
 //   on the user-interface thread meanwhile;
 // - the memory the shown directory holds (worker lists, box items, tree), beside the listing's
-//   bytes, in name mode and after switching to details;
+//   bytes, in name mode and after switching to details, and the growth of the resident peak
+//   from Update to the shown directory (the boxes shown and painted empty before);
 // - the worker's split of the 100,000 lines as received, in lines per second;
 // - the client listing a canned 100,000-line listing from the scripted server beside a plain
 //   socket read of the same bytes over the same commands;
@@ -16,8 +17,8 @@
 //
 // The SFTP mode opens a directory of 100,000 files on the fixtures' sshd the same way (by the
 // user's key, the host key in a known_hosts file), beside curl's sftp:// listing of it with the
-// same key and the host key pinned, and prints the growth of the process's peak memory over the
-// rounds beside the bytes of the names and attributes the server sent.
+// same key and the host key pinned, and prints the growth of the resident peak over each open
+// and over all rounds beside the bytes of the names and attributes the server sent.
 //
 //   largedir_bench [rounds]        (11 by default; run as root, as vsftpd needs)
 //   largedir_bench sftp [rounds]   (5 by default; as root, as the fixtures' sshd needs)
@@ -34,6 +35,7 @@
 #include "ftpworker/listingparser.h"
 #include "platform/strings.h"
 #include "support/plainlist.h"
+#include "support/resident.h"
 #include "support/sftplogin.h"
 #include "support/timing.h"
 
@@ -43,7 +45,6 @@
 #include <QListWidget>
 #include <QTimer>
 #include <malloc.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -108,6 +109,8 @@ struct Open {
   double LongestStallMs = 0;
   double HeldBytes = 0;
   double HeldDetailsBytes = 0;
+  double PeakGrowthBytes = 0; // of the resident peak, from Update to the open's end
+  double PeakResident = 0;    // since Update, the switch to details included
 };
 
 // Runs the user-interface thread's event loop until the condition holds (bounded).
@@ -162,6 +165,10 @@ Open OpenDirectory(const BoxSetup &setup, int entries, bool details = false) {
   setup(*dirs);
   RunUntil([] { return true; });
   const std::size_t heapBefore = HeapInUse();
+  // The open's own peak: the widgets' first paint (fonts, backing stores) and earlier steps'
+  // peaks are left out, and so is the switch to details below.
+  qm::bench::ResetPeakResident();
+  const std::size_t residentBefore = qm::bench::ResidentBytes();
 
   // The ticker's longest gap from Update to the paint.
   Clock::time_point lastTick = Clock::now();
@@ -189,12 +196,14 @@ Open OpenDirectory(const BoxSetup &setup, int entries, bool details = false) {
   RunUntil([&] {
     return dirs->FTPThread()->PendingCount() == 0 && dirs->FTPThread()->BusyCount() == 0;
   });
+  result.PeakGrowthBytes = double(qm::bench::PeakResidentBytes() - residentBefore);
   result.HeldBytes = double(HeapInUse() - heapBefore);
-  if (details)
-    return result;
-  files->SetLongFormFiles(true);
-  (void)files->Strings(0);
-  result.HeldDetailsBytes = double(HeapInUse() - heapBefore);
+  if (!details) {
+    files->SetLongFormFiles(true);
+    (void)files->Strings(0);
+    result.HeldDetailsBytes = double(HeapInUse() - heapBefore);
+  }
+  result.PeakResident = double(qm::bench::PeakResidentBytes());
   return result;
 }
 
@@ -224,12 +233,6 @@ double CurlSftpListMs(const qm::test::SshServer &server) {
                  "--hostpubsha256", pin,
                  "sftp://" + server.user() + "@127.0.0.1:" + std::to_string(server.port()) +
                      SftpHome(server) + "/"});
-}
-
-long PeakKilobytes() {
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
 }
 
 // The bytes of the names and attributes of the served directory's entries as the server sends
@@ -335,6 +338,17 @@ void PrintRow(const char *step, double ours, double beside, double ratio, const 
   std::printf("%-62s %10.2f %10.2f %8.3f %8s\n", step, ours, beside, ratio, target);
 }
 
+// The resident peak's growth over the first open, the process's first listing, and the largest
+// over all opens, beside the bytes they are held against.
+void PrintPeakGrowth(const std::vector<double> &growths, const char *against, double bytes) {
+  const std::string unit = std::string(" (MB) / ") + against + " (MB)";
+  const double largest = *std::max_element(growths.begin(), growths.end());
+  PrintRow(("peak growth, first open" + unit).c_str(), growths.front() / 1e6, bytes / 1e6,
+           growths.front() / bytes, "<= 4");
+  PrintRow(("peak growth, largest open" + unit).c_str(), largest / 1e6, bytes / 1e6,
+           largest / bytes, "<= 4");
+}
+
 // Each round's figure over the same round's anchor.
 std::vector<double> RoundRatios(const std::vector<double> &ours,
                                 const std::vector<double> &anchor) {
@@ -353,8 +367,8 @@ int SftpMode(int rounds) {
   for (const std::string &name : EntryNames(kEntries, true))
     server.WriteFile(name);
   const BoxSetup setup = SftpBox(server, knownHosts);
-  const long peakBefore = PeakKilobytes();
-  double firstOpenGrowth = 0;
+  const double residentBefore = double(qm::bench::ResidentBytes());
+  double peakResident = residentBefore;
   std::map<std::string, std::vector<double>> figures;
   for (int round = 0; round < rounds; ++round) {
     std::fprintf(stderr, "round %d of %d\n", round + 1, rounds);
@@ -362,19 +376,20 @@ int SftpMode(int rounds) {
     if (curlFirst)
       figures["curl"].push_back(CurlSftpListMs(server));
     const Open files = OpenDirectory(setup, kEntries);
-    if (round == 0)
-      firstOpenGrowth = double(PeakKilobytes() - peakBefore) * 1024;
     if (!curlFirst)
       figures["curl"].push_back(CurlSftpListMs(server));
     figures["update"].push_back(files.Ms);
     figures["stall"].push_back(files.LongestStallMs);
     figures["held"].push_back(files.HeldBytes);
     figures["held details"].push_back(files.HeldDetailsBytes);
+    figures["peak growth"].push_back(files.PeakGrowthBytes);
     const Open details = OpenDirectory(setup, kEntries, true);
+    peakResident = std::max({peakResident, files.PeakResident, details.PeakResident});
     figures["update details"].push_back(details.Ms);
     figures["stall details"].push_back(details.LongestStallMs);
+    figures["peak growth"].push_back(details.PeakGrowthBytes);
   }
-  const double peakGrowth = double(PeakKilobytes() - peakBefore) * 1024;
+  const double peakGrowth = peakResident - residentBefore;
   // Listed only now, so that its own peak does not hide the opens'.
   std::size_t listed = 0;
   const std::size_t entryBytes = SftpEntryBytes(server, knownHosts, listed);
@@ -399,10 +414,11 @@ int SftpMode(int rounds) {
            median("held") / bytes, "<= 4");
   PrintRow("memory held, details (MB) / names and attributes (MB)", median("held details") / 1e6,
            bytes / 1e6, median("held details") / bytes, "<= 4");
-  PrintRow("peak growth, first open (MB) / names and attributes (MB)", firstOpenGrowth / 1e6,
-           bytes / 1e6, firstOpenGrowth / bytes, "<= 4");
+  PrintPeakGrowth(figures["peak growth"], "names and attributes", bytes);
   PrintRow("peak growth, all rounds (MB) / names and attributes (MB)", peakGrowth / 1e6,
            bytes / 1e6, peakGrowth / bytes, "<= 4");
+  std::printf("(all rounds: the opens' and switches' peaks beside the resident size before the "
+              "first round's boxes were made)\n");
   return 0;
 }
 
@@ -457,11 +473,13 @@ int main(int argc, char **argv) {
       figures["stall"].push_back(files.LongestStallMs);
       figures["held"].push_back(files.HeldBytes);
       figures["held details"].push_back(files.HeldDetailsBytes);
+      figures["peak growth"].push_back(files.PeakGrowthBytes);
 
       // The same open shown as details, beside the same round's curl.
       const Open details = OpenDirectory(FtpBox(fileServer), kEntries, true);
       figures["update details"].push_back(details.Ms);
       figures["stall details"].push_back(details.LongestStallMs);
+      figures["peak growth"].push_back(details.PeakGrowthBytes);
 
       figures["stall subdirectories"].push_back(
           OpenDirectory(FtpBox(dirServer), kEntries).LongestStallMs);
@@ -525,6 +543,7 @@ int main(int argc, char **argv) {
         median("held") / double(listingBytes), "<= 4");
     row("memory held, details (MB) / listing (MB)", median("held details") / 1e6,
         double(listingBytes) / 1e6, median("held details") / double(listingBytes), "<= 4");
+    PrintPeakGrowth(figures["peak growth"], "listing", double(listingBytes));
     const double linesPerSecond = double(lines.size()) / (median("split") / 1000);
     row("split of the listing (M lines/s) / 3 M lines/s", linesPerSecond / 1e6, 3,
         linesPerSecond / 3e6, ">= 1");

@@ -5,6 +5,7 @@
 #include "ftpworker/directoryentries.h"
 #include "ftpworker/dirthread.h"
 #include "ftpworker/listingparser.h"
+#include "platform/freedmemory.h"
 #include "platform/thread.h"
 
 #include <ctime>
@@ -103,6 +104,8 @@ void TFTPDirThread::PublishNameLists(TStringList &dirNames, TStringList &fileNam
                             [&fileDetails] { return CollatedOrder(fileDetails); });
   std::vector<std::uint32_t> namesOrder = CollatedOrder(fileNames);
   std::vector<std::uint32_t> detailsOrder = details.get();
+  // The sorts' scratch, freed on their threads, goes back before the boxes make their items.
+  ReturnFreedMemory(std::size_t(fileDetails.Count()));
   TDirRecObj *const listed = FCurrentDir;
   TDirRecObj::NewChildren subdirectories;
   if (listed)

@@ -11,6 +11,7 @@
 #include "platform/bitmap.h"
 #include "platform/debug.h"
 #include "platform/exception.h"
+#include "platform/freedmemory.h"
 #include "platform/strings.h"
 #include "platform/thread.h"
 
@@ -494,6 +495,7 @@ const std::set<std::string> &ListingSplitter::LinkedDirectories() const {
 void ListingSplitter::Finish() {
   State &state = *FState;
   state.SettleAllBatches();
+  const bool readAhead = !state.readers.empty();
   state.StopReaders();
   const NameColumns columns = state.counted.Prevailing();
   const std::vector<NameGuess> &ambiguous = state.retained.ambiguous;
@@ -505,6 +507,10 @@ void ListingSplitter::Finish() {
     state.ReadRetainedAgain(columns);
   }
   state.retained = RetainedLines();
+  // The batches' and the retained lines' room goes back before the lists take theirs.
+  state.spares.clear();
+  if (readAhead)
+    ReturnFreedMemory(state.details.Count());
   if (state.untoldNoEntries > 0)
     OutputDebugString("Listing lines that hold no entry, not told one by one: " +
                       std::to_string(state.untoldNoEntries));
@@ -528,6 +534,7 @@ void ListingSplitter::Finish() {
   ordered.SetSorted(state.fileNames.Sorted()); // sorts when the list is sorted
   state.fileNames.Swap(ordered);
   details.get();
+  ReturnFreedMemory(std::size_t(state.fileDetails.Count())); // the blocks the entries were in
 }
 
 void FillListingNames(const std::vector<std::string> &lines, char separator,
