@@ -87,8 +87,8 @@ public:
   const std::string &LastListingReply() const override { return FNoListingReply; }
 
   // Every transfer may start at an offset; a silent server is cut short by the read time-out or
-  // Interrupt, and goOn is asked before every piece and, downloading, every kCancelSlice while
-  // the server is silent. A stopped transfer keeps the session.
+  // Interrupt, and goOn is asked before every piece and every kCancelSlice while the server is
+  // silent. A stopped transfer keeps the session.
   bool ResumesTransfers() const override { return true; }
   TransferEnd Retrieve(const std::string &name, std::int64_t offset, std::int64_t announced,
                        const TransferSink &sink, const TransferGoOn &goOn) override;

@@ -120,9 +120,8 @@ public:
   void List(const std::string &path, const EntrySink &sink);
 
   // File transfers (sftptransfers.cpp). The sink takes each piece received, the source fills a
-  // buffer and answers 0 at the end; goOn is asked before every piece, and a download asks it
-  // every TRemoteClient::kCancelSlice while the server is silent (an upload's silent server is cut
-  // short by the read time-out or Interrupt). Reads and writes are pipelined: up to
+  // buffer and answers 0 at the end; goOn is asked before every piece and every
+  // TRemoteClient::kCancelSlice while the server is silent. Reads and writes are pipelined: up to
   // kRequestsInFlight requests of kPieceSize wait for the server at once. A stopped transfer ends
   // its requests and closes the file; the session stays usable.
   using TransferSink = std::function<void(const char *data, std::size_t size)>;
@@ -165,17 +164,23 @@ private:
   public:
     WritePipeline(TSFTPSession &session, struct ::sftp_file_struct *file, const std::string &path);
     void Send(std::uint64_t offset, const char *data, std::size_t size);
-    // The status code of the next answer to come.
-    std::uint32_t AwaitOne();
+    // The status code of the next answer to come; nothing when goOn (if given) stopped the
+    // wait, which keeps what came of the answer for the next call.
+    std::optional<std::uint32_t> AwaitOne(const TransferGoOn *goOn);
     std::size_t InFlight() const { return FIds.size(); }
+    // Whether a piece of size bytes goes out now: fewer than kRequestsInFlight wait, and the
+    // channel's window takes it, so that sending never blocks on a server that reads nothing.
+    bool RoomFor(std::size_t size) const;
 
   private:
-    void ReadExactly(char *buffer, std::size_t size);
+    static constexpr std::size_t kLongestStatus = 64 * 1024;
     TSFTPSession &FSession;
     struct ::sftp_file_struct *FFile;
     std::string FPath;              // as failures name it
     std::deque<std::uint32_t> FIds; // of the requests not yet answered
     std::vector<char> FHeader;
+    std::vector<char> FAnswer;
+    std::size_t FHave = 0; // bytes of the next answer read so far
   };
 
   // SSH_FXP_READ requests of one download, several in flight, and their answers.

@@ -132,9 +132,15 @@ TSFTPSession::TransferEnd TSFTPSession::Store(const std::string &name, std::int6
     if (size == 0)
       break;
     SocketWatch::Bound bound(FWatch, FReadTimeout.load());
-    if (pipeline.InFlight() == kRequestsInFlight)
-      refusal = pipeline.AwaitOne();
-    if (refusal != SSH_FX_OK)
+    while (refusal == SSH_FX_OK && pipeline.InFlight() > 0 && !pipeline.RoomFor(size)) {
+      const std::optional<std::uint32_t> status = pipeline.AwaitOne(&goOn);
+      if (!status) {
+        stopped = true; // the piece just taken is not sent: the file ends before it
+        break;
+      }
+      refusal = *status;
+    }
+    if (stopped || refusal != SSH_FX_OK)
       break;
     pipeline.Send(next, buffer.data(), size);
     next += size;
@@ -142,7 +148,7 @@ TSFTPSession::TransferEnd TSFTPSession::Store(const std::string &name, std::int6
   {
     SocketWatch::Bound bound(FWatch, FReadTimeout.load());
     while (pipeline.InFlight() > 0) {
-      const std::uint32_t status = pipeline.AwaitOne();
+      const std::uint32_t status = *pipeline.AwaitOne(nullptr);
       if (refusal == SSH_FX_OK)
         refusal = status;
     }
@@ -165,7 +171,22 @@ TSFTPSession::TransferEnd TSFTPSession::Store(const std::string &name, std::int6
 
 TSFTPSession::WritePipeline::WritePipeline(TSFTPSession &session, sftp_file_struct *file,
                                            const std::string &path)
-    : FSession(session), FFile(file), FPath(path) {}
+    : FSession(session), FFile(file), FPath(path), FAnswer(kLongestStatus) {}
+
+namespace {
+
+// SSH_FXP_WRITE: length, type, id, handle as a string, offset, data as a string.
+std::size_t WritePacketBytes(std::size_t handleSize, std::size_t dataSize) {
+  return 4 + 1 + 4 + 4 + handleSize + 8 + 4 + dataSize;
+}
+
+} // namespace
+
+bool TSFTPSession::WritePipeline::RoomFor(std::size_t size) const {
+  return InFlight() < kRequestsInFlight &&
+         ssh_channel_window_size(FSession.FSFTP->channel) >=
+             WritePacketBytes(ssh_string_len(FFile->handle), size);
+}
 
 void TSFTPSession::WritePipeline::Send(std::uint64_t offset, const char *data, std::size_t size) {
   sftp_session_struct *sftp = FSession.FSFTP;
@@ -177,7 +198,7 @@ void TSFTPSession::WritePipeline::Send(std::uint64_t offset, const char *data, s
     for (int shift = 24; shift >= 0; shift -= 8)
       FHeader.push_back(static_cast<char>(value >> shift));
   };
-  put32(1 + 4 + 4 + handleSize + 8 + 4 + dataSize);
+  put32(static_cast<std::uint32_t>(WritePacketBytes(handleSize, dataSize) - 4));
   FHeader.push_back(static_cast<char>(SSH_FXP_WRITE));
   put32(id);
   put32(handleSize);
@@ -213,31 +234,27 @@ bool TSFTPSession::ReadChannel(char *buffer, std::size_t size, std::size_t &done
   return true;
 }
 
-void TSFTPSession::WritePipeline::ReadExactly(char *buffer, std::size_t size) {
-  std::size_t done = 0;
-  FSession.ReadChannel(buffer, size, done, nullptr);
-}
-
-std::uint32_t TSFTPSession::WritePipeline::AwaitOne() {
+std::optional<std::uint32_t> TSFTPSession::WritePipeline::AwaitOne(const TransferGoOn *goOn) {
   // SSH_FXP_STATUS: length, type, id, code, then message and language tag, which go unread.
   constexpr std::uint32_t kStatusHead = 1 + 4 + 4;
-  constexpr std::uint32_t kLongestStatus = 64 * 1024;
-  unsigned char head[4 + kStatusHead];
-  ReadExactly(reinterpret_cast<char *>(head), sizeof head);
-  const auto get32 = [&](std::size_t at) {
-    return std::uint32_t{head[at]} << 24 | std::uint32_t{head[at + 1]} << 16 |
-           std::uint32_t{head[at + 2]} << 8 | std::uint32_t{head[at + 3]};
+  const auto get32 = [this](std::size_t at) {
+    const auto *bytes = reinterpret_cast<const unsigned char *>(FAnswer.data() + at);
+    return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
+           std::uint32_t{bytes[2]} << 8 | std::uint32_t{bytes[3]};
   };
+  if (!FSession.ReadChannel(FAnswer.data(), 4 + kStatusHead, FHave, goOn))
+    return std::nullopt;
   const std::uint32_t length = get32(0);
   const std::uint32_t id = get32(5);
   const auto waiting = std::find(FIds.begin(), FIds.end(), id);
-  if (length < kStatusHead || length > kLongestStatus || head[4] != SSH_FXP_STATUS ||
-      waiting == FIds.end())
+  if (length < kStatusHead || length > kLongestStatus - 4 ||
+      static_cast<unsigned char>(FAnswer[4]) != SSH_FXP_STATUS || waiting == FIds.end())
     FSession.FailSession("Cannot write " + FPath + ": the server's answer broke the protocol",
                          kOwnReading);
+  if (!FSession.ReadChannel(FAnswer.data(), 4 + length, FHave, goOn))
+    return std::nullopt;
   FIds.erase(waiting);
-  std::vector<char> rest(length - kStatusHead);
-  ReadExactly(rest.data(), rest.size());
+  FHave = 0;
   return get32(9);
 }
 

@@ -144,39 +144,62 @@ TEST_F(SFTPTransfersTest, AStoppedTransferEndsItsRequestsAndTheSessionGoesOn) {
   EXPECT_TRUE(session.Connected());
 }
 
-// The server freezes at the first piece: goOn is asked again and again while nothing comes, and
-// its stop ends the download without waiting for the read time-out; once the server answers the
-// requests out, the session goes on.
-TEST_F(SFTPTransfersTest, ADownloadAsksGoOnWhileTheServerIsSilentAndStopsWhenTold) {
+// The server freezes at the first piece either way: goOn is asked again and again while nothing
+// comes, and its stop ends the transfer without waiting for the read time-out; once the server
+// answers the requests out, the session goes on.
+TEST_F(SFTPTransfersTest, ATransferAsksGoOnWhileTheServerIsSilentAndStopsWhenTold) {
   const std::string content =
       Pattern(TSFTPSession::kPieceSize * TSFTPSession::kRequestsInFlight * 8);
   server.WriteFile("big", content);
   session.SetReadTimeout(60s); // far beyond the stop, which must not wait for it
-  bool frozen = false;
-  int askedSinceAPiece = 0;
-  // Asked before each piece, so a third time with no piece between is the wait on silence.
-  const auto goOnTillSilent = [&] {
-    if (++askedSinceAPiece < 3)
-      return true;
-    server.Freeze(false);
-    return false;
-  };
-  std::string received;
-  const auto end = session.Retrieve(
-      "big", 0,
-      [&](const char *data, std::size_t size) {
-        received.append(data, size);
-        askedSinceAPiece = 0;
-        if (!frozen)
-          server.Freeze(true);
-        frozen = true;
-      },
-      goOnTillSilent);
-  EXPECT_EQ(end, TSFTPSession::TransferEnd::Stopped);
-  EXPECT_LT(received.size(), content.size());
-  EXPECT_EQ(received, content.substr(0, received.size()));
-  EXPECT_TRUE(session.Connected());
+  for (const bool upload : {false, true}) {
+    SCOPED_TRACE(upload ? "upload" : "download");
+    bool frozen = false;
+    int askedSinceAPiece = 0;
+    // Asked before each piece, so a third time with no piece between is the wait on silence.
+    const auto goOnTillSilent = [&] {
+      if (++askedSinceAPiece < 3)
+        return true;
+      server.Freeze(false);
+      return false;
+    };
+    const auto pieceMoved = [&] {
+      askedSinceAPiece = 0;
+      if (!frozen)
+        server.Freeze(true);
+      frozen = true;
+    };
+    std::string moved;
+    TSFTPSession::TransferEnd end;
+    if (upload) {
+      end = session.Store(
+          "up", 0,
+          [&](char *buffer, std::size_t size) {
+            pieceMoved();
+            const std::size_t piece = std::min(size, content.size() - moved.size());
+            content.copy(buffer, piece, moved.size());
+            moved.append(buffer, piece);
+            return piece;
+          },
+          goOnTillSilent);
+    } else {
+      end = session.Retrieve(
+          "big", 0,
+          [&](const char *data, std::size_t size) {
+            moved.append(data, size);
+            pieceMoved();
+          },
+          goOnTillSilent);
+    }
+    EXPECT_EQ(end, TSFTPSession::TransferEnd::Stopped);
+    EXPECT_LT(moved.size(), content.size());
+    const std::string arrived = upload ? server.ReadFile("up") : moved;
+    EXPECT_EQ(arrived, content.substr(0, arrived.size()));
+    EXPECT_TRUE(session.Connected());
+  }
   EXPECT_EQ(Download("big", 0), content);
+  EXPECT_EQ(Upload("up", 0, content), TSFTPSession::TransferEnd::Complete);
+  EXPECT_EQ(server.ReadFile("up"), content);
 }
 
 TEST_F(SFTPTransfersTest, RefusedTransfersAndAFailingSinkLeaveTheSessionUsable) {
