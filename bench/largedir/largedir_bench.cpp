@@ -27,6 +27,7 @@
 #include "filebox/netfilebox.h"
 #include "fixtures/process.h"
 #include "fixtures/scriptedserver.h"
+#include "fixtures/sshlogin.h"
 #include "fixtures/sshserver.h"
 #include "fixtures/tempdir.h"
 #include "fixtures/vsftpdserver.h"
@@ -36,7 +37,6 @@
 #include "platform/strings.h"
 #include "support/plainlist.h"
 #include "support/resident.h"
-#include "support/sftplogin.h"
 #include "support/timing.h"
 
 #include <QApplication>
@@ -241,7 +241,8 @@ double CurlSftpListMs(const qm::test::SshServer &server) {
 std::size_t SftpEntryBytes(const qm::test::SshServer &server, const std::string &knownHosts,
                            std::size_t &entries) {
   qm::TSFTPSession session;
-  qm::bench::ConnectedByKey(session, server, knownHosts);
+  qm::test::PrepareKeyLogin(session, server, knownHosts);
+  session.Connect();
   constexpr std::size_t kAttributeBytes = 4 + 8 + 8 + 4 + 8;
   std::size_t bytes = 0;
   entries = 0;

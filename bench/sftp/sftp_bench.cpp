@@ -7,10 +7,10 @@
 //   sftp_bench [MIB [ROUNDS]]      defaults: 1024 MiB, 5 rounds
 //   sftp_bench list [ENTRIES]      default: 100000
 #include "fixtures/process.h"
+#include "fixtures/sshlogin.h"
 #include "fixtures/sshserver.h"
 #include "fixtures/tempdir.h"
 #include "sftpclient/sftpsession.h"
-#include "support/sftplogin.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -67,7 +67,8 @@ int ListMode(std::size_t entries) {
   for (std::size_t i = 0; i < entries; ++i)
     std::ofstream(server.root() + "/many/file number " + std::to_string(i) + ".txt");
   qm::TSFTPSession session;
-  qm::bench::ConnectedByKey(session, server, local.path() + "/known_hosts");
+  qm::test::PrepareKeyLogin(session, server, local.path() + "/known_hosts");
+  session.Connect();
   std::size_t listed = 0;
   std::size_t nameBytes = 0;
   const long before = PeakKilobytes();
@@ -96,7 +97,8 @@ int main(int argc, char **argv) {
   MakeFile(local.path() + "/up", mebibytes);
 
   qm::TSFTPSession session;
-  qm::bench::ConnectedByKey(session, server, knownHosts);
+  qm::test::PrepareKeyLogin(session, server, knownHosts);
+  session.Connect();
   const auto goOn = [] { return true; };
 
   const auto sftp = [&](const std::string &command) {

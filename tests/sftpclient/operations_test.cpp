@@ -1,5 +1,6 @@
 // The SFTP session's working directory, listings and file operations against OpenSSH's sshd.
 #include "fixtures/shapeddates.h"
+#include "fixtures/sshlogin.h"
 #include "fixtures/sshserver.h"
 #include "fixtures/tempdir.h"
 #include "sftpclient/sftpsession.h"
@@ -11,7 +12,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
 
 namespace qm {
@@ -20,12 +20,7 @@ namespace {
 class SFTPOperationsTest : public testing::Test {
 protected:
   void SetUp() override {
-    std::ofstream(knownHosts) << server.KnownHostsLine() << "\n";
-    session.SetHost(server.host());
-    session.SetUsername(server.user());
-    session.SetKnownHostsFile(knownHosts);
-    session.SetUseAgent(false);
-    session.SetKeyFiles({server.UserKeyFile()});
+    test::PrepareKeyLogin(session, server, knownHosts);
     session.SetTraceEnabled(true);
   }
 

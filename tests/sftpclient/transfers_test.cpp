@@ -1,5 +1,6 @@
 // The SFTP session's downloads and uploads against OpenSSH's sshd: whole, resumed, stopped,
 // refused and interrupted.
+#include "fixtures/sshlogin.h"
 #include "fixtures/sshserver.h"
 #include "fixtures/tempdir.h"
 #include "sftpclient/sftpsession.h"
@@ -8,7 +9,6 @@
 #include <libssh/sftp.h>
 
 #include <chrono>
-#include <fstream>
 #include <thread>
 
 namespace qm {
@@ -26,12 +26,7 @@ std::string Pattern(std::size_t size) {
 class SFTPTransfersTest : public testing::Test {
 protected:
   void SetUp() override {
-    std::ofstream(knownHosts) << server.KnownHostsLine() << "\n";
-    session.SetHost(server.host());
-    session.SetUsername(server.user());
-    session.SetKnownHostsFile(knownHosts);
-    session.SetUseAgent(false);
-    session.SetKeyFiles({server.UserKeyFile()});
+    test::PrepareKeyLogin(session, server, knownHosts);
     session.SetTraceEnabled(true);
     session.Connect();
   }
