@@ -206,9 +206,9 @@ std::optional<Site> ConnectDialog::ChosenSite(std::string &error) const {
     site.CAFile = Text(FCAFile);
     site.Fingerprint = Text(FFingerprint);
   } else {
-    for (const QString &file : FKeyFiles->text().split(QDir::listSeparator(), Qt::SkipEmptyParts))
-      if (!file.trimmed().isEmpty())
-        site.KeyFiles.push_back(file.trimmed().toStdString());
+    for (const QString &file : FKeyFiles->text().split(QDir::listSeparator()))
+      if (const QString path = file.trimmed(); !path.isEmpty())
+        site.KeyFiles.push_back(path.toStdString());
     site.KnownHostsFile = Text(FKnownHosts);
   }
   site.StartPath = typed->Path.value_or(Text(FStartPath));
